@@ -1,0 +1,28 @@
+#pragma once
+
+#include "SqlEngine.h"
+
+#include <QString>
+#include <memory>
+
+class QSqlDatabase;
+
+// Turns the framework's SQL Server text into what an engine runs. Every
+// statement passes through translate() just before execution, so it must be
+// cheap and must never change the meaning of text inside string literals; a
+// statement it does not understand passes unchanged.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    static std::unique_ptr<SqlDialect> create(SqlEngine engine);
+
+    virtual SqlEngine engine() const = 0;
+    virtual QString translate(const QString& tsql) const = 0;
+    // Function shims (RIGHT, LEFT, LEN, Turkish-aware UPPER, ...) installed
+    // on a freshly opened connection. False with `error` set on failure.
+    virtual bool installShims(QSqlDatabase& db, QString* error) const = 0;
+    // The identity value the last INSERT on `db` produced for `table`, or -1.
+    virtual qint64 lastIdentity(QSqlDatabase& db, const QString& table) const = 0;
+};

@@ -1,0 +1,92 @@
+#include "TestDatabases.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace TestDatabases {
+
+PgServer pgServer()
+{
+    PgServer s;
+    s.host = qEnvironmentVariable("KJX_TEST_PGHOST");
+    s.port = qEnvironmentVariableIntValue("KJX_TEST_PGPORT");
+    if (s.port == 0)
+        s.port = 5432;
+    s.user = qEnvironmentVariable("KJX_TEST_PGUSER", QStringLiteral("postgres"));
+    s.password = qEnvironmentVariable("KJX_TEST_PGPASSWORD");
+    return s;
+}
+
+bool pgRequired()
+{
+    return qEnvironmentVariable("KJX_REQUIRE_PG") == QLatin1String("1");
+}
+
+namespace {
+
+template <typename F> bool withAdmin(F&& f, QString* error)
+{
+    const PgServer s = pgServer();
+    const QString name = QStringLiteral("kjx_admin_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            ok = f(q);
+            if (!ok && error)
+                *error = q.lastError().text();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+QString createPgDatabase(const QString& prefix, QString* error)
+{
+    const QString name =
+        (prefix + QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+            .toLower();
+    if (!withAdmin(
+            [&](QSqlQuery& q) {
+                return q.exec(
+                    QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                        .arg(name));
+            },
+            error))
+        return {};
+    return name;
+}
+
+void dropPgDatabase(const QString& name)
+{
+    withAdmin(
+        [&](QSqlQuery& q) {
+            return q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        },
+        nullptr);
+}
+
+QString schemaScriptPath(const QString& engine)
+{
+    return qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/resources/DB/") + engine +
+           QStringLiteral("/dbscript.sql");
+}
+
+} // namespace TestDatabases

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// Real databases for tests: a fresh SQLite file, or a fresh database on the
+// PostgreSQL server that .ci/run starts (KJX_TEST_PGHOST, KJX_TEST_PGPORT,
+// KJX_TEST_PGUSER). Without that server, PostgreSQL cases are skipped unless
+// KJX_REQUIRE_PG=1, when they fail instead.
+namespace TestDatabases {
+
+struct PgServer
+{
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+};
+
+// The CI server, or an empty host when none is configured.
+PgServer pgServer();
+bool pgRequired();
+
+// Creates a new empty database with a unique name on the server and returns
+// its name; empty with `error` set when that fails.
+QString createPgDatabase(const QString& prefix, QString* error);
+// Drops it again (best effort).
+void dropPgDatabase(const QString& name);
+
+// The schema script for an engine ("sqlite", "postgresql", "mssql") from the
+// source tree's resources.
+QString schemaScriptPath(const QString& engine);
+
+} // namespace TestDatabases
+
+// In a data-driven test: skip (or fail under KJX_REQUIRE_PG) when the
+// PostgreSQL server is not there.
+#define KJX_REQUIRE_PG_OR_SKIP()                                                                   \
+    do {                                                                                           \
+        if (TestDatabases::pgServer().host.isEmpty()) {                                            \
+            if (TestDatabases::pgRequired())                                                       \
+                QFAIL("PostgreSQL test server not configured (KJX_TEST_PGHOST)");                  \
+            QSKIP("no PostgreSQL test server (set KJX_TEST_PGHOST)");                              \
+        }                                                                                          \
+    } while (0)
