@@ -85,8 +85,8 @@ void dropPgDatabase(const QString& name)
 
 QString schemaScriptPath(const QString& engine)
 {
-    return qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/resources/DB/") + engine +
-           QStringLiteral("/dbscript.sql");
+    return qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/resources/install/DB/") +
+           engine + QStringLiteral("/dbscript.sql");
 }
 
 } // namespace TestDatabases

@@ -1,0 +1,104 @@
+#include "WidgetUiServices.h"
+
+#include "TFConfirmMsgForm.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolTip>
+
+namespace {
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+} // namespace
+
+bool WidgetUiServices::messageForm(const QString& text, bool withNo)
+{
+    // One message form at a time: a new message replaces the open one.
+    if (m_form) {
+        m_form->reject();
+        m_form->deleteLater();
+    }
+    auto* form = new TFConfirmMsgForm(text, withNo, mainWindow());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_form = form;
+    return form->exec() == QDialog::Accepted;
+}
+
+void WidgetUiServices::messageBox(BoxKind kind, const QString& text)
+{
+    const QString title = QApplication::applicationDisplayName();
+    switch (kind) {
+    case BoxKind::Plain:
+        QMessageBox::information(mainWindow(), title, text);
+        break;
+    case BoxKind::Information:
+        QMessageBox::information(mainWindow(), title, text);
+        break;
+    case BoxKind::Warning:
+        QMessageBox::warning(mainWindow(), title, text);
+        break;
+    case BoxKind::Error:
+        QMessageBox::critical(mainWindow(), title, text);
+        break;
+    }
+}
+
+UiServices::Answer WidgetUiServices::askYesNoCancel(const QString& text)
+{
+    const auto b = QMessageBox::question(mainWindow(), QApplication::applicationDisplayName(), text,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return b == QMessageBox::Yes ? Answer::Yes : b == QMessageBox::No ? Answer::No : Answer::Cancel;
+}
+
+void WidgetUiServices::statusText(const QString& text, int panel)
+{
+    Q_UNUSED(panel);
+    auto* w = qobject_cast<QMainWindow*>(mainWindow());
+    if (!w)
+        return;
+    // Only a window that has a status bar named "SB" shows these texts.
+    if (auto* sb = w->findChild<QStatusBar*>(QStringLiteral("SB")))
+        sb->showMessage(text);
+}
+
+void WidgetUiServices::hintBalloon(int x, int y, const QString& title, const QString& text,
+                                   const QString&, int seconds, int)
+{
+    QWidget* w = mainWindow();
+    if (!w)
+        return;
+    if (x == -1)
+        x = w->width() - 220;
+    if (y == -1)
+        y = w->height() - 100;
+    QToolTip::showText(
+        w->mapToGlobal(QPoint(x, y)),
+        QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()), w,
+        QRect(), seconds * 1000);
+}
+
+void WidgetUiServices::trayBalloon(const QString& title, const QString& text, int seconds)
+{
+    if (trayBalloonSink)
+        trayBalloonSink(title, text, seconds);
+}
+
+void WidgetUiServices::setWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void WidgetUiServices::exceptionBox(const QString& text)
+{
+    QMessageBox::critical(mainWindow(), QApplication::applicationDisplayName(), text);
+}

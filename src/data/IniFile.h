@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// INI files as the program family writes them: keys and values kept exactly
+// as written (blanks, non-ASCII letters, backslashes), UTF-8 on write, files
+// in the Windows Turkish code page read too. Several workstations may share a
+// program folder, so every write is a locked read-modify-write of the file.
+class IniFile
+{
+public:
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+
+    // The value, or `fallback` when the section or key is absent (or the file
+    // cannot be read). `found` tells which.
+    QString value(const QString& section, const QString& key, const QString& fallback = {},
+                  bool* found = nullptr) const;
+    // Sets one key (creating the file, section and key as needed). False when
+    // the file cannot be written; `error` says why.
+    bool setValue(const QString& section, const QString& key, const QString& value,
+                  QString* error = nullptr);
+    bool removeKey(const QString& section, const QString& key, QString* error = nullptr);
+
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+
+    // Decodes file bytes: UTF-8 when valid, else Windows-1254.
+    static QString decode(const QByteArray& bytes);
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,114 @@
+#include "ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString g_path;
+
+QString withSlash(QString p)
+{
+    p = QDir::cleanPath(p);
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+} // namespace
+
+// Resources compiled into a static library must be registered by hand.
+static void ensureResources()
+{
+    Q_INIT_RESOURCE(kjx_install);
+}
+
+namespace ProgramFolder {
+
+QString resolve()
+{
+    const QString env = qEnvironmentVariable("KJX_HOME");
+    if (!env.isEmpty())
+        return withSlash(QDir(env).absolutePath());
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    QFileInfo fi(exeDir);
+    if (!exeDir.isEmpty() && fi.isDir() && fi.isWritable())
+        return withSlash(exeDir);
+    return withSlash(QDir::homePath() + QStringLiteral("/.local/share/kjxphone"));
+}
+
+QString path()
+{
+    if (g_path.isEmpty())
+        g_path = resolve();
+    return g_path;
+}
+
+void setPath(const QString& folder)
+{
+    g_path = folder.isEmpty() ? QString() : withSlash(QDir(folder).absolutePath());
+}
+
+QString folder(const QString& name)
+{
+    if (name.isEmpty())
+        return path();
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString full = withSlash(path() + n);
+    QDir().mkpath(full);
+    return full;
+}
+
+QString resolveFile(const QString& relativeOrAbsolute)
+{
+    QString p = relativeOrAbsolute;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isAbsolutePath(p))
+        return QDir::cleanPath(p);
+    return QDir::cleanPath(path() + p);
+}
+
+bool install(QString* error)
+{
+    ensureResources();
+    const QString root = path();
+    if (!QDir().mkpath(root)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the program folder %1").arg(root);
+        return false;
+    }
+    QDirIterator it(QStringLiteral(":/install"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = src.mid(QStringLiteral(":/install/").size());
+        const QString dst = root + rel;
+        if (QFileInfo::exists(dst))
+            continue;
+        QDir().mkpath(QFileInfo(dst).absolutePath());
+        QFile in(src);
+        QFile out(dst);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString());
+            return false;
+        }
+        out.write(in.readAll());
+    }
+    return true;
+}
+
+QString bundledSchemaScript(const QString& engine)
+{
+    ensureResources();
+    QFile f(QStringLiteral(":/install/DB/%1/dbscript.sql").arg(engine));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace ProgramFolder

@@ -1,0 +1,223 @@
+#include "TFSDM.h"
+
+#include "ProgramFolder.h"
+#include "SecretBox.h"
+#include "UiServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TFSDM* FSDM = nullptr;
+
+namespace {
+QStringList g_commandLine;
+
+const QString kServerParams = QStringLiteral("SQL Server Params");
+
+bool isDesktopFileName(const QString& name)
+{
+    const QString u = name.toUpper();
+    return u.contains(QLatin1String(".MDB")) || u.endsWith(QLatin1String(".DB")) ||
+           u.endsWith(QLatin1String(".SQLITE")) || u.endsWith(QLatin1String(".SQLITE3"));
+}
+
+QString keyFilePath()
+{
+    return ProgramFolder::path() + QStringLiteral("Database.Key");
+}
+} // namespace
+
+std::function<bool(const DatabaseSettings&, const QString&)> TFSDM::createDatabase;
+
+void TFSDM::setCommandLine(const QStringList& params)
+{
+    g_commandLine = params;
+}
+
+QStringList TFSDM::commandLine()
+{
+    return g_commandLine;
+}
+
+TFSDM::TFSDM(QObject* parent)
+    : QObject(parent), DB(new TOrvanixDB(QStringLiteral("DB"), this)),
+      DBSetup(new TOrvanixDB(QStringLiteral("DBSetup"), this)),
+      DBEnt(new TOrvanixDB(QStringLiteral("DBEnt"), this)), m_settings(DB)
+{
+    setObjectName(QStringLiteral("FSDM"));
+    DB->setCommandTimeout(90);
+    DB->setConnectionTimeout(45);
+    DBSetup->setConnectionTimeout(45);
+    DB->beforeConnect = [this](TOrvanixDB& c) { DBBeforeConnect(c); };
+    DBSetup->beforeConnect = [this](TOrvanixDB& c) { DBSetupBeforeConnect(c); };
+    DBEnt->beforeConnect = [this](TOrvanixDB& c) { DBEntBeforeConnect(c); };
+    DBEnt->afterConnect = [this](TOrvanixDB& c) { DBEntAfterConnect(c); };
+
+    QString error;
+    if (!DB->open(&error))
+        throw StartupError(error);
+    m_building = false;
+    FSDM = this;
+    DataModuleCreate();
+}
+
+TFSDM::~TFSDM()
+{
+    DB->close();
+    if (FSDM == this)
+        FSDM = nullptr;
+}
+
+QString TFSDM::DefaultServerName()
+{
+    // There is no registry here: an installation that runs the product's
+    // named instance says so through the environment.
+    const QString configured = qEnvironmentVariable("KJX_DEFAULT_SERVER");
+    if (configured.isEmpty())
+        return {};
+    if (configured.compare(InstanceName(), Qt::CaseInsensitive) == 0)
+        return ComputerName() + QLatin1Char('\\') + InstanceName();
+    return configured;
+}
+
+void TFSDM::LoadDatabaseSettings()
+{
+    if (!m_building && DB)
+        DB->close();
+    DatabaseSettings s;
+    s.serverEngine = sqlEngineFromName(
+        ReadDatabaseIni(kServerParams, QStringLiteral("Engine"), QStringLiteral("mssql")),
+        SqlEngine::MSSQL);
+    const QStringList params = g_commandLine;
+    const QString iniPath = IniFilePath(QStringLiteral("Database"));
+    if (params.isEmpty()) {
+        s.useSqlServer =
+            ReadDatabaseIni(QStringLiteral("Database"), QStringLiteral("SQL Server 2000"),
+                            QStringLiteral("1")) == QLatin1String("1");
+        s.serverName =
+            ReadDatabaseIni(kServerParams, QStringLiteral("Server Name"), DefaultServerName());
+        QString installationPassword;
+        if (s.serverName.contains(InstanceName())) {
+            // The product instance's installation password is a setting of
+            // this installation (protected like the server password).
+            SecretBox(keyFilePath())
+                .unprotect(ReadDatabaseIni(QStringLiteral("Installation"),
+                                           QStringLiteral("Instance Password"), QString()),
+                           &installationPassword);
+        }
+        const QString stored =
+            ReadDatabaseIni(kServerParams, QStringLiteral("Numeric Pswd Encrypted"), QString());
+        QString error;
+        if (stored.isEmpty()) {
+            s.password = installationPassword;
+        } else if (!SecretBox(keyFilePath()).unprotect(stored, &s.password, &error)) {
+            throw StartupError(QStringLiteral("The server password in %1 cannot be read (%2). "
+                                              "Enter it again in that file.")
+                                   .arg(iniPath, error));
+        }
+        s.loginName =
+            ReadDatabaseIni(kServerParams, QStringLiteral("Login Name"), QStringLiteral("SA"));
+        s.programDateFollowsNightAudit =
+            ReadDatabaseIni(QStringLiteral("Otel"),
+                            QStringLiteral("Program Tarihi Gece Raporu Alınca Değişsin"),
+                            QStringLiteral("1")) == QLatin1String("1");
+        if (s.useSqlServer) {
+            s.databaseName =
+                ReadDatabaseIni(kServerParams, QStringLiteral("Database Name"), QString());
+            if (s.databaseName.isEmpty() && !s.serverName.isEmpty()) {
+                const QString demo = QStringLiteral("VUVEDARAR");
+                if (createDatabase && createDatabase(s, demo)) {
+                    WriteDatabaseIni(kServerParams, QStringLiteral("Database Name"), demo);
+                    s.databaseName =
+                        ReadDatabaseIni(kServerParams, QStringLiteral("Database Name"), QString());
+                }
+            }
+            if (s.databaseName.isEmpty() || s.serverName.isEmpty()) {
+                throw StartupError(
+                    QStringLiteral("No database is configured. Set \"Server Name\" and "
+                                   "\"Database Name\" in section [SQL Server Params] of %1, or "
+                                   "select the desktop database there.")
+                        .arg(iniPath));
+            }
+        } else {
+            s.databaseFile =
+                ReadDatabaseIni(QStringLiteral("XXX"), QStringLiteral("Veri Tabanı Dosyası"),
+                                QStringLiteral("DB\\ORVANIX.MDB"));
+            if (!QFileInfo::exists(ProgramFolder::resolveFile(s.databaseFile))) {
+                throw StartupError(QStringLiteral("The desktop database file %1 does not exist. "
+                                                  "Correct \"Veri Tabanı Dosyası\" in section "
+                                                  "[XXX] of %2.")
+                                       .arg(ProgramFolder::resolveFile(s.databaseFile), iniPath));
+            }
+        }
+    } else if (isDesktopFileName(params.value(0))) {
+        s.useSqlServer = false;
+        const QString p1 = params.value(0);
+        if (QFileInfo::exists(ProgramFolder::resolveFile(p1))) {
+            s.databaseFile = p1;
+        } else if (QFileInfo::exists(ProgramFolder::resolveFile(QStringLiteral("DB\\") + p1))) {
+            s.databaseFile = QStringLiteral("DB\\") + p1;
+        } else {
+            UiServices::instance().messageForm(
+                QStringLiteral("Database db\\orvanix.mdb seklinde Exe den sonra yazılmalıdır."),
+                false);
+        }
+    } else {
+        s.useSqlServer = true;
+        s.databaseName = params.value(0);
+        s.serverName = params.value(1);
+        s.loginName = params.value(2);
+        s.password = params.value(3);
+    }
+    if (params.isEmpty() == false)
+        s.programDateFollowsNightAudit = true;
+    m_dbSettings = s;
+}
+
+void TFSDM::BuildConnectionString(TOrvanixDB* connection, const QString& databaseName)
+{
+    connection->close();
+    connection->setServerEngine(m_dbSettings.serverEngine);
+    connection->setConnectionString(
+        ::BuildConnectionString(m_dbSettings, databaseName, ProgramFolder::path()));
+}
+
+void TFSDM::DBBeforeConnect(TOrvanixDB& db)
+{
+    LoadDatabaseSettings();
+    if (!m_dbSettings.useSqlServer && m_dbSettings.databaseFile.isEmpty())
+        throw StartupError(QStringLiteral("No desktop database file was given."));
+    BuildConnectionString(&db, m_dbSettings.useSqlServer ? m_dbSettings.databaseName
+                                                         : m_dbSettings.databaseFile);
+}
+
+void TFSDM::DBSetupBeforeConnect(TOrvanixDB& db)
+{
+    if (m_dbSettings.useSqlServer)
+        BuildConnectionString(&db, QStringLiteral("ORVANIXSETUP"));
+}
+
+void TFSDM::DBEntBeforeConnect(TOrvanixDB& db)
+{
+    if (DB->eSUBEID().isEmpty())
+        throw KjxError(QStringLiteral("Kullanıcı Şubesi Belirlenmemiş ! Ent DB Açılamaz."));
+    Q_UNUSED(db);
+}
+
+void TFSDM::DBEntAfterConnect(TOrvanixDB& db)
+{
+    for (const char* stmt :
+         {"ALTER TABLE DEPGGMUH ADD FHESAPID INT", "ALTER TABLE FATISL ADD MASMERID INT",
+          "ALTER TABLE PANDEPTGG ADD FHESAPID INT"})
+        db.execCommand(QString::fromLatin1(stmt));
+}
+
+void TFSDM::DataModuleCreate()
+{
+    // Settings are read through the cache once the option that governs it
+    // has been read (it is itself read with the cache on).
+    m_settings.setKeepSettingsInMemory(true);
+    m_settings.setKeepSettingsInMemory(ReadSetting(QStringLiteral("Sistem"),
+                                                   QStringLiteral("Parametreleri Hafızada Tut"),
+                                                   QStringLiteral("1")) == QLatin1String("1"));
+}

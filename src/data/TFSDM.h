@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ConnectionString.h"
+#include "KjxError.h"
+#include "SettingsStore.h"
+#include "TOrvanixDB.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+// The shared data module: the connections, the settings store and the
+// process-wide data state every other part reads. One instance (`FSDM`)
+// lives from start to end of the program.
+class TFSDM : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Builds the components and opens `DB`; throws StartupError when that
+    // is impossible.
+    explicit TFSDM(QObject* parent = nullptr);
+    ~TFSDM() override;
+
+    TOrvanixDB* DB;
+    TOrvanixDB* DBSetup;
+    TOrvanixDB* DBEnt;
+
+    SettingsStore& settings() { return m_settings; }
+    const DatabaseSettings& databaseSettings() const { return m_dbSettings; }
+
+    // The product's named SQL Server instance.
+    static QString InstanceName() { return QStringLiteral("ORVANIXSQL"); }
+
+    // Command-line database parameters (database or desktop file, server,
+    // login, password), set by main() before the module is built.
+    static void setCommandLine(const QStringList& params);
+    static QStringList commandLine();
+
+    // Part of opening a database that later set-up code provides: creating
+    // a missing server database. Gives true when the database was created.
+    static std::function<bool(const DatabaseSettings&, const QString& name)> createDatabase;
+
+    void LoadDatabaseSettings();
+    void BuildConnectionString(TOrvanixDB* connection, const QString& databaseName);
+    void DBBeforeConnect(TOrvanixDB& db);
+    void DBSetupBeforeConnect(TOrvanixDB& db);
+    void DBEntBeforeConnect(TOrvanixDB& db);
+    void DBEntAfterConnect(TOrvanixDB& db);
+    // "computer\ORVANIXSQL" when that instance is known to be installed here
+    // ($KJX_DEFAULT_SERVER), else empty.
+    static QString DefaultServerName();
+
+    // The creation handler's steps that exist so far.
+    void DataModuleCreate();
+
+private:
+    SettingsStore m_settings;
+    DatabaseSettings m_dbSettings;
+    bool m_building = true;
+};
+
+// The shared data module, or null before it is built and after it is gone.
+extern TFSDM* FSDM;

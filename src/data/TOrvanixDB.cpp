@@ -1,0 +1,282 @@
+#include "TOrvanixDB.h"
+
+#include <QSqlDriver>
+#include <QUuid>
+#include <QVariant>
+
+TOrvanixDB::TOrvanixDB(const QString& objectName, QObject* parent)
+    : QObject(parent),
+      m_connName(objectName + QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    setObjectName(objectName);
+    makeDialect();
+}
+
+TOrvanixDB::~TOrvanixDB()
+{
+    close();
+    QSqlDatabase::removeDatabase(m_connName);
+}
+
+void TOrvanixDB::setConnectionString(const QString& ado)
+{
+    if (ado == m_connectionString)
+        return;
+    close();
+    m_connectionString = ado;
+    m_password = ConnectionStringPart(ado, QStringLiteral("Password"));
+    makeDialect();
+}
+
+QString TOrvanixDB::redactedConnectionString() const
+{
+    return RedactSecret(m_connectionString, m_password);
+}
+
+SqlEngine TOrvanixDB::engine() const
+{
+    const QString provider = ConnectionStringPart(m_connectionString, QStringLiteral("Provider"));
+    if (provider.startsWith(QLatin1String("Microsoft.Jet"), Qt::CaseInsensitive) ||
+        m_connectionString.isEmpty())
+        return SqlEngine::SQLite;
+    return m_serverEngine == SqlEngine::SQLite ? SqlEngine::MSSQL : m_serverEngine;
+}
+
+void TOrvanixDB::makeDialect()
+{
+    const SqlEngine e = engine();
+    if (!m_dialect || m_dialectEngine != e) {
+        m_dialect = SqlDialect::create(e);
+        m_dialectEngine = e;
+    }
+}
+
+QString TOrvanixDB::translate(const QString& tsql) const
+{
+    return m_dialect->translate(tsql);
+}
+
+bool TOrvanixDB::isOpen() const
+{
+    return QSqlDatabase::contains(m_connName) && QSqlDatabase::database(m_connName, false).isOpen();
+}
+
+QSqlDatabase TOrvanixDB::database() const
+{
+    return QSqlDatabase::database(m_connName, false);
+}
+
+void TOrvanixDB::close()
+{
+    if (QSqlDatabase::contains(m_connName)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connName, false);
+        db.close();
+    }
+}
+
+bool TOrvanixDB::open(QString* error)
+{
+    close();
+    if (beforeConnect)
+        beforeConnect(*this);
+    makeDialect();
+    const QtConnectionParams p =
+        ParseConnectionString(m_connectionString, m_serverEngine, m_connectionTimeout);
+    if (!p.valid) {
+        if (error)
+            *error = p.error;
+        return false;
+    }
+    if (QSqlDatabase::contains(m_connName))
+        QSqlDatabase::removeDatabase(m_connName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(p.driver, m_connName);
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("The database driver %1 is not installed.").arg(p.driver);
+        return false;
+    }
+    db.setDatabaseName(p.databaseName);
+    db.setHostName(p.host);
+    if (p.port > 0)
+        db.setPort(p.port);
+    db.setUserName(p.userName);
+    db.setPassword(p.password);
+    db.setConnectOptions(p.options);
+    if (!db.open()) {
+        if (error)
+            *error = errorText(db.lastError());
+        return false;
+    }
+    if (p.engine == SqlEngine::SQLite) {
+        // The desktop database is shared by the processes of one machine;
+        // WAL lets readers go on while one of them writes.
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
+    QString shimError;
+    if (!m_dialect->installShims(db, &shimError)) {
+        if (error)
+            *error = RedactSecret(shimError, m_password);
+        db.close();
+        return false;
+    }
+    if (afterConnect)
+        afterConnect(*this);
+    return true;
+}
+
+bool TOrvanixDB::ensureOpen(QString* error)
+{
+    if (isOpen())
+        return true;
+    return open(error);
+}
+
+QSqlQuery TOrvanixDB::newQuery()
+{
+    ensureOpen();
+    return QSqlQuery(database());
+}
+
+bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
+{
+    if (willExecute)
+        willExecute(*this, tsql);
+    const bool ok = q.exec(m_dialect->translate(tsql));
+    if (executeComplete)
+        executeComplete(*this, tsql);
+    return ok;
+}
+
+bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
+{
+    QString openError;
+    if (!ensureOpen(&openError)) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    QSqlQuery q(database());
+    if (!exec(q, tsql)) {
+        if (error)
+            *error = errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool TOrvanixDB::execNative(const QString& sql, QString* error)
+{
+    QString openError;
+    if (!ensureOpen(&openError)) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    QSqlQuery q(database());
+    if (!q.exec(sql)) {
+        if (error)
+            *error = errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool TOrvanixDB::beginWrite(QString* error)
+{
+    if (engine() == SqlEngine::SQLite)
+        return execNative(QStringLiteral("BEGIN IMMEDIATE"), error);
+    QString openError;
+    if (!ensureOpen(&openError)) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        if (error)
+            *error = errorText(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool TOrvanixDB::commit(QString* error)
+{
+    if (engine() == SqlEngine::SQLite)
+        return execNative(QStringLiteral("COMMIT"), error);
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        if (error)
+            *error = errorText(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+void TOrvanixDB::rollback()
+{
+    if (!isOpen())
+        return;
+    if (engine() == SqlEngine::SQLite) {
+        QSqlQuery q(database());
+        q.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    database().rollback();
+}
+
+QString TOrvanixDB::errorText(const QSqlError& e) const
+{
+    QString t = e.text().trimmed();
+    if (t.isEmpty())
+        t = e.databaseText().trimmed();
+    return RedactSecret(t, m_password);
+}
+
+bool TOrvanixDB::isUniqueViolation(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    if (code == QLatin1String("23505") || code == QLatin1String("2067") ||
+        code == QLatin1String("1555") || code == QLatin1String("2627") ||
+        code == QLatin1String("2601"))
+        return true;
+    const QString t = e.databaseText();
+    return t.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("duplicate key"), Qt::CaseInsensitive);
+}
+
+bool TOrvanixDB::isConnectionLost(const QSqlError& e) const
+{
+    const QString t = e.text();
+    if (t.contains(QStringLiteral("Bağlantı ")))
+        return true;
+    if (!isOpen())
+        return true;
+    switch (engine()) {
+    case SqlEngine::PostgreSQL: {
+        // Class 08 is "connection exception"; 57P01..57P03 are the server
+        // terminating the session.
+        const QString code = e.nativeErrorCode();
+        if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")))
+            return true;
+        return t.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive) ||
+               t.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive) ||
+               t.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive) ||
+               t.contains(QLatin1String("connection to server"), Qt::CaseInsensitive);
+    }
+    case SqlEngine::MSSQL:
+        return e.nativeErrorCode().startsWith(QLatin1String("08")) ||
+               t.contains(QLatin1String("Communication link failure"), Qt::CaseInsensitive);
+    case SqlEngine::SQLite:
+        return false;
+    }
+    return false;
+}
+
+qint64 TOrvanixDB::lastIdentity(const QString& table)
+{
+    QSqlDatabase db = database();
+    return m_dialect->lastIdentity(db, table);
+}

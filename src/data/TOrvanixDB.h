@@ -1,0 +1,116 @@
+#pragma once
+
+#include "ConnectionString.h"
+#include "SqlDialect.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <functional>
+#include <memory>
+
+// The framework's connection: Qt SQL underneath, an ADO connection string on
+// top (rebuilt by the before-connect step on every opening), the logged-in
+// user's code, language and branch, and a dialect that turns the
+// framework's SQL Server text into what the engine runs.
+class TOrvanixDB : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString eUserCode READ eUserCode WRITE setEUserCode)
+    Q_PROPERTY(QString eUserLang READ eUserLang WRITE setEUserLang)
+    Q_PROPERTY(QString eSUBEID READ eSUBEID WRITE setESUBEID)
+
+public:
+    using Hook = std::function<void(TOrvanixDB&, const QString& statement)>;
+
+    explicit TOrvanixDB(const QString& objectName, QObject* parent = nullptr);
+    ~TOrvanixDB() override;
+
+    QString eUserCode() const { return m_userCode; }
+    void setEUserCode(const QString& v) { m_userCode = v; }
+    QString eUserLang() const { return m_userLang; }
+    void setEUserLang(const QString& v) { m_userLang = v; }
+    QString eSUBEID() const { return m_subeId; }
+    void setESUBEID(const QString& v) { m_subeId = v; }
+
+    QString connectionString() const { return m_connectionString; }
+    // Closes the connection when the string changes.
+    void setConnectionString(const QString& ado);
+    // The connection string with its password masked, for messages.
+    QString redactedConnectionString() const;
+    // Which engine a SQLOLEDB connection string means on this installation.
+    void setServerEngine(SqlEngine e) { m_serverEngine = e; }
+    SqlEngine serverEngine() const { return m_serverEngine; }
+    // Engine of the current connection string.
+    SqlEngine engine() const;
+    // True for the server engines (the family's "SQL Server" mode).
+    bool isServer() const { return engine() != SqlEngine::SQLite; }
+
+    int commandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+    int connectionTimeout() const { return m_connectionTimeout; }
+    void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
+
+    // Runs before every opening; typically rebuilds the connection string.
+    std::function<void(TOrvanixDB&)> beforeConnect;
+    // Runs after every successful opening.
+    std::function<void(TOrvanixDB&)> afterConnect;
+    // Statement hooks: before and after every statement sent.
+    Hook willExecute;
+    Hook executeComplete;
+
+    // Opens (running beforeConnect first). False with `error` set; the error
+    // text never contains the password.
+    bool open(QString* error = nullptr);
+    // Opens when closed.
+    bool ensureOpen(QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase database() const;
+    const SqlDialect& dialect() const { return *m_dialect; }
+    // `tsql` as this engine runs it.
+    QString translate(const QString& tsql) const;
+
+    // Executes one statement on `q` (which must belong to this connection)
+    // through the dialect and the statement hooks. Opens the connection when
+    // needed. On failure `q.lastError()` holds the (redacted) error.
+    bool exec(QSqlQuery& q, const QString& tsql);
+    // Executes a command; false with `error` on failure.
+    bool execCommand(const QString& tsql, QString* error = nullptr);
+    // Runs a statement in the engine's own dialect, bypassing translation
+    // (schema scripts written per engine, transaction control).
+    bool execNative(const QString& sql, QString* error = nullptr);
+    // A new query object on this connection (opening it when needed).
+    QSqlQuery newQuery();
+
+    // Serialising write transaction: BEGIN IMMEDIATE on SQLite, a normal
+    // transaction elsewhere.
+    bool beginWrite(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+    void rollback();
+
+    // The text of an error with the password removed.
+    QString errorText(const QSqlError& e) const;
+    // True when an error says the row already exists (unique key).
+    static bool isUniqueViolation(const QSqlError& e);
+    // True when an error says the connection to the server is gone.
+    bool isConnectionLost(const QSqlError& e) const;
+
+    // The identity value of the last INSERT into `table`.
+    qint64 lastIdentity(const QString& table);
+
+private:
+    void makeDialect();
+
+    QString m_connName;
+    QString m_connectionString;
+    QString m_password;
+    SqlEngine m_serverEngine = SqlEngine::MSSQL;
+    std::unique_ptr<SqlDialect> m_dialect;
+    SqlEngine m_dialectEngine = SqlEngine::SQLite;
+    QString m_userCode, m_userLang, m_subeId;
+    int m_commandTimeout = 90;
+    int m_connectionTimeout = 45;
+};

@@ -1,0 +1,297 @@
+#include "TFMain.h"
+
+#include "AgentUrls.h"
+#include "TrayIcons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+TFMain* FMain = nullptr;
+
+namespace {
+
+// Caption and field of each guest-card editor, in screen order.
+const struct
+{
+    const char* caption;
+    const char* field;
+} kCardFields[] = {
+    {"AD", "AD"},        {"SOYAD", "SOYAD"},   {"EMAIL", "EMAIL"},   {"TEL1", "TEL1"},
+    {"TEL2", "TEL2"},    {"TEL3", "TEL3"},     {"TEL4", "TEL4"},     {"ISYERI", "ISYERI"},
+    {"UNVAN", "FUNVAN"}, {"ADRES1", "ADRES1"}, {"ADRES2", "ADRES2"}, {"SEHIR", "SEHIR"},
+    {"ULKE", "ULKE"},
+};
+
+template <typename W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(QStringLiteral("KJX Phone"));
+    resize(720, 560);
+
+    PC = named(new QTabWidget(this), "PC");
+    tbMisafir = buildGuestCard();
+    tbGelenArama = buildCallList();
+    tbAyarlar = buildSettings();
+    PC->addTab(tbMisafir, QStringLiteral("Misafir Bilgileri"));
+    PC->addTab(tbGelenArama, QStringLiteral("Gelen Aramalar"));
+    PC->addTab(tbAyarlar, QStringLiteral("Ayarlar"));
+    PC->setCurrentWidget(tbMisafir);
+    setCentralWidget(PC);
+
+    buildTray();
+    FMain = this;
+}
+
+TFMain::~TFMain()
+{
+    if (FMain == this)
+        FMain = nullptr;
+}
+
+QWidget* TFMain::buildGuestCard()
+{
+    auto* page = named(new QWidget, "tbMisafir");
+    auto* outer = new QHBoxLayout(page);
+
+    auto* form = new QFormLayout;
+    for (const auto& f : kCardFields) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QStringLiteral("edt") + QString::fromLatin1(f.field));
+        edit->setProperty("dataField", QString::fromLatin1(f.field));
+        auto* label = new QLabel(QString::fromLatin1(f.caption));
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+        cardEditors << edit;
+    }
+    outer->addLayout(form, 3);
+
+    auto* right = new QVBoxLayout;
+    edtArayanNo = named(new QLineEdit, "edtArayanNo");
+    edtArayanNo->setReadOnly(true);
+    right->addWidget(edtArayanNo);
+    right->addWidget(new QLabel(QStringLiteral("ARAMA NOTU")));
+    mAramaNotu = named(new QPlainTextEdit, "mAramaNotu");
+    right->addWidget(mAramaNotu, 1);
+
+    rgOnayla = named(new QGroupBox(QStringLiteral("Bu numarayı")), "rgOnayla");
+    rgOnaylaButtons = new QButtonGroup(rgOnayla);
+    auto* rg = new QGridLayout(rgOnayla);
+    auto* no = new QRadioButton(QStringLiteral("Onaylamıyorum"));
+    auto* yes = new QRadioButton(QStringLiteral("Onaylıyorum"));
+    rgOnaylaButtons->addButton(no, 0);
+    rgOnaylaButtons->addButton(yes, 1);
+    rg->addWidget(no, 0, 0);
+    rg->addWidget(yes, 0, 1);
+    right->addWidget(rgOnayla);
+
+    Button2 = named(new QPushButton(QStringLiteral("Kaydet")), "Button2");
+    right->addWidget(Button2);
+    auto* agent = new QHBoxLayout;
+    btnLogin = named(new QPushButton(QStringLiteral("Oturum Aç")), "btnLogin");
+    btnLogOff = named(new QPushButton(QStringLiteral("Oturum Kapat")), "btnLogOff");
+    btnDurumKontrol = named(new QPushButton(QStringLiteral("Durum Kontrol")), "btnDurumKontrol");
+    agent->addWidget(btnLogin);
+    agent->addWidget(btnLogOff);
+    agent->addWidget(btnDurumKontrol);
+    right->addLayout(agent);
+    LDurum = named(new QLabel, "LDurum");
+    LDurum->setAlignment(Qt::AlignCenter);
+    LDurum->setMinimumHeight(28);
+    LDurum->setAutoFillBackground(true);
+    LDurum->setStyleSheet(
+        QStringLiteral("QLabel { background-color: maroon; color: white; font-weight: bold; }"));
+    right->addWidget(LDurum);
+    outer->addLayout(right, 2);
+    return page;
+}
+
+QWidget* TFMain::buildCallList()
+{
+    auto* page = named(new QWidget, "tbGelenArama");
+    auto* l = new QVBoxLayout(page);
+    DBG = named(new QTableView, "DBG");
+    DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBG->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBG->horizontalHeader()->setStretchLastSection(true);
+    l->addWidget(DBG);
+    return page;
+}
+
+QWidget* TFMain::buildSettings()
+{
+    auto* page = named(new QWidget, "tbAyarlar");
+    auto* form = new QFormLayout(page);
+    cbbDevice = named(new QComboBox, "cbbDevice");
+    form->addRow(QStringLiteral("TAPI :"), cbbDevice);
+    edtDahili = named(new QLineEdit(QStringLiteral("4060")), "edtDahili");
+    form->addRow(QStringLiteral("Dahili Numara :"), edtDahili);
+    cbOtoLogin = named(new QCheckBox(QStringLiteral("Açılışta Otomatik LOGIN")), "cbOtoLogin");
+    cbOtoLogOff = named(new QCheckBox(QStringLiteral("Kapanışta Otomatik LOGOFF")), "cbOtoLogOff");
+    form->addRow(QString(), cbOtoLogin);
+    form->addRow(QString(), cbOtoLogOff);
+    edtLogin = named(new QLineEdit(DefaultLoginUrl()), "edtLogin");
+    edtLogoff = named(new QLineEdit(DefaultLogoffUrl()), "edtLogoff");
+    edtState = named(new QLineEdit(DefaultStateUrl()), "edtState");
+    form->addRow(QStringLiteral("Login URL :"), edtLogin);
+    form->addRow(QStringLiteral("Logoff URL :"), edtLogoff);
+    form->addRow(QStringLiteral("Status URL :"), edtState);
+    Button1 = named(new QPushButton(QStringLiteral("Kaydet")), "Button1");
+    form->addRow(QString(), Button1);
+    return page;
+}
+
+void TFMain::buildTray()
+{
+    m_icons = MakeTrayIcons(12);
+    m_iconIndex = 10;
+    setWindowIcon(m_icons.value(0));
+
+    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
+    Gizle1 = named(PopupMenu1->addAction(QStringLiteral("Minimize")), "Gizle1");
+    Gster1 = named(PopupMenu1->addAction(QStringLiteral("Göster")), "Gster1");
+    Kapat1 = named(PopupMenu1->addAction(QStringLiteral("Kapat")), "Kapat1");
+    connect(Gizle1, &QAction::triggered, this, &TFMain::Gizle1Click);
+    connect(Gster1, &QAction::triggered, this, &TFMain::Gster1Click);
+    connect(Kapat1, &QAction::triggered, this, &TFMain::Kapat1Click);
+
+    clTRY = named(new QSystemTrayIcon(m_icons.value(m_iconIndex), this), "clTRY");
+    clTRY->setToolTip(QStringLiteral("KJX Phone"));
+    clTRY->setContextMenu(PopupMenu1);
+    connect(clTRY, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    clTRYDblClick();
+                else if (reason == QSystemTrayIcon::Trigger)
+                    PopupMenu1->popup(QCursor::pos()); // the menu on a left click too
+            });
+    connect(clTRY, &QSystemTrayIcon::messageClicked, this, &TFMain::clTRYBalloonHintClick);
+    clTRY->show();
+
+    trayAnimation = new QTimer(this);
+    trayAnimation->setObjectName(QStringLiteral("trayAnimation"));
+    trayAnimation->setInterval(100);
+    connect(trayAnimation, &QTimer::timeout, this, &TFMain::nextTrayIcon);
+    trayAnimation->start();
+}
+
+void TFMain::nextTrayIcon()
+{
+    m_iconIndex = (m_iconIndex + 1) % m_icons.size();
+    clTRY->setIcon(m_icons[m_iconIndex]);
+}
+
+QLineEdit* TFMain::cardEditor(const QString& fieldName) const
+{
+    for (QLineEdit* e : cardEditors)
+        if (e->property("dataField").toString() == fieldName)
+            return e;
+    return nullptr;
+}
+
+int TFMain::rgOnaylaIndex() const
+{
+    return rgOnaylaButtons->checkedId();
+}
+
+void TFMain::setRgOnaylaIndex(int index)
+{
+    if (index < 0) {
+        // A button group keeps one button checked; lift that rule to clear it.
+        rgOnaylaButtons->setExclusive(false);
+        for (auto* b : rgOnaylaButtons->buttons())
+            b->setChecked(false);
+        rgOnaylaButtons->setExclusive(true);
+        return;
+    }
+    if (auto* b = rgOnaylaButtons->button(index))
+        b->setChecked(true);
+}
+
+void TFMain::FormCreate(const QStringList& deviceNames)
+{
+    cbbDevice->clear();
+    cbbDevice->addItem(QStringLiteral("- none -"));
+    cbbDevice->addItems(deviceNames);
+    cbbDevice->setCurrentIndex(0);
+}
+
+void TFMain::Gizle1Click()
+{
+    showMinimized();
+    hide();
+}
+
+void TFMain::restoreFromTray()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFMain::Gster1Click()
+{
+    restoreFromTray();
+}
+
+void TFMain::clTRYDblClick()
+{
+    restoreFromTray();
+}
+
+void TFMain::clTRYBalloonHintClick()
+{
+    restoreFromTray();
+}
+
+void TFMain::Kapat1Click()
+{
+    close();
+}
+
+void TFMain::showTrayBalloon(const QString& title, const QString& text, int seconds)
+{
+    clTRY->showMessage(title.left(63), text.left(255), QSystemTrayIcon::Information,
+                       seconds * 1000);
+}
+
+void TFMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising sends the window to the tray: no taskbar button, the tray
+    // icon stays.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+        QSystemTrayIcon::isSystemTrayAvailable())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}

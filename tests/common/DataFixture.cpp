@@ -1,0 +1,109 @@
+#include "DataFixture.h"
+
+#include "IniFile.h"
+#include "ProgramFolder.h"
+#include "SqlScript.h"
+#include "TFSDM.h"
+#include "TestDatabases.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+DataFixture::DataFixture(SqlEngine engine, bool withDemo) : m_engine(engine)
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folder = m_dir->path() + QLatin1Char('/');
+    ProgramFolder::setPath(m_folder);
+    IniFile ini(m_folder + QStringLiteral("Database.Ini"));
+    if (engine == SqlEngine::SQLite) {
+        ini.setValue(QStringLiteral("Database"), QStringLiteral("SQL Server 2000"),
+                     QStringLiteral("0"));
+        ini.setValue(QStringLiteral("XXX"), QStringLiteral("Veri Tabanı Dosyası"),
+                     QStringLiteral("DB\\ORVANIX.db"));
+        m_ok =
+            CreateDesktopDatabase(m_folder + QStringLiteral("DB/ORVANIX.db"), withDemo, &m_error);
+        return;
+    }
+    const auto server = TestDatabases::pgServer();
+    if (server.host.isEmpty()) {
+        m_error = QStringLiteral("no PostgreSQL test server");
+        return;
+    }
+    m_pgDatabase = TestDatabases::createPgDatabase(QStringLiteral("kjx"), &m_error);
+    if (m_pgDatabase.isEmpty())
+        return;
+    ini.setValue(QStringLiteral("Database"), QStringLiteral("SQL Server 2000"),
+                 QStringLiteral("1"));
+    const QString sp = QStringLiteral("SQL Server Params");
+    ini.setValue(sp, QStringLiteral("Engine"), QStringLiteral("postgresql"));
+    ini.setValue(sp, QStringLiteral("Server Name"),
+                 QStringLiteral("%1,%2").arg(server.host).arg(server.port));
+    ini.setValue(sp, QStringLiteral("Database Name"), m_pgDatabase);
+    ini.setValue(sp, QStringLiteral("Login Name"), server.user);
+    ini.setValue(sp, QStringLiteral("Numeric Pswd Encrypted"), server.password);
+
+    const QString conn = QStringLiteral("fixture_") + QUuid::createUuid().toString(QUuid::Id128);
+    m_ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        db.setDatabaseName(m_pgDatabase);
+        if (!db.open()) {
+            m_ok = false;
+            m_error = db.lastError().text();
+        } else {
+            QStringList batches =
+                SqlBatches(ProgramFolder::bundledSchemaScript(QStringLiteral("postgresql")));
+            if (withDemo) {
+                QFile demo(QStringLiteral(":/install/DB/postgresql/demo.sql"));
+                if (demo.open(QIODevice::ReadOnly))
+                    batches += SqlBatches(QString::fromUtf8(demo.readAll()));
+            }
+            QSqlQuery q(db);
+            for (const QString& b : batches) {
+                if (!q.exec(b)) {
+                    m_ok = false;
+                    m_error = q.lastError().text() + QLatin1Char('\n') + b.left(200);
+                    break;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
+std::unique_ptr<DataFixture> DataFixture::attach(const QString& programFolder)
+{
+    std::unique_ptr<DataFixture> f(new DataFixture);
+    f->m_folder = programFolder;
+    ProgramFolder::setPath(programFolder);
+    f->m_ok = true;
+    return f;
+}
+
+DataFixture::~DataFixture()
+{
+    m_fsdm.reset();
+    if (!m_pgDatabase.isEmpty())
+        TestDatabases::dropPgDatabase(m_pgDatabase);
+}
+
+TFSDM* DataFixture::startSharedModule()
+{
+    m_fsdm.reset();
+    ProgramFolder::setPath(m_folder);
+    m_fsdm = std::make_unique<TFSDM>();
+    return m_fsdm.get();
+}
+
+void DataFixture::stopSharedModule()
+{
+    m_fsdm.reset();
+}

@@ -1,0 +1,275 @@
+#include "ConnectionString.h"
+#include "DataFixture.h"
+#include "IniFile.h"
+#include "ProgramFolder.h"
+#include "ScriptedUi.h"
+#include "SecretBox.h"
+#include "TFSDM.h"
+#include "TestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildConnectionString_data();
+    void buildConnectionString();
+    void parseConnectionString_data();
+    void parseConnectionString();
+    void commandLine_data();
+    void commandLine();
+    void storedPasswordIsProtected();
+    void badConfigurationGivesClearMessage_data();
+    void badConfigurationGivesClearMessage();
+    void passwordNeverInErrorText();
+};
+
+void TstConnection::buildConnectionString_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("serverName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("server with password")
+        << true << "SA"
+        << "gizli"
+        << "OTEL"
+        << "SRV\\ORVANIXSQL"
+        << "Provider=SQLOLEDB;User ID=SA;Password=gizli;Persist Security Info=True;"
+           "Initial Catalog=OTEL;Data Source=SRV\\ORVANIXSQL";
+    QTest::newRow("empty password has no Password part")
+        << true << "SA"
+        << ""
+        << "OTEL"
+        << "SRV"
+        << "Provider=SQLOLEDB;User ID=SA;Persist Security Info=False;Initial Catalog=OTEL;"
+           "Data Source=SRV";
+    QTest::newRow("desktop database")
+        << false << "SA"
+        << "x"
+        << "DB\\ORVANIX.MDB"
+        << ""
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/kjx/DB\\ORVANIX.MDB;"
+           "Persist Security Info=False";
+}
+
+void TstConnection::buildConnectionString()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
+    QFETCH(QString, serverName);
+    QFETCH(QString, expected);
+    DatabaseSettings s;
+    s.useSqlServer = server;
+    s.loginName = login;
+    s.password = password;
+    s.serverName = serverName;
+    QCOMPARE(BuildConnectionString(s, database, QStringLiteral("/opt/kjx/")), expected);
+}
+
+void TstConnection::parseConnectionString_data()
+{
+    QTest::addColumn<QString>("ado");
+    QTest::addColumn<int>("serverEngine");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+
+    QTest::newRow("desktop file with backslashes")
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/kjx/DB\\ORVANIX.db;Persist "
+           "Security Info=False"
+        << int(SqlEngine::MSSQL) << "QSQLITE"
+        << "" << -1 << "/opt/kjx/DB/ORVANIX.db"
+        << "";
+    QTest::newRow("postgresql host,port")
+        << "Provider=SQLOLEDB;User ID=kjx;Password=p;Persist Security Info=True;Initial "
+           "Catalog=OTEL;Data Source=db.local,5433"
+        << int(SqlEngine::PostgreSQL) << "QPSQL"
+        << "db.local" << 5433 << "otel"
+        << "kjx";
+    QTest::newRow("postgresql host:port")
+        << "Provider=SQLOLEDB;User ID=kjx;Persist Security Info=False;Initial Catalog=Otel;Data "
+           "Source=127.0.0.1:55432"
+        << int(SqlEngine::PostgreSQL) << "QPSQL"
+        << "127.0.0.1" << 55432 << "otel"
+        << "kjx";
+    QTest::newRow("sql server keeps the instance in the host")
+        << "Provider=SQLOLEDB;User ID=SA;Persist Security Info=False;Initial Catalog=OTEL;Data "
+           "Source=SRV\\ORVANIXSQL"
+        << int(SqlEngine::MSSQL) << "QODBC"
+        << "SRV\\ORVANIXSQL" << -1
+        << "DRIVER={FreeTDS};SERVER={SRV\\ORVANIXSQL};DATABASE={OTEL};UID={SA};PWD={};TDS_"
+           "Version=7.4;ClientCharset=UTF-8;"
+        << "SA";
+}
+
+void TstConnection::parseConnectionString()
+{
+    QFETCH(QString, ado);
+    QFETCH(int, serverEngine);
+    QFETCH(QString, driver);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    const QtConnectionParams p = ParseConnectionString(ado, SqlEngine(serverEngine));
+    QVERIFY2(p.valid, qPrintable(p.error));
+    QCOMPARE(p.driver, driver);
+    QCOMPARE(p.host, host);
+    QCOMPARE(p.port, port);
+    QCOMPARE(p.databaseName, database);
+    QCOMPARE(p.userName, user);
+}
+
+void TstConnection::commandLine_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("desktop file found in DB sub-folder")
+        << QStringList{"ORVANIX.db"}
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1DB\\ORVANIX.db;Persist Security "
+           "Info=False"
+        << "";
+    QTest::newRow("desktop file path as given")
+        << QStringList{"DB/ORVANIX.db"}
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1DB/ORVANIX.db;Persist Security "
+           "Info=False"
+        << "";
+    QTest::newRow("mdb that does not exist")
+        << QStringList{"YOK.MDB"} << ""
+        << "Database db\\orvanix.mdb seklinde Exe den sonra yazılmalıdır.";
+    QTest::newRow("server parameters")
+        << QStringList{"OTEL", "SRV", "sa", "pw"}
+        << "Provider=SQLOLEDB;User ID=sa;Password=pw;Persist Security Info=True;Initial "
+           "Catalog=OTEL;Data Source=SRV"
+        << "";
+}
+
+void TstConnection::commandLine()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QString, expected);
+    QFETCH(QString, message);
+    DataFixture fx(SqlEngine::SQLite);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    TFSDM::setCommandLine(params);
+    fsdm->LoadDatabaseSettings();
+    const DatabaseSettings s = fsdm->databaseSettings();
+    TFSDM::setCommandLine({});
+    if (!message.isEmpty()) {
+        QCOMPARE(ui.texts("form"), QStringList{message});
+        QVERIFY(s.databaseFile.isEmpty());
+        return;
+    }
+    QVERIFY(ui.shown.isEmpty());
+    QVERIFY(s.programDateFollowsNightAudit);
+    TOrvanixDB probe(QStringLiteral("probe"));
+    fsdm->BuildConnectionString(&probe, s.useSqlServer ? s.databaseName : s.databaseFile);
+    QCOMPARE(probe.connectionString(), expected.arg(fx.programFolder()));
+}
+
+void TstConnection::storedPasswordIsProtected()
+{
+    QTemporaryDir dir;
+    SecretBox box(dir.path() + QStringLiteral("/Database.Key"));
+    const QString stored = box.protect(QStringLiteral("Şifre;123"));
+    QVERIFY(SecretBox::isProtected(stored));
+    QVERIFY(!stored.contains(QStringLiteral("123")));
+    QString plain;
+    QVERIFY(box.unprotect(stored, &plain));
+    QCOMPARE(plain, QStringLiteral("Şifre;123"));
+    // Older files hold the password in clear text: taken unchanged.
+    QVERIFY(box.unprotect(QStringLiteral("eski"), &plain));
+    QCOMPARE(plain, QStringLiteral("eski"));
+    // A damaged value is refused, not turned into a wrong password.
+    QString damaged = stored;
+    damaged[damaged.size() - 3] =
+        damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QVERIFY(!box.unprotect(damaged, &plain));
+    // Another installation's key cannot open it.
+    QTemporaryDir other;
+    QVERIFY(!SecretBox(other.path() + QStringLiteral("/Database.Key")).unprotect(stored, &plain));
+}
+
+void TstConnection::badConfigurationGivesClearMessage_data()
+{
+    QTest::addColumn<QString>("iniText");
+    QTest::addColumn<QString>("mustMention");
+
+    QTest::newRow("desktop file missing")
+        << "[Database]\nSQL Server 2000=0\n[XXX]\nVeri Tabanı Dosyası=DB\\YOK.db\n"
+        << "Veri Tabanı Dosyası";
+    QTest::newRow("server without database")
+        << "[Database]\nSQL Server 2000=1\n[SQL Server Params]\nServer Name=srv\n"
+        << "Database Name";
+    QTest::newRow("unreadable protected password")
+        << "[Database]\nSQL Server 2000=1\n[SQL Server Params]\nServer Name=srv\nDatabase "
+           "Name=x\nNumeric Pswd Encrypted=ENC1:AAAA\n"
+        << "password";
+    QTest::newRow("garbage file") << "\x01\x02 this is not an ini file\n[[[\n=\n"
+                                  << "Database Name";
+}
+
+void TstConnection::badConfigurationGivesClearMessage()
+{
+    QFETCH(QString, iniText);
+    QFETCH(QString, mustMention);
+    QTemporaryDir dir;
+    ProgramFolder::setPath(dir.path());
+    QFile f(dir.path() + QStringLiteral("/Database.Ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(iniText.toUtf8());
+    f.close();
+    try {
+        TFSDM fsdm;
+        QFAIL("the shared data module must not start");
+    } catch (const StartupError& e) {
+        QVERIFY2(e.text().contains(mustMention), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("Database.Ini")) ||
+                     mustMention == QLatin1String("password"),
+                 qPrintable(e.text()));
+    }
+    QVERIFY(FSDM == nullptr);
+}
+
+void TstConnection::passwordNeverInErrorText()
+{
+    QTemporaryDir dir;
+    ProgramFolder::setPath(dir.path());
+    IniFile ini(dir.path() + QStringLiteral("/Database.Ini"));
+    const QString sp = QStringLiteral("SQL Server Params");
+    ini.setValue(QStringLiteral("Database"), QStringLiteral("SQL Server 2000"),
+                 QStringLiteral("1"));
+    ini.setValue(sp, QStringLiteral("Engine"), QStringLiteral("postgresql"));
+    // Nothing listens on port 1.
+    ini.setValue(sp, QStringLiteral("Server Name"), QStringLiteral("127.0.0.1,1"));
+    ini.setValue(sp, QStringLiteral("Database Name"), QStringLiteral("otel"));
+    ini.setValue(sp, QStringLiteral("Login Name"), QStringLiteral("kjx"));
+    ini.setValue(sp, QStringLiteral("Numeric Pswd Encrypted"), QStringLiteral("Zx9secret"));
+    try {
+        TFSDM fsdm;
+        QFAIL("no server should answer");
+    } catch (const StartupError& e) {
+        QVERIFY(!e.text().isEmpty());
+        QVERIFY2(!e.text().contains(QStringLiteral("Zx9secret")), qPrintable(e.text()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstConnection)
+#include "tst_connection.moc"
