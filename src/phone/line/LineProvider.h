@@ -1,0 +1,59 @@
+#pragma once
+
+#include "LineTypes.h"
+
+#include <QObject>
+#include <QStringList>
+
+class LineProvider;
+
+// What an opening asks of a provider; the device is the provider's own index.
+struct LineOpenRequest
+{
+    int device = -1;
+    bool monitor = false;
+    bool owner = false;
+    quint32 mediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+};
+
+// Receives the calls a provider sees on its open device. Called on the UI thread,
+// possibly from inside the provider's own I/O handling, so implementations must
+// not call back into the provider synchronously.
+class LineProviderSink
+{
+public:
+    virtual void providerCallOffered(LineProvider* provider, quint64 callId,
+                                     const QString& callerNumber) = 0;
+    virtual void providerCallEnded(LineProvider* provider, quint64 callId) = 0;
+
+protected:
+    ~LineProviderSink() = default;
+};
+
+// One source of line devices (the simulated line, the SIP user agent, ...).
+// At most one device of a provider is open at a time.
+class LineProvider : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QStringList devices() const = 0;
+    // Throws LineError; on failure nothing stays open.
+    virtual void open(const LineOpenRequest& request) = 0;
+    // Forgets every call without reporting it: the line reports their end itself.
+    virtual void close() = 0;
+    // Lets an offered call ring (TAPI lineAccept). Throws LineError.
+    virtual void accept(quint64 callId) = 0;
+
+    void setSink(LineProviderSink* sink) { m_sink = sink; }
+
+protected:
+    LineProviderSink* sink() const { return m_sink; }
+
+    // TAPI grants the owner privilege only for a media mode the device handles.
+    static void checkOwnerMediaMode(const LineOpenRequest& request, quint32 supportedModes);
+
+private:
+    LineProviderSink* m_sink = nullptr;
+};

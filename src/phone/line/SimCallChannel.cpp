@@ -1,0 +1,167 @@
+#include "SimCallChannel.h"
+
+#include "SimLineProvider.h"
+#include "TelephoneLine.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <unistd.h>
+
+namespace {
+
+// A request line is short; anything longer is not one of ours.
+constexpr qint64 MaxRequestLength = 256;
+
+bool isCallerNumber(const QString& number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9+*#]{1,32}$"));
+    return pattern.match(number).hasMatch();
+}
+
+} // namespace
+
+SimCallServer::SimCallServer(TelephoneLine* line, QObject* parent)
+    : QObject(parent), m_line(line), m_server(new QLocalServer(this))
+{
+    // Only this user may inject calls into this user's program.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SimCallServer::onNewConnection);
+}
+
+SimCallServer::~SimCallServer() = default;
+
+QString SimCallServer::serverName(const QString& programDir)
+{
+    const QString folder = QFileInfo(programDir).absoluteFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QString name =
+        QStringLiteral("kjxphone-sim-%1-%2").arg(uint(getuid())).arg(QString::fromLatin1(hash));
+    // The per-user runtime folder keeps the socket out of the shared temporary folder.
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtimeDir.isEmpty() && QFileInfo(runtimeDir).isDir())
+        return QDir(runtimeDir).filePath(name);
+    return name;
+}
+
+bool SimCallServer::listen(const QString& name)
+{
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            m_error = QStringLiteral("another program is already listening on %1").arg(name);
+            return false;
+        }
+    }
+    // A socket file left by a program that died would block the name.
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name)) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+QString SimCallServer::fullServerName() const
+{
+    return m_server->fullServerName();
+}
+
+void SimCallServer::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        onReadyRead(socket);
+    }
+}
+
+void SimCallServer::onReadyRead(QLocalSocket* socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > MaxRequestLength)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(MaxRequestLength + 1);
+    QString answer;
+    if (!line.endsWith('\n'))
+        answer = QStringLiteral("ERR request too long");
+    else
+        answer = handle(QString::fromUtf8(line).trimmed());
+    socket->write(answer.toUtf8() + '\n');
+    socket->disconnectFromServer();
+}
+
+QString SimCallServer::handle(const QString& request)
+{
+    const QString command = request.section(QLatin1Char(' '), 0, 0);
+    const QString number = request.section(QLatin1Char(' '), 1).trimmed();
+    if (command != QLatin1String("CALL") && command != QLatin1String("HANGUP"))
+        return QStringLiteral("ERR unknown request");
+    if ((command == QLatin1String("CALL") || !number.isEmpty()) && !isCallerNumber(number))
+        return QStringLiteral("ERR not a caller number");
+    SimLineProvider* sim = m_line->simProvider();
+    if (!sim || !sim->isOpen())
+        return QStringLiteral("ERR the simulated line is not open");
+    if (command == QLatin1String("CALL"))
+        return QStringLiteral("OK call %1").arg(sim->offerCall(number));
+    return QStringLiteral("OK %1 call(s) ended").arg(sim->hangup(number));
+}
+
+std::optional<SimCallRequest> SimCallClient::fromArguments(const QStringList& arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const QString next = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        const bool nextIsValue = !next.isEmpty() && !next.startsWith(QLatin1Char('-'));
+        if (argument == QLatin1String("--call"))
+            return SimCallRequest{SimCallRequest::Call, nextIsValue ? next : QString()};
+        if (argument.startsWith(QLatin1String("--call=")))
+            return SimCallRequest{SimCallRequest::Call, argument.mid(7)};
+        if (argument == QLatin1String("--hangup"))
+            return SimCallRequest{SimCallRequest::Hangup, nextIsValue ? next : QString()};
+        if (argument.startsWith(QLatin1String("--hangup=")))
+            return SimCallRequest{SimCallRequest::Hangup, argument.mid(9)};
+    }
+    return std::nullopt;
+}
+
+bool SimCallClient::send(const QString& serverName, const SimCallRequest& request, QString* answer,
+                         int timeoutMs)
+{
+    auto fail = [answer](const QString& why) {
+        if (answer)
+            *answer = why;
+        return false;
+    };
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return fail(QStringLiteral("KJX Phone is not running (%1)").arg(socket.errorString()));
+
+    const QString verb =
+        request.kind == SimCallRequest::Call ? QStringLiteral("CALL") : QStringLiteral("HANGUP");
+    // A line break inside the number would smuggle a second request.
+    QString number = request.number;
+    number.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    socket.write((verb + QLatin1Char(' ') + number).trimmed().toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return fail(socket.errorString());
+    while (!socket.canReadLine()) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return fail(QStringLiteral("no answer from KJX Phone"));
+    }
+    const QString reply = QString::fromUtf8(socket.readLine()).trimmed();
+    if (answer)
+        *answer = reply;
+    return reply.startsWith(QLatin1String("OK"));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class TelephoneLine;
+
+// A request from "kjxphone --call NUMBER" or "kjxphone --hangup [NUMBER]" to the
+// simulated line of the program that is already running.
+struct SimCallRequest
+{
+    enum Kind
+    {
+        Call,
+        Hangup
+    };
+    Kind kind = Call;
+    QString number;
+};
+
+// Listens in the running program and hands requests to the line's simulated
+// provider. One line of text per request ("CALL n", "HANGUP [n]"), one line of
+// answer ("OK ..." or "ERR ...").
+class SimCallServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SimCallServer(TelephoneLine* line, QObject* parent = nullptr);
+    ~SimCallServer() override;
+
+    // The socket name for this user and program folder, so that two users or two
+    // installations never reach each other's program.
+    static QString serverName(const QString& programDir);
+
+    // False when another program already listens under the name, or the socket
+    // cannot be made; errorString() tells why.
+    bool listen(const QString& name);
+    QString errorString() const { return m_error; }
+    QString fullServerName() const;
+
+private:
+    void onNewConnection();
+    void onReadyRead(QLocalSocket* socket);
+    QString handle(const QString& request);
+
+    TelephoneLine* m_line;
+    QLocalServer* m_server;
+    QString m_error;
+};
+
+class SimCallClient
+{
+public:
+    // The request given on the command line, if any ("--call NUMBER", "--call=NUMBER",
+    // "--hangup", "--hangup NUMBER").
+    static std::optional<SimCallRequest> fromArguments(const QStringList& arguments);
+
+    // Sends the request to the running program and waits for its answer (blocking,
+    // for use before the event loop runs). True when the program carried it out;
+    // answer receives the program's answer or why it could not be reached.
+    static bool send(const QString& serverName, const SimCallRequest& request,
+                     QString* answer = nullptr, int timeoutMs = 3000);
+};

@@ -1,0 +1,305 @@
+#include "SipLineProvider.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+
+#include <glib.h>
+#include <sofia-sip/nua.h>
+#include <sofia-sip/sip_extra.h>
+#include <sofia-sip/sip_header.h>
+#include <sofia-sip/sip_status.h>
+#include <sofia-sip/su_glib.h>
+#include <sofia-sip/su_tag_io.h>
+
+namespace {
+
+// How long closing waits for the SIP stack to release its sockets; with the
+// offered calls answered first this takes a few event-loop turns.
+constexpr int ShutdownWaitMs = 3000;
+
+void initSofiaOnce()
+{
+    static const bool done = [] {
+        su_init();
+        // P-Asserted-Identity is an extension header; the parser knows it only
+        // when the extended header set is the default one.
+        sip_update_default_mclass(sip_extend_mclass(nullptr));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QString numberOf(const url_t* url)
+{
+    if (!url)
+        return {};
+    const char* text = url->url_type == url_tel ? url->url_host : url->url_user;
+    if (!text)
+        return {};
+    // ";phone-context=..." and other user parameters are not part of the number.
+    QString number = QUrl::fromPercentEncoding(QByteArray(text).split(';').first());
+    number.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return number;
+}
+
+// The caller as the exchange asserts it, else as the caller claims it.
+QString callerNumber(const sip_t* sip)
+{
+    if (!sip)
+        return {};
+    for (const sip_p_asserted_identity_t* identity = sip_p_asserted_identity(sip); identity;
+         identity = identity->paid_next) {
+        const QString number = numberOf(identity->paid_url);
+        if (!number.isEmpty())
+            return number;
+    }
+    return sip->sip_from ? numberOf(sip->sip_from->a_url) : QString();
+}
+
+bool qtRunsGlib()
+{
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+void onNuaEvent(nua_event_t event, int status, char const* phrase, nua_t* nua, nua_magic_t* magic,
+                nua_handle_t* nh, nua_hmagic_t* hmagic, sip_t const* sip, tagi_t tags[]);
+
+} // namespace
+
+std::optional<SipBinding> SipBinding::parse(const QString& text)
+{
+    // Kept strict: the text becomes the address the SIP stack binds, and the
+    // extension its contact user.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^sip:([A-Za-z0-9._~+-]{1,64})@(\\*|\\[[0-9A-Fa-f:.]{2,45}\\]|[A-Za-z0-9.-]{1,253}):"
+        "([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const uint port = match.captured(3).toUInt();
+    if (port == 0 || port > 65535)
+        return std::nullopt;
+    return SipBinding{match.captured(1), match.captured(2), quint16(port)};
+}
+
+QString SipBinding::listenUrl() const
+{
+    return QStringLiteral("sip:%1:%2").arg(host).arg(port);
+}
+
+QString SipBinding::deviceName() const
+{
+    return QStringLiteral("SIP %1@%2:%3").arg(extension, host).arg(port);
+}
+
+struct SipLineProvider::Agent
+{
+    SipLineProvider* provider = nullptr;
+    su_root_t* root = nullptr;
+    GSource* source = nullptr;
+    nua_t* nua = nullptr;
+    QTimer* poll = nullptr;
+    bool shuttingDown = false;
+    bool shutdownDone = false;
+    QHash<nua_handle_t*, quint64> callByHandle;
+    QHash<quint64, nua_handle_t*> handleByCall;
+    quint64 nextCallId = 1;
+
+    ~Agent();
+    void onEvent(nua_event_t event, int status, nua_handle_t* nh, const sip_t* sip, tagi_t tags[]);
+    void endCall(nua_handle_t* nh);
+};
+
+namespace {
+
+void onNuaEvent(nua_event_t event, int status, char const*, nua_t*, nua_magic_t* magic,
+                nua_handle_t* nh, nua_hmagic_t*, sip_t const* sip, tagi_t tags[])
+{
+    static_cast<SipLineProvider::Agent*>(magic)->onEvent(event, status, nh, sip, tags);
+}
+
+} // namespace
+
+void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t* nh,
+                                     const sip_t* sip, tagi_t tags[])
+{
+    switch (event) {
+    case nua_r_shutdown:
+        if (status >= 200)
+            shutdownDone = true;
+        return;
+    case nua_i_invite: {
+        if (!nh)
+            return;
+        if (shuttingDown || status >= 300) {
+            nua_handle_destroy(nh);
+            return;
+        }
+        const quint64 id = nextCallId++;
+        callByHandle.insert(nh, id);
+        handleByCall.insert(id, nh);
+        if (LineProviderSink* sink = provider->sink())
+            sink->providerCallOffered(provider, id, callerNumber(sip));
+        return;
+    }
+    case nua_i_cancel:
+    case nua_i_bye:
+        endCall(nh);
+        return;
+    case nua_i_state: {
+        int state = nua_callstate_init;
+        tl_gets(tags, NUTAG_CALLSTATE_REF(state), TAG_END());
+        if (state == nua_callstate_terminated && nh) {
+            endCall(nh);
+            nua_handle_destroy(nh);
+        }
+        return;
+    }
+    case nua_i_options:
+    case nua_i_message:
+    case nua_i_info:
+    case nua_i_refer:
+    case nua_i_subscribe:
+    case nua_i_notify:
+    case nua_i_publish:
+    case nua_i_method:
+        // The stack has answered these itself; a handle it made for them is ours to free.
+        if (nh && !callByHandle.contains(nh))
+            nua_handle_destroy(nh);
+        return;
+    default:
+        return;
+    }
+}
+
+void SipLineProvider::Agent::endCall(nua_handle_t* nh)
+{
+    const auto it = callByHandle.constFind(nh);
+    if (it == callByHandle.cend())
+        return;
+    const quint64 id = it.value();
+    callByHandle.erase(it);
+    handleByCall.remove(id);
+    if (LineProviderSink* sink = provider->sink())
+        sink->providerCallEnded(provider, id);
+}
+
+SipLineProvider::Agent::~Agent()
+{
+    delete poll;
+    if (nua) {
+        // Answering the offered calls first leaves the stack nothing to wait for.
+        for (nua_handle_t* nh : callByHandle.keys()) {
+            nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
+            nua_handle_destroy(nh);
+        }
+        callByHandle.clear();
+        handleByCall.clear();
+        shuttingDown = true;
+        nua_shutdown(nua);
+        const QDeadlineTimer deadline(ShutdownWaitMs);
+        while (!shutdownDone && !deadline.hasExpired())
+            su_root_step(root, 20);
+        if (shutdownDone)
+            nua_destroy(nua);
+        else
+            qWarning("SIP line: the SIP stack did not shut down in time; its sockets stay open");
+    }
+    if (root) {
+        su_root_destroy(root);
+        g_source_destroy(source);
+        g_source_unref(source);
+    }
+}
+
+SipLineProvider::SipLineProvider(const QStringList& bindings, QObject* parent)
+    : LineProvider(parent), m_bindings(bindings)
+{
+}
+
+SipLineProvider::~SipLineProvider()
+{
+    close();
+}
+
+QStringList SipLineProvider::devices() const
+{
+    QStringList names;
+    for (const QString& text : m_bindings) {
+        const std::optional<SipBinding> binding = SipBinding::parse(text);
+        names.append(binding ? binding->deviceName()
+                             : QStringLiteral("SIP %1 (invalid binding)").arg(text.left(80)));
+    }
+    return names;
+}
+
+bool SipLineProvider::isOpen() const
+{
+    return m_agent != nullptr;
+}
+
+void SipLineProvider::open(const LineOpenRequest& request)
+{
+    if (request.device < 0 || request.device >= m_bindings.size())
+        throw LineError(LINEERR_BADDEVICEID);
+    if (m_agent)
+        throw LineError(LINEERR_ALLOCATED);
+    const std::optional<SipBinding> binding = SipBinding::parse(m_bindings.at(request.device));
+    if (!binding)
+        throw LineError(LINEERR_INVALADDRESS,
+                        QStringLiteral("\"%1\" is not sip:EXTENSION@ADDRESS:PORT")
+                            .arg(m_bindings.at(request.device).left(80)));
+    checkOwnerMediaMode(request, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_UNKNOWN);
+
+    initSofiaOnce();
+    auto agent = std::make_unique<Agent>();
+    agent->provider = this;
+    agent->root = su_glib_root_create(nullptr);
+    if (!agent->root)
+        throw LineError(LINEERR_RESOURCEUNAVAIL, QStringLiteral("cannot start the SIP stack"));
+    agent->source = g_source_ref(su_glib_root_gsource(agent->root));
+    g_source_attach(agent->source, nullptr);
+
+    const QByteArray url = binding->listenUrl().toUtf8();
+    const QByteArray user = binding->extension.toUtf8();
+    errno = 0;
+    agent->nua = nua_create(agent->root, onNuaEvent, reinterpret_cast<nua_magic_t*>(agent.get()),
+                            NUTAG_URL(url.constData()), NUTAG_M_USERNAME(user.constData()),
+                            NUTAG_AUTOALERT(0), NUTAG_AUTOANSWER(0), NUTAG_MEDIA_ENABLE(0),
+                            SIPTAG_USER_AGENT_STR("KJX Phone"), TAG_END());
+    if (!agent->nua) {
+        const int error = errno;
+        throw LineError(
+            LINEERR_RESOURCEUNAVAIL,
+            QStringLiteral("cannot listen on %1 (%2)")
+                .arg(binding->listenUrl(), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (!qtRunsGlib()) {
+        // Qt was built or started without the GLib dispatcher: serve the stack ourselves.
+        agent->poll = new QTimer;
+        su_root_t* root = agent->root;
+        QObject::connect(agent->poll, &QTimer::timeout, [root] { su_root_step(root, 0); });
+        agent->poll->start(20);
+    }
+    m_agent = std::move(agent);
+}
+
+void SipLineProvider::close()
+{
+    m_agent.reset();
+}
+
+void SipLineProvider::accept(quint64 callId)
+{
+    nua_handle_t* nh = m_agent ? m_agent->handleByCall.value(callId) : nullptr;
+    if (!nh)
+        throw LineError(LINEERR_INVALCALLHANDLE);
+    nua_respond(nh, SIP_180_RINGING, TAG_END());
+}

@@ -1,0 +1,200 @@
+#include "TelephoneLine.h"
+
+#include "SimLineProvider.h"
+#include "SipLineProvider.h"
+
+#include <QRegularExpression>
+
+QStringList LineConfig::splitSipBindings(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+void LineProvider::checkOwnerMediaMode(const LineOpenRequest& request, quint32 supportedModes)
+{
+    if (request.owner && (request.mediaMode == 0 || (request.mediaMode & ~supportedModes) != 0))
+        throw LineError(LINEERR_INVALMEDIAMODE);
+}
+
+TelephoneCall::TelephoneCall(TelephoneLine* line, quint64 id, const QString& callerNumber)
+    : QObject(line), m_id(id), m_callerNumber(callerNumber)
+{
+}
+
+TelephoneLine* TelephoneCall::line() const
+{
+    return static_cast<TelephoneLine*>(parent());
+}
+
+quint32 TelephoneCall::callFeatures() const
+{
+    const bool canAccept = m_live && m_state == LINECALLSTATE_OFFERING && line()->ownsCalls();
+    return canAccept ? LINECALLFEATURE_ACCEPT : 0;
+}
+
+void TelephoneCall::accept()
+{
+    line()->acceptCall(this);
+}
+
+TelephoneLine::TelephoneLine(QObject* parent) : QObject(parent) {}
+
+TelephoneLine::~TelephoneLine()
+{
+    if (m_open)
+        m_open->close();
+}
+
+void TelephoneLine::configure(const LineConfig& config)
+{
+    setActive(false);
+    qDeleteAll(m_providers);
+    m_providers.clear();
+    if (config.simEnabled)
+        addProvider(new SimLineProvider);
+    if (!config.sipBindings.isEmpty())
+        addProvider(new SipLineProvider(config.sipBindings));
+}
+
+void TelephoneLine::addProvider(LineProvider* provider)
+{
+    provider->setParent(this);
+    provider->setSink(this);
+    m_providers.append(provider);
+}
+
+SimLineProvider* TelephoneLine::simProvider() const
+{
+    for (LineProvider* provider : m_providers) {
+        if (auto* sim = qobject_cast<SimLineProvider*>(provider))
+            return sim;
+    }
+    return nullptr;
+}
+
+QStringList TelephoneLine::deviceList() const
+{
+    QStringList names;
+    for (const LineProvider* provider : m_providers)
+        names += provider->devices();
+    return names;
+}
+
+void TelephoneLine::setActive(bool on)
+{
+    if (on == m_active)
+        return;
+    if (!on) {
+        LineProvider* provider = m_open;
+        m_active = false;
+        m_open = nullptr;
+        provider->close();
+        const QList<TelephoneCall*> open = m_calls.values();
+        m_calls.clear();
+        for (TelephoneCall* call : open)
+            finishCall(call);
+        return;
+    }
+
+    int device = m_device;
+    LineProvider* provider = nullptr;
+    for (LineProvider* candidate : m_providers) {
+        const int count = int(candidate->devices().size());
+        if (device >= 0 && device < count) {
+            provider = candidate;
+            break;
+        }
+        device -= count;
+    }
+    if (!provider)
+        return; // no device selected: the line simply stays closed
+
+    if (m_autoSelectPrivileges) {
+        try {
+            openProvider(provider, device, true, true);
+        } catch (const LineError& error) {
+            if (error.code() != LINEERR_INVALMEDIAMODE)
+                throw;
+            openProvider(provider, device, true, false);
+        }
+    } else {
+        openProvider(provider, device, m_privilegeMonitor, m_privilegeOwner);
+    }
+}
+
+void TelephoneLine::openProvider(LineProvider* provider, int device, bool monitor, bool owner)
+{
+    LineOpenRequest request;
+    request.device = device;
+    request.monitor = monitor;
+    request.owner = owner;
+    request.mediaMode = m_mediaMode;
+    provider->open(request);
+    m_open = provider;
+    m_active = true;
+    m_grantedMonitor = monitor;
+    m_grantedOwner = owner;
+}
+
+void TelephoneLine::providerCallOffered(LineProvider* provider, quint64 callId,
+                                        const QString& callerNumber)
+{
+    // Without monitor or owner privilege TAPI reports no incoming calls.
+    if (provider != m_open || !(m_grantedMonitor || m_grantedOwner) || m_calls.contains(callId))
+        return;
+    auto* call = new TelephoneCall(this, callId, callerNumber);
+    m_calls.insert(callId, call);
+    post(call, [this](TelephoneCall* c) { emit callState(c, LINECALLSTATE_OFFERING); });
+    if (!callerNumber.isEmpty()) {
+        post(call, [this](TelephoneCall* c) { emit callInfo(c, LINECALLINFOSTATE_CALLERID); });
+        post(call, [this](TelephoneCall* c) { emit callerId(c); });
+    }
+}
+
+void TelephoneLine::providerCallEnded(LineProvider* provider, quint64 callId)
+{
+    if (provider != m_open)
+        return;
+    if (TelephoneCall* call = m_calls.take(callId))
+        finishCall(call);
+}
+
+void TelephoneLine::finishCall(TelephoneCall* call)
+{
+    call->m_live = false;
+    call->m_state = LINECALLSTATE_IDLE;
+    post(call, [this](TelephoneCall* c) { emit callState(c, LINECALLSTATE_DISCONNECTED); });
+    post(call, [this](TelephoneCall* c) { emit callState(c, LINECALLSTATE_IDLE); });
+    post(call, [this](TelephoneCall* c) { emit callEnd(c); });
+    post(call, [this](TelephoneCall* c) {
+        emit callDeallocate(c);
+        c->deleteLater();
+    });
+}
+
+void TelephoneLine::acceptCall(TelephoneCall* call)
+{
+    if (!call->m_live || !m_open)
+        throw LineError(LINEERR_INVALCALLHANDLE);
+    if (!m_grantedOwner)
+        throw LineError(LINEERR_NOTOWNER);
+    if (call->m_state != LINECALLSTATE_OFFERING)
+        throw LineError(LINEERR_INVALCALLSTATE);
+    m_open->accept(call->m_id);
+    call->m_state = LINECALLSTATE_ACCEPTED;
+    post(call, [this](TelephoneCall* c) { emit callState(c, LINECALLSTATE_ACCEPTED); });
+}
+
+void TelephoneLine::post(TelephoneCall* call, std::function<void(TelephoneCall*)> event)
+{
+    // Queued to this object, so events keep their order and a handler never runs
+    // inside the provider code that noticed the change.
+    QMetaObject::invokeMethod(
+        this,
+        [call = QPointer<TelephoneCall>(call), event = std::move(event)] {
+            if (call)
+                event(call);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,173 @@
+#include "LineEventLog.h"
+#include "SimCallChannel.h"
+#include "SimLineProvider.h"
+#include "TelephoneLine.h"
+
+#include <QThread>
+#include <QUuid>
+#include <QtTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(std::optional<SimCallRequest>)
+
+namespace {
+
+struct Answer
+{
+    bool ok = false;
+    QString text;
+};
+
+// The client blocks, as it does in a second program; here it runs on a thread so
+// that the server's event loop keeps turning.
+Answer sendFromThread(const QString& name, const SimCallRequest& request)
+{
+    Answer answer;
+    std::unique_ptr<QThread> thread(
+        QThread::create([&] { answer.ok = SimCallClient::send(name, request, &answer.text); }));
+    thread->start();
+    while (!thread->isFinished())
+        QTest::qWait(5);
+    thread->wait();
+    return answer;
+}
+
+QString uniqueName()
+{
+    return QStringLiteral("kjxphone-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+}
+
+} // namespace
+
+class TestSimCallChannel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTrip();
+    void refusals_data();
+    void refusals();
+    void secondServerDoesNotSteal();
+    void notRunning();
+    void serverNameSeparatesFolders();
+    void arguments_data();
+    void arguments();
+};
+
+void TestSimCallChannel::roundTrip()
+{
+    TelephoneLine line;
+    line.configure(LineConfig{true, {}});
+    line.selectDevice(0);
+    line.setPrivilegeMonitor(true);
+    line.setActive(true);
+    SimCallServer server(&line);
+    const QString name = uniqueName();
+    QVERIFY2(server.listen(name), qPrintable(server.errorString()));
+    LineEventLog log(&line);
+
+    Answer answer = sendFromThread(name, {SimCallRequest::Call, QStringLiteral("905321234567")});
+    QVERIFY2(answer.ok, qPrintable(answer.text));
+    QTRY_COMPARE(log.entries.size(), 3);
+    QCOMPARE(log.entries.first(), QStringLiteral("state 2 905321234567"));
+
+    answer = sendFromThread(name, {SimCallRequest::Hangup, QString()});
+    QVERIFY2(answer.ok, qPrintable(answer.text));
+    QTRY_COMPARE(log.entries.size(), 7);
+    QCOMPARE(log.entries.last(), QStringLiteral("deallocate"));
+}
+
+void TestSimCallChannel::refusals_data()
+{
+    QTest::addColumn<bool>("lineOpen");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("line closed") << false << QStringLiteral("5321234567");
+    QTest::newRow("letters") << true << QStringLiteral("53212x4567");
+    QTest::newRow("empty") << true << QString();
+    QTest::newRow("second request smuggled") << true << QStringLiteral("5321234567\nCALL 1");
+    QTest::newRow("overlong") << true << QString(300, QLatin1Char('5'));
+}
+
+void TestSimCallChannel::refusals()
+{
+    QFETCH(bool, lineOpen);
+    QFETCH(QString, number);
+    TelephoneLine line;
+    line.configure(LineConfig{true, {}});
+    line.selectDevice(0);
+    line.setPrivilegeMonitor(true);
+    line.setActive(lineOpen);
+    SimCallServer server(&line);
+    const QString name = uniqueName();
+    QVERIFY(server.listen(name));
+    LineEventLog log(&line);
+
+    const Answer answer = sendFromThread(name, {SimCallRequest::Call, number});
+    QVERIFY(!answer.ok);
+    QVERIFY2(answer.text.startsWith(QLatin1String("ERR")), qPrintable(answer.text));
+    QTest::qWait(20);
+    QVERIFY(log.entries.isEmpty());
+}
+
+void TestSimCallChannel::secondServerDoesNotSteal()
+{
+    TelephoneLine line;
+    SimCallServer first(&line);
+    SimCallServer second(&line);
+    const QString name = uniqueName();
+    QVERIFY(first.listen(name));
+    QVERIFY(!second.listen(name));
+    QVERIFY(!second.errorString().isEmpty());
+}
+
+void TestSimCallChannel::notRunning()
+{
+    QString answer;
+    QVERIFY(!SimCallClient::send(uniqueName(), {SimCallRequest::Call, QStringLiteral("1")}, &answer,
+                                 500));
+    QVERIFY(!answer.isEmpty());
+}
+
+void TestSimCallChannel::serverNameSeparatesFolders()
+{
+    const QString a = SimCallServer::serverName(QStringLiteral("/opt/kjx/a"));
+    QCOMPARE(SimCallServer::serverName(QStringLiteral("/opt/kjx/a")), a);
+    QVERIFY(SimCallServer::serverName(QStringLiteral("/opt/kjx/b")) != a);
+    QVERIFY(a.contains(QString::number(getuid())));
+}
+
+void TestSimCallChannel::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<std::optional<SimCallRequest>>("expected");
+    const QString program = QStringLiteral("kjxphone");
+    QTest::newRow("none") << QStringList{program, QStringLiteral("HOTEL")}
+                          << std::optional<SimCallRequest>();
+    QTest::newRow("call") << QStringList{program, QStringLiteral("--call"),
+                                         QStringLiteral("905321234567")}
+                          << std::optional<SimCallRequest>(
+                                 {SimCallRequest::Call, QStringLiteral("905321234567")});
+    QTest::newRow("call=") << QStringList{program, QStringLiteral("--call=5321234567")}
+                           << std::optional<SimCallRequest>(
+                                  {SimCallRequest::Call, QStringLiteral("5321234567")});
+    QTest::newRow("hangup all") << QStringList{program, QStringLiteral("--hangup")}
+                                << std::optional<SimCallRequest>({SimCallRequest::Hangup, {}});
+    QTest::newRow("hangup one") << QStringList{program, QStringLiteral("--hangup"),
+                                               QStringLiteral("5321234567")}
+                                << std::optional<SimCallRequest>(
+                                       {SimCallRequest::Hangup, QStringLiteral("5321234567")});
+}
+
+void TestSimCallChannel::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(std::optional<SimCallRequest>, expected);
+    const std::optional<SimCallRequest> request = SimCallClient::fromArguments(arguments);
+    QCOMPARE(request.has_value(), expected.has_value());
+    if (request) {
+        QCOMPARE(int(request->kind), int(expected->kind));
+        QCOMPARE(request->number, expected->number);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSimCallChannel)
+#include "tst_simcallchannel.moc"
