@@ -23,3 +23,21 @@ class StartupError : public KjxError
 public:
     using KjxError::KjxError;
 };
+
+// A statement the database refused. Carries the engine's error so that
+// callers can tell a lost connection from a bad statement; the text never
+// contains the connection's password.
+class DataError : public KjxError
+{
+public:
+    DataError(const QString& text, const QString& nativeCode = {}, bool connectionLost = false)
+        : KjxError(text), m_nativeCode(nativeCode), m_connectionLost(connectionLost)
+    {
+    }
+    QString nativeCode() const { return m_nativeCode; }
+    bool connectionLost() const { return m_connectionLost; }
+
+private:
+    QString m_nativeCode;
+    bool m_connectionLost;
+};
