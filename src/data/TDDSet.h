@@ -1,0 +1,327 @@
+#pragma once
+
+#include "KjxError.h"
+#include "TField.h"
+
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class TOrvanixDB;
+class TDataSource;
+
+// Thrown by a hook (TDDSet::Abort()) to cancel the operation silently, as
+// the disallowed update kinds do.
+class DataSetAbort : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "operation aborted"; }
+};
+
+// The framework's dataset. Composes its own SELECT from the e* properties
+// (or runs an explicit command text unchanged), reads every row into memory
+// (static cursor), keeps old and new values, posts with INSERT / UPDATE /
+// DELETE by the table's key, numbers new records from SAYACLAR and writes
+// audit rows to LOG while the connection carries a user code.
+//
+// Identity columns: when the table's key column is an identity /
+// auto-increment column (TAPILOG.ID), key numbering does not apply even if
+// a form declares that column as a plain integer field; the INSERT leaves
+// the column out and the value the database gave is put into the row, so
+// the row's ID is always the stored ID.
+class TDDSet : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString eTableName READ eTableName WRITE setETableName)
+    Q_PROPERTY(TEFilterOptions eFilterOptions READ eFilterOptions WRITE setEFilterOptions)
+    Q_PROPERTY(QString eFilter READ eFilter WRITE setEFilter)
+    Q_PROPERTY(QString eFilterUser READ eFilterUser WRITE setEFilterUser)
+    Q_PROPERTY(QString eFilterSube READ eFilterSube WRITE setEFilterSube)
+    Q_PROPERTY(QString eOrder READ eOrder WRITE setEOrder)
+    Q_PROPERTY(QString eTop READ eTop WRITE setETop)
+    Q_PROPERTY(QString eColumns READ eColumns WRITE setEColumns)
+    Q_PROPERTY(bool eNotClrCT READ eNotClrCT WRITE setENotClrCT)
+    Q_PROPERTY(bool eDistinct READ eDistinct WRITE setEDistinct)
+    Q_PROPERTY(bool eSubeZorunlu READ eSubeZorunlu WRITE setESubeZorunlu)
+    Q_PROPERTY(bool eNotSetNumFZero READ eNotSetNumFZero WRITE setENotSetNumFZero)
+    Q_PROPERTY(
+        TEUpdateKinds eAllowedUpdateKinds READ eAllowedUpdateKinds WRITE setEAllowedUpdateKinds)
+    Q_PROPERTY(QString CommandText READ commandText WRITE setCommandText)
+    Q_PROPERTY(bool Active READ active WRITE setActive)
+    Q_PROPERTY(int RecordCount READ recordCount)
+    Q_PROPERTY(int RecNo READ recNo)
+    Q_PROPERTY(bool Eof READ eof)
+    Q_PROPERTY(bool Bof READ bof)
+
+public:
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
+    Q_ENUM(State)
+    enum FilterOption
+    {
+        foNotUseFilter = 1,
+        foNotUseUserFilter = 2,
+        foNotUseSubeFilter = 4
+    };
+    Q_DECLARE_FLAGS(TEFilterOptions, FilterOption)
+    Q_FLAG(TEFilterOptions)
+    enum UpdateKind
+    {
+        ukModify = 1,
+        ukInsert = 2,
+        ukDelete = 4
+    };
+    Q_DECLARE_FLAGS(TEUpdateKinds, UpdateKind)
+    Q_FLAG(TEUpdateKinds)
+
+    using Hook = std::function<void(TDDSet&)>;
+
+    explicit TDDSet(QObject* parent = nullptr);
+    ~TDDSet() override;
+
+    // --- published properties -------------------------------------------
+    QString eTableName() const { return m_tableName; }
+    void setETableName(const QString& v) { m_tableName = v; }
+    TEFilterOptions eFilterOptions() const { return m_filterOptions; }
+    void setEFilterOptions(TEFilterOptions v) { m_filterOptions = v; }
+    QString eFilter() const { return m_filter; }
+    void setEFilter(const QString& v) { m_filter = v; }
+    QString eFilterUser() const { return m_filterUser; }
+    void setEFilterUser(const QString& v) { m_filterUser = v; }
+    QString eFilterSube() const { return m_filterSube; }
+    void setEFilterSube(const QString& v) { m_filterSube = v; }
+    QString eOrder() const { return m_order; }
+    void setEOrder(const QString& v) { m_order = v; }
+    QString eTop() const { return m_top; }
+    void setETop(const QString& v) { m_top = v; }
+    QString eColumns() const { return m_columns; }
+    void setEColumns(const QString& v) { m_columns = v; }
+    bool eNotClrCT() const { return m_notClrCT; }
+    void setENotClrCT(bool v) { m_notClrCT = v; }
+    bool eDistinct() const { return m_distinct; }
+    void setEDistinct(bool v) { m_distinct = v; }
+    bool eSubeZorunlu() const { return m_subeZorunlu; }
+    void setESubeZorunlu(bool v) { m_subeZorunlu = v; }
+    bool eNotSetNumFZero() const { return m_notSetNumFZero; }
+    void setENotSetNumFZero(bool v) { m_notSetNumFZero = v; }
+    TEUpdateKinds eAllowedUpdateKinds() const { return m_allowed; }
+    void setEAllowedUpdateKinds(TEUpdateKinds v) { m_allowed = v; }
+
+    // --- connection and command -----------------------------------------
+    // Null means FSDM->DB, taken at open (connection defaulting).
+    TOrvanixDB* connection() const { return m_connection; }
+    void setConnection(TOrvanixDB* db) { m_connection = db; }
+    QString commandText() const { return m_commandText; }
+    void setCommandText(const QString& sql) { m_commandText = sql; }
+    // Seconds a SELECT may run; 0 = no limit (PostgreSQL: statement_timeout;
+    // SQLite has no such limit).
+    int commandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+    // A hint for datasets that are only read through once (qConfig,
+    // qCount). Rows are read into memory either way, so navigation works
+    // the same.
+    bool forwardOnly() const { return m_forwardOnly; }
+    void setForwardOnly(bool on) { m_forwardOnly = on; }
+    // Off: ":" in the command text never starts a parameter (report SQL
+    // with times such as '12:30').
+    bool paramCheck() const { return m_paramCheck; }
+    void setParamCheck(bool on) { m_paramCheck = on; }
+
+    // Parameters ":NAME" of the command text / eFilter. An explicit value
+    // wins over the master source's field of the same name.
+    void setParamValue(const QString& name, const QVariant& value);
+    QVariant paramValue(const QString& name) const;
+    void clearParams() { m_params.clear(); }
+    // Master/detail: parameters without an explicit value take the value
+    // of the master dataset's field of the same name; the detail re-reads
+    // when the master moves, opens or posts.
+    TDataSource* masterSource() const { return m_masterSource; }
+    void setMasterSource(TDataSource* source);
+
+    // --- life cycle ------------------------------------------------------
+    // Composes the SELECT when the command text is empty, reads all rows.
+    // Throws DataError (redacted engine text) when the statement fails;
+    // lastError() and connectionLost() tell more.
+    void open();
+    void close();
+    void setActive(bool on) { on ? open() : close(); }
+    bool active() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool connectionLost() const { return m_connectionLost; }
+    QString lastError() const { return m_lastError; }
+    // Runs the command text as a command (no rows); throws DataError.
+    void execute();
+    // Reads the rows again with the same command text, keeping the current
+    // record when its key is still there.
+    void requery();
+
+    // --- rows and navigation ---------------------------------------------
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    // 1-based position, 0 when there is no current record.
+    int recNo() const { return m_cur + 1; }
+    bool setRecNo(int recNo);
+    // 0-based current row, -1 when none.
+    int currentRow() const { return m_cur; }
+    // Moves to the first row whose field has `value` (compared as text).
+    bool locate(const QString& fieldName, const QVariant& value);
+
+    // --- fields ----------------------------------------------------------
+    int fieldCount() const { return int(m_fields.size()); }
+    TField* field(int i) const;
+    // Throws KjxError "Field 'X' not found" when missing.
+    TField* fieldByName(const QString& name) const;
+    TField* findField(const QString& name) const;
+    QList<TField*> fields() const { return m_fields; }
+    // A value of any row without moving (model and bench use this).
+    QVariant rowValue(int row, int fieldIndex) const;
+    // Declares a field before open; the dataset then has exactly the
+    // declared fields, taken from the query's columns of the same names
+    // and converted to the declared type.
+    TField* addPersistentField(const QString& name, QMetaType::Type type, int size = 0);
+
+    // --- changes ---------------------------------------------------------
+    // Each returns false when it was cancelled silently (kind not allowed,
+    // a hook called Abort()). Database errors throw DataError and leave the
+    // dataset in its edit / insert state.
+    bool edit();
+    bool insert();
+    bool append();
+    bool post();
+    void cancel();
+    bool deleteRecord();
+    // Posts when editing or inserting.
+    void checkBrowseMode();
+    bool modified() const { return m_modified; }
+    // Re-orders the rows in memory by a field; the current record keeps
+    // being current. Posts first when editing.
+    void sortBy(int fieldIndex, Qt::SortOrder order);
+
+    // --- framework -------------------------------------------------------
+    QString TableNameFind() const;
+    // The SELECT open() composes from the e* properties.
+    QString composeSql() const;
+    // The key columns used by post and delete (learned at open).
+    QStringList keyFields() const { return m_keyFields; }
+    // A hook calls this to cancel the operation silently.
+    [[noreturn]] static void Abort() { throw DataSetAbort(); }
+
+    // Hooks: the user's event handlers. Throwing DataSetAbort cancels.
+    Hook beforeOpen, afterOpen, beforeClose, afterClose;
+    Hook beforeEdit, afterEdit, beforeInsert, afterInsert, onNewRecord;
+    Hook beforePost, afterPost, beforeCancel, afterCancel;
+    Hook beforeDelete, afterDelete, beforeScroll, afterScroll;
+
+signals:
+    void stateChanged();
+    // A field value of the current row changed (field null: any field).
+    void dataChanged(TField* field = nullptr);
+    void scrolled();
+    // Row storage notifications for item models.
+    void rowsReset();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void rowsAboutToBeMoved();
+    void rowsMoved();
+
+private:
+    friend class TField;
+    using Row = QVector<QVariant>;
+
+    struct ColumnInfo
+    {
+        QString name;
+        QMetaType::Type type = QMetaType::QString;
+        int size = 0;
+        bool memo = false;
+        bool autoIncrement = false;
+        bool isDateTime = false;
+    };
+
+    TOrvanixDB* defaultedConnection();
+    void setState(State s);
+    void readRows(QSqlQuery& q);
+    void learnTableInfo();
+    void clearDynamicFields();
+    bool scrollTo(int row);
+    void setCurrentValue(TField* f, const QVariant& v);
+    QVariant currentValue(const TField* f) const;
+    QVariant oldValueOf(const TField* f) const;
+    void newRecordDefaults();
+    void applyEmptyNumberRule();
+    void applyBranchDefault(bool newRecord);
+    bool keyNumberingApplies() const;
+    void postInsert();
+    void postUpdate();
+    void writePostAudit(bool inserted);
+    void writeDeleteAudit();
+    void writeAuditRow(const QString& operation, const QString& change, const QString& content);
+    bool bindAndExec(QSqlQuery& q, const QString& tsql, const QVariantList& values);
+    QVariant bindableValue(const TField* f, const QVariant& v) const;
+    QStringList parameterNames(const QString& sql) const;
+    void onMasterChanged();
+    void runHook(const Hook& h);
+
+    // Properties.
+    QString m_tableName, m_filter, m_filterUser, m_filterSube, m_order, m_top, m_columns;
+    TEFilterOptions m_filterOptions;
+    TEUpdateKinds m_allowed = TEUpdateKinds(ukModify | ukInsert | ukDelete);
+    bool m_notClrCT = false, m_distinct = false, m_subeZorunlu = false, m_notSetNumFZero = false;
+
+    QPointer<TOrvanixDB> m_connection;
+    QPointer<TOrvanixDB> m_openConnection;
+    QString m_commandText;
+    int m_commandTimeout = 0;
+    bool m_forwardOnly = false;
+    bool m_paramCheck = true;
+    QHash<QString, QVariant> m_params;
+    QPointer<TDataSource> m_masterSource;
+
+    State m_state = State::Inactive;
+    bool m_connectionLost = false;
+    QString m_lastError;
+
+    QList<TField*> m_fields;
+    QVector<ColumnInfo> m_columnsInfo;
+    QVector<Row> m_rows;
+    Row m_oldRow;
+    int m_cur = -1;
+    bool m_bof = true, m_eof = true;
+    bool m_modified = false;
+    bool m_inHook = false;
+
+    // Learned at open for posting.
+    QString m_postTable;
+    QStringList m_keyFields;
+    QStringList m_identityColumns;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDDSet::TEFilterOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDDSet::TEUpdateKinds)
+
+// Closes and re-opens a dataset; with a table name and a main filter (and
+// eNotClrCT off) the command text is cleared so the current filter is
+// composed again.
+void RefreshDataSet(TDDSet* ds);
