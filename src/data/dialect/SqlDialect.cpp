@@ -1,36 +1,115 @@
 #include "SqlDialect.h"
 
+#include "SqlShims.h"
+#include "SqlTranslator.h"
+
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <sqlite3.h>
 
 namespace {
 
-// Pass-through dialect: the text goes to the engine as composed. Serves
-// SQL Server, and the other engines until their translators exist.
-class PassThroughDialect final : public SqlDialect
+qint64 firstValue(QSqlQuery& q)
+{
+    if (!q.next() || q.value(0).isNull())
+        return -1;
+    bool ok = false;
+    const qint64 v = q.value(0).toLongLong(&ok);
+    return ok ? v : -1;
+}
+
+class MssqlDialect final : public SqlDialect
 {
 public:
-    explicit PassThroughDialect(SqlEngine e) : m_engine(e) {}
-    SqlEngine engine() const override { return m_engine; }
+    SqlEngine engine() const override { return SqlEngine::MSSQL; }
     QString translate(const QString& tsql) const override { return tsql; }
     bool installShims(QSqlDatabase&, QString*) const override { return true; }
     qint64 lastIdentity(QSqlDatabase& db, const QString&) const override
     {
+        // Every exec is a batch of its own, so SCOPE_IDENTITY() of the
+        // INSERT's batch is out of scope here; @@IDENTITY is the session's.
         QSqlQuery q(db);
-        if (m_engine == SqlEngine::MSSQL && q.exec(QStringLiteral("SELECT SCOPE_IDENTITY()")) &&
-            q.next())
-            return q.value(0).toLongLong();
-        return -1;
+        if (!q.exec(QStringLiteral("SELECT CAST(ISNULL(SCOPE_IDENTITY(), @@IDENTITY) AS bigint)")))
+            return -1;
+        return firstValue(q);
     }
+};
 
-private:
-    SqlEngine m_engine;
+class SqliteDialect final : public SqlDialect
+{
+public:
+    SqlEngine engine() const override { return SqlEngine::SQLite; }
+    QString translate(const QString& tsql) const override
+    {
+        return translateTsql(tsql, SqlEngine::SQLite);
+    }
+    bool installShims(QSqlDatabase& db, QString* error) const override
+    {
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        sqlite3* handle = nullptr;
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            handle = *static_cast<sqlite3* const*>(h.data());
+        return installSqliteShims(handle, error);
+    }
+    qint64 lastIdentity(QSqlDatabase& db, const QString&) const override
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT last_insert_rowid()")))
+            return -1;
+        const qint64 v = firstValue(q);
+        return v > 0 ? v : -1;
+    }
+};
+
+class PostgresDialect final : public SqlDialect
+{
+public:
+    SqlEngine engine() const override { return SqlEngine::PostgreSQL; }
+    QString translate(const QString& tsql) const override
+    {
+        return translateTsql(tsql, SqlEngine::PostgreSQL);
+    }
+    bool installShims(QSqlDatabase& db, QString* error) const override
+    {
+        return installPostgresShims(db, error);
+    }
+    qint64 lastIdentity(QSqlDatabase& db, const QString& table) const override
+    {
+        QSqlQuery q(db);
+        if (table.trimmed().isEmpty()) {
+            if (!q.exec(QStringLiteral("SELECT lastval()")))
+                return -1;
+            return firstValue(q);
+        }
+        // The table's own identity sequence, so an INSERT that also drew
+        // from another sequence (a trigger) still gives the table's value.
+        q.prepare(QStringLiteral(
+            "SELECT currval(pg_get_serial_sequence(quote_ident(c.relname), a.attname)) "
+            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+            "WHERE c.oid = to_regclass(quote_ident(?)) AND a.attnum > 0 AND NOT a.attisdropped "
+            "AND pg_get_serial_sequence(quote_ident(c.relname), a.attname) IS NOT NULL "
+            "ORDER BY a.attnum LIMIT 1"));
+        q.addBindValue(engineTableName(table, SqlEngine::PostgreSQL));
+        if (!q.exec())
+            return -1;
+        return firstValue(q);
+    }
 };
 
 } // namespace
 
 std::unique_ptr<SqlDialect> SqlDialect::create(SqlEngine engine)
 {
-    return std::make_unique<PassThroughDialect>(engine);
+    switch (engine) {
+    case SqlEngine::SQLite:
+        return std::make_unique<SqliteDialect>();
+    case SqlEngine::PostgreSQL:
+        return std::make_unique<PostgresDialect>();
+    case SqlEngine::MSSQL:
+        break;
+    }
+    return std::make_unique<MssqlDialect>();
 }

@@ -1,0 +1,389 @@
+#include "SqlShims.h"
+
+#include "SqlLiterals.h"
+#include "SqlTranslator.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+// ---- UTF-8 helpers: the shims work on the bytes SQLite hands over.
+
+bool isLead(unsigned char c)
+{
+    return (c & 0xC0) != 0x80;
+}
+
+// Byte offset of the code point `count` code points from the start.
+int advance(const unsigned char* s, int len, int count)
+{
+    int i = 0;
+    while (i < len && count > 0) {
+        ++i;
+        while (i < len && !isLead(s[i]))
+            ++i;
+        --count;
+    }
+    return i;
+}
+
+int codePoints(const unsigned char* s, int len)
+{
+    int n = 0;
+    for (int i = 0; i < len; ++i)
+        n += isLead(s[i]);
+    return n;
+}
+
+// RIGHT(x, n) / LEFT(x, n): NULL in, NULL out; n below 1 gives ''.
+void rightLeft(sqlite3_context* ctx, sqlite3_value** argv, bool right)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* s = sqlite3_value_text(argv[0]);
+    const int len = sqlite3_value_bytes(argv[0]);
+    const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+    if (n <= 0)
+        return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+    const int total = codePoints(s, len);
+    if (n >= total)
+        return sqlite3_result_text(ctx, reinterpret_cast<const char*>(s), len, SQLITE_TRANSIENT);
+    if (right) {
+        const int from = advance(s, len, total - int(n));
+        return sqlite3_result_text(ctx, reinterpret_cast<const char*>(s) + from, len - from,
+                                   SQLITE_TRANSIENT);
+    }
+    sqlite3_result_text(ctx, reinterpret_cast<const char*>(s), advance(s, len, int(n)),
+                        SQLITE_TRANSIENT);
+}
+
+void sqlRight(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    rightLeft(ctx, argv, true);
+}
+
+void sqlLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    rightLeft(ctx, argv, false);
+}
+
+// LEN(x): characters without the trailing blanks.
+void sqlLen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* s = sqlite3_value_text(argv[0]);
+    int len = sqlite3_value_bytes(argv[0]);
+    while (len > 0 && s[len - 1] == ' ')
+        --len;
+    sqlite3_result_int(ctx, codePoints(s, len));
+}
+
+// CHARINDEX(needle, haystack[, start]): 1-based position, 0 when absent.
+void sqlCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    const auto* needle = sqlite3_value_text(argv[0]);
+    const int nlen = sqlite3_value_bytes(argv[0]);
+    const auto* hay = sqlite3_value_text(argv[1]);
+    const int hlen = sqlite3_value_bytes(argv[1]);
+    sqlite3_int64 start = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
+    if (start < 1)
+        start = 1;
+    if (nlen == 0 || !needle || !hay)
+        return sqlite3_result_int(ctx, 0);
+    const int from = advance(hay, hlen, int(std::min<sqlite3_int64>(start - 1, hlen)));
+    const void* hit = memmem(hay + from, size_t(hlen - from), needle, size_t(nlen));
+    if (!hit)
+        return sqlite3_result_int(ctx, 0);
+    const int byte = int(static_cast<const unsigned char*>(hit) - hay);
+    sqlite3_result_int(ctx, codePoints(hay, byte) + 1);
+}
+
+// UPPER by Turkish rules (i -> İ, ı -> I), as under Turkish_CI_AS.
+void sqlUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* s = sqlite3_value_text(argv[0]);
+    const int len = sqlite3_value_bytes(argv[0]);
+    bool simple = true;
+    for (int i = 0; i < len && simple; ++i)
+        simple = s[i] < 0x80 && s[i] != 'i';
+    if (simple) {
+        char* out = static_cast<char*>(sqlite3_malloc(len + 1));
+        if (!out)
+            return sqlite3_result_error_nomem(ctx);
+        for (int i = 0; i < len; ++i)
+            out[i] = (s[i] >= 'a' && s[i] <= 'z') ? char(s[i] - 32) : char(s[i]);
+        out[len] = 0;
+        return sqlite3_result_text(ctx, out, len, sqlite3_free);
+    }
+    const QByteArray up =
+        TurkishUpper(QString::fromUtf8(reinterpret_cast<const char*>(s), len)).toUtf8();
+    sqlite3_result_text(ctx, up.constData(), int(up.size()), SQLITE_TRANSIENT);
+}
+
+QDateTime valueDateTime(sqlite3_value* v)
+{
+    return parseSqlDateTimeText(QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+}
+
+// DATEDIFF(unit, a, b): the number of unit boundaries crossed from a to b.
+void sqlDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    const QString unit =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toLower();
+    const QDateTime a = valueDateTime(argv[1]), b = valueDateTime(argv[2]);
+    if (!a.isValid() || !b.isValid())
+        return sqlite3_result_null(ctx);
+    // Naive local texts: compare as UTC so no daylight-saving shift enters.
+    const QDateTime ua(a.date(), a.time(), Qt::UTC), ub(b.date(), b.time(), Qt::UTC);
+    auto in = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (unit == QLatin1String(n))
+                return true;
+        return false;
+    };
+    auto floorDiv = [](qint64 x, qint64 d) { return x >= 0 ? x / d : -((-x + d - 1) / d); };
+    const qint64 secsA = ua.toSecsSinceEpoch(), secsB = ub.toSecsSinceEpoch();
+    qint64 r;
+    if (in({"year", "yy", "yyyy"}))
+        r = b.date().year() - a.date().year();
+    else if (in({"quarter", "qq", "q"}))
+        r = (b.date().year() * 4 + (b.date().month() - 1) / 3) -
+            (a.date().year() * 4 + (a.date().month() - 1) / 3);
+    else if (in({"month", "mm", "m"}))
+        r = (b.date().year() * 12 + b.date().month()) - (a.date().year() * 12 + a.date().month());
+    else if (in({"day", "dd", "d", "dayofyear", "dy", "y"}))
+        r = a.date().daysTo(b.date());
+    else if (in({"week", "wk", "ww"}))
+        // Weeks start on Sunday, as with SQL Server's default DATEFIRST 7.
+        r = floorDiv(a.date()
+                         .addDays(-(a.date().dayOfWeek() % 7))
+                         .daysTo(b.date().addDays(-(b.date().dayOfWeek() % 7))),
+                     7);
+    else if (in({"hour", "hh"}))
+        r = floorDiv(secsB, 3600) - floorDiv(secsA, 3600);
+    else if (in({"minute", "mi", "n"}))
+        r = floorDiv(secsB, 60) - floorDiv(secsA, 60);
+    else if (in({"second", "ss", "s"}))
+        r = secsB - secsA;
+    else
+        return sqlite3_result_error(ctx, "DATEDIFF: unsupported date part", -1);
+    sqlite3_result_int64(ctx, r);
+}
+
+bool safeDefinition(const QString& def)
+{
+    for (const QChar c : def)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('(') ||
+              c == QLatin1Char(')') || c == QLatin1Char(',') || c == QLatin1Char('_') ||
+              c == QLatin1Char('.') || c == QLatin1Char('-')))
+            return false;
+    return true;
+}
+
+QString quoteIdent(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// kjx_add_column(table, column, definition): the column guard of the schema
+// upkeep. Adds the column unless the table has it; the definition is only a
+// type with its options, nothing that could carry another statement.
+void sqlAddColumn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto arg = [&](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                                 sqlite3_value_bytes(argv[i]));
+    };
+    const QString table = arg(0), column = arg(1), def = arg(2);
+    if (table.isEmpty() || column.isEmpty() || !safeDefinition(def))
+        return sqlite3_result_error(ctx, "kjx_add_column: invalid column definition", -1);
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray probe =
+        QStringLiteral("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE")
+            .toUtf8();
+    if (sqlite3_prepare_v2(db, probe.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    const QByteArray t8 = table.toUtf8(), c8 = column.toUtf8();
+    sqlite3_bind_text(st, 1, t8.constData(), int(t8.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, c8.constData(), int(c8.size()), SQLITE_STATIC);
+    const bool exists = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (exists)
+        return sqlite3_result_int(ctx, 0);
+    const QByteArray sql =
+        (QStringLiteral("ALTER TABLE ") + quoteIdent(table) + QStringLiteral(" ADD COLUMN ") +
+         quoteIdent(column) + QLatin1Char(' ') + def)
+            .toUtf8();
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        sqlite3_result_error(ctx, err ? err : "kjx_add_column failed", -1);
+        sqlite3_free(err);
+        return;
+    }
+    sqlite3_result_int(ctx, 1);
+}
+
+} // namespace
+
+bool installSqliteShims(sqlite3* db, QString* error)
+{
+    if (!db) {
+        if (error)
+            *error = QStringLiteral("no SQLite handle");
+        return false;
+    }
+    constexpr int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    struct Fn
+    {
+        const char* name;
+        int args;
+        int flags;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    const Fn fns[] = {
+        {kSqliteRightFunction, 2, pure, sqlRight},
+        {kSqliteLeftFunction, 2, pure, sqlLeft},
+        {"LEN", 1, pure, sqlLen},
+        {"CHARINDEX", 2, pure, sqlCharIndex},
+        {"CHARINDEX", 3, pure, sqlCharIndex},
+        {"upper", 1, pure, sqlUpper},
+        {"DATEDIFF", 3, pure, sqlDateDiff},
+        {kSqliteAddColumnFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, sqlAddColumn},
+    };
+    for (const Fn& f : fns) {
+        if (sqlite3_create_function_v2(db, f.name, f.args, f.flags, nullptr, f.fn, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK) {
+            if (error)
+                *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Each definition replaces itself, so running them again is harmless; the
+// version function tells later connections that nothing needs doing.
+const char* const kPgShims[] = {
+    "CREATE OR REPLACE FUNCTION len(text) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT length(rtrim($1, ' ')) $$",
+    "CREATE OR REPLACE FUNCTION charindex(text, text) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN $1 = '' THEN 0 ELSE strpos($2, $1) END $$",
+    "CREATE OR REPLACE FUNCTION charindex(text, text, integer) RETURNS integer LANGUAGE sql "
+    "IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN $1 = '' OR strpos(substr($2, "
+    "greatest($3, 1)), $1) = 0 THEN 0 ELSE strpos(substr($2, greatest($3, 1)), $1) + "
+    "greatest($3, 1) - 1 END $$",
+    "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp LANGUAGE sql STABLE "
+    "AS $$ SELECT date_trunc('second', localtimestamp) $$",
+    // Boundaries crossed, as SQL Server counts them.
+    "CREATE OR REPLACE FUNCTION datediff(text, timestamp, timestamp) RETURNS integer "
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT (CASE lower($1) "
+    "WHEN 'year' THEN extract(year FROM $3) - extract(year FROM $2) "
+    "WHEN 'yy' THEN extract(year FROM $3) - extract(year FROM $2) "
+    "WHEN 'yyyy' THEN extract(year FROM $3) - extract(year FROM $2) "
+    "WHEN 'month' THEN (extract(year FROM $3) * 12 + extract(month FROM $3)) - "
+    "(extract(year FROM $2) * 12 + extract(month FROM $2)) "
+    "WHEN 'mm' THEN (extract(year FROM $3) * 12 + extract(month FROM $3)) - "
+    "(extract(year FROM $2) * 12 + extract(month FROM $2)) "
+    "WHEN 'm' THEN (extract(year FROM $3) * 12 + extract(month FROM $3)) - "
+    "(extract(year FROM $2) * 12 + extract(month FROM $2)) "
+    "WHEN 'week' THEN ((CAST($3 AS date) - CAST(extract(dow FROM $3) AS integer)) - "
+    "(CAST($2 AS date) - CAST(extract(dow FROM $2) AS integer))) / 7 "
+    "WHEN 'wk' THEN ((CAST($3 AS date) - CAST(extract(dow FROM $3) AS integer)) - "
+    "(CAST($2 AS date) - CAST(extract(dow FROM $2) AS integer))) / 7 "
+    "WHEN 'ww' THEN ((CAST($3 AS date) - CAST(extract(dow FROM $3) AS integer)) - "
+    "(CAST($2 AS date) - CAST(extract(dow FROM $2) AS integer))) / 7 "
+    "WHEN 'hour' THEN extract(epoch FROM date_trunc('hour', $3) - date_trunc('hour', $2)) / 3600 "
+    "WHEN 'hh' THEN extract(epoch FROM date_trunc('hour', $3) - date_trunc('hour', $2)) / 3600 "
+    "WHEN 'minute' THEN extract(epoch FROM date_trunc('minute', $3) - date_trunc('minute', $2)) "
+    "/ 60 "
+    "WHEN 'mi' THEN extract(epoch FROM date_trunc('minute', $3) - date_trunc('minute', $2)) / 60 "
+    "WHEN 'n' THEN extract(epoch FROM date_trunc('minute', $3) - date_trunc('minute', $2)) / 60 "
+    "WHEN 'second' THEN extract(epoch FROM date_trunc('second', $3) - date_trunc('second', $2)) "
+    "WHEN 'ss' THEN extract(epoch FROM date_trunc('second', $3) - date_trunc('second', $2)) "
+    "WHEN 's' THEN extract(epoch FROM date_trunc('second', $3) - date_trunc('second', $2)) "
+    "ELSE CAST($3 AS date) - CAST($2 AS date) END)::integer $$",
+    // Turkish letters spelled out so the result does not depend on the
+    // database's locale; upper() then handles the rest.
+    "CREATE OR REPLACE FUNCTION kjx_upper(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL "
+    "SAFE AS $$ SELECT upper(translate($1, 'abcçdefgğhıijklmnoöpqrsştuüvwxyz', "
+    "'ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZ')) $$",
+    // SQL Server concatenates text with +; the translator turns + into ||
+    // where an operand is certainly text, this covers column + column.
+    "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprname = '+' AND oprleft = "
+    "'text'::regtype AND oprright = 'text'::regtype) THEN CREATE OPERATOR + (LEFTARG = text, "
+    "RIGHTARG = text, FUNCTION = textcat); END IF; END$$",
+};
+
+int installedPgShimVersion(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                               "p.pronamespace WHERE p.proname = 'kjx_shims_version' AND "
+                               "n.nspname = current_schema()")) ||
+        !q.next())
+        return 0;
+    if (!q.exec(QStringLiteral("SELECT kjx_shims_version()")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+} // namespace
+
+bool installPostgresShims(QSqlDatabase& db, QString* error)
+{
+    if (installedPgShimVersion(db) >= kPostgresShimVersion)
+        return true;
+    // Several programs may open the database for the first time together:
+    // one creates, the others wait for the lock and then find it done.
+    auto fail = [&](const QSqlQuery& q) {
+        if (error)
+            *error = q.lastError().text();
+        db.rollback();
+        return false;
+    };
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4935301)")))
+        return fail(q);
+    if (installedPgShimVersion(db) >= kPostgresShimVersion)
+        return db.commit();
+    for (const char* sql : kPgShims)
+        if (!q.exec(QString::fromUtf8(sql)))
+            return fail(q);
+    if (!q.exec(QStringLiteral("CREATE OR REPLACE FUNCTION kjx_shims_version() RETURNS integer "
+                               "LANGUAGE sql IMMUTABLE AS $$ SELECT %1 $$")
+                    .arg(kPostgresShimVersion)))
+        return fail(q);
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
