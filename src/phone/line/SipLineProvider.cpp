@@ -15,6 +15,7 @@
 #include <sofia-sip/sip_header.h>
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/su_glib.h>
+#include <sofia-sip/su_log.h>
 #include <sofia-sip/su_tag_io.h>
 
 namespace {
@@ -27,6 +28,9 @@ void initSofiaOnce()
 {
     static const bool done = [] {
         su_init();
+        // The stack's own chatter (a line per event source made) only when asked for.
+        if (qEnvironmentVariableIsEmpty("SOFIA_DEBUG"))
+            su_log_set_level(nullptr, 0);
         // P-Asserted-Identity is an extension header; the parser knows it only
         // when the extended header set is the default one.
         sip_update_default_mclass(sip_extend_mclass(nullptr));
@@ -39,11 +43,10 @@ QString numberOf(const url_t* url)
 {
     if (!url)
         return {};
-    const char* text = url->url_type == url_tel ? url->url_host : url->url_user;
-    if (!text)
+    if (!url->url_user)
         return {};
     // ";phone-context=..." and other user parameters are not part of the number.
-    QString number = QUrl::fromPercentEncoding(QByteArray(text).split(';').first());
+    QString number = QUrl::fromPercentEncoding(QByteArray(url->url_user).split(';').first());
     number.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     return number;
 }
@@ -113,6 +116,8 @@ struct SipLineProvider::Agent
     quint64 nextCallId = 1;
 
     ~Agent();
+    // Answers the open calls and stops the stack; false while it still winds down.
+    bool shutDown();
     void onEvent(nua_event_t event, int status, nua_handle_t* nh, const sip_t* sip, tagi_t tags[]);
     void endCall(nua_handle_t* nh);
 };
@@ -145,7 +150,7 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
         const quint64 id = nextCallId++;
         callByHandle.insert(nh, id);
         handleByCall.insert(id, nh);
-        if (LineProviderSink* sink = provider->sink())
+        if (LineProviderSink* sink = provider ? provider->sink() : nullptr)
             sink->providerCallOffered(provider, id, callerNumber(sip));
         return;
     }
@@ -187,31 +192,38 @@ void SipLineProvider::Agent::endCall(nua_handle_t* nh)
     const quint64 id = it.value();
     callByHandle.erase(it);
     handleByCall.remove(id);
-    if (LineProviderSink* sink = provider->sink())
+    if (LineProviderSink* sink = provider ? provider->sink() : nullptr)
         sink->providerCallEnded(provider, id);
+}
+
+bool SipLineProvider::Agent::shutDown()
+{
+    delete poll;
+    poll = nullptr;
+    if (!nua || shuttingDown)
+        return shutdownDone;
+    // Answering the offered calls first leaves the stack nothing to wait for.
+    for (nua_handle_t* nh : callByHandle.keys()) {
+        nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
+        nua_handle_destroy(nh);
+    }
+    callByHandle.clear();
+    handleByCall.clear();
+    shuttingDown = true;
+    nua_shutdown(nua);
+    const QDeadlineTimer deadline(ShutdownWaitMs);
+    while (!shutdownDone && !deadline.hasExpired())
+        su_root_step(root, 20);
+    return shutdownDone;
 }
 
 SipLineProvider::Agent::~Agent()
 {
-    delete poll;
-    if (nua) {
-        // Answering the offered calls first leaves the stack nothing to wait for.
-        for (nua_handle_t* nh : callByHandle.keys()) {
-            nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
-            nua_handle_destroy(nh);
-        }
-        callByHandle.clear();
-        handleByCall.clear();
-        shuttingDown = true;
-        nua_shutdown(nua);
-        const QDeadlineTimer deadline(ShutdownWaitMs);
-        while (!shutdownDone && !deadline.hasExpired())
-            su_root_step(root, 20);
-        if (shutdownDone)
-            nua_destroy(nua);
-        else
-            qWarning("SIP line: the SIP stack did not shut down in time; its sockets stay open");
-    }
+    // A stack still shutting down (only when the program ends meanwhile) is left alone.
+    if (nua && !shutdownDone)
+        return;
+    if (nua)
+        nua_destroy(nua);
     if (root) {
         su_root_destroy(root);
         g_source_destroy(source);
@@ -293,7 +305,23 @@ void SipLineProvider::open(const LineOpenRequest& request)
 
 void SipLineProvider::close()
 {
-    m_agent.reset();
+    if (!m_agent || m_agent->shutDown()) {
+        m_agent.reset();
+        return;
+    }
+    // The stack reports its end within its own time limit; until then it keeps
+    // running without us.
+    qWarning("SIP line: the SIP stack is still shutting down; its address stays taken meanwhile");
+    Agent* agent = m_agent.release();
+    agent->provider = nullptr;
+    auto* reaper = new QTimer;
+    QObject::connect(reaper, &QTimer::timeout, [agent, reaper] {
+        if (agent->shutdownDone) {
+            delete agent;
+            reaper->deleteLater();
+        }
+    });
+    reaper->start(250);
 }
 
 void SipLineProvider::accept(quint64 callId)

@@ -1,0 +1,347 @@
+#include "LineEventLog.h"
+#include "SipLineProvider.h"
+#include "TelephoneLine.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString Sipp = QStringLiteral("/usr/bin/sipp");
+
+// A loopback port free for both UDP and TCP (the SIP stack listens on both).
+quint16 freePort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket udp;
+        if (!udp.bind(QHostAddress::LocalHost, 0))
+            continue;
+        QTcpServer tcp;
+        if (tcp.listen(QHostAddress::LocalHost, udp.localPort()))
+            return udp.localPort();
+    }
+    return 0;
+}
+
+QString scenario(const QString& name)
+{
+    return qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/tests/line/sipp/") + name;
+}
+
+} // namespace
+
+class TestSipLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void offeredCallRingsAndIsCancelled_data();
+    void offeredCallRingsAndIsCancelled();
+    void burstLosesNoCall();
+    void malformedRequestsMakeNoCall();
+    void monitorOnlyLineDoesNotRing();
+    void bindings_data();
+    void bindings();
+    void busyPortIsAnOpenError();
+
+private:
+    void openLine(bool owner = true);
+    // Runs sipp against the line with these injection rows and waits for it,
+    // turning the event loop meanwhile. Returns sipp's exit code.
+    int runSipp(const QString& scenarioName, const QStringList& rows, int calls, int rate = 10,
+                int recvTimeoutMs = 5000);
+
+    std::unique_ptr<TelephoneLine> m_line;
+    std::unique_ptr<LineEventLog> m_log;
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+};
+
+void TestSipLine::initTestCase()
+{
+    if (!QFileInfo::exists(Sipp))
+        QSKIP("sipp (package sip-tester) is not installed");
+    QVERIFY(!qEnvironmentVariable("KJX_SOURCE_DIR").isEmpty());
+    QVERIFY(m_dir.isValid());
+}
+
+void TestSipLine::init()
+{
+    m_line = std::make_unique<TelephoneLine>();
+    m_log = std::make_unique<LineEventLog>(m_line.get());
+    // The phone window accepts every offered call it may accept.
+    connect(m_line.get(), &TelephoneLine::callState, this, [](TelephoneCall* call, int state) {
+        if (state == LINECALLSTATE_OFFERING && (call->callFeatures() & LINECALLFEATURE_ACCEPT)) {
+            try {
+                call->accept();
+            } catch (const LineError&) {
+            }
+        }
+    });
+}
+
+void TestSipLine::cleanup()
+{
+    m_log.reset();
+    m_line.reset();
+}
+
+void TestSipLine::openLine(bool owner)
+{
+    // Another program may take the probed port before the stack binds it: try again.
+    for (int attempt = 0; attempt < 5 && !m_line->active(); ++attempt) {
+        m_port = freePort();
+        QVERIFY(m_port != 0);
+        m_line->configure(LineConfig{false, {QStringLiteral("sip:4060@127.0.0.1:%1").arg(m_port)}});
+        m_line->selectDevice(0);
+        m_line->setPrivilegeMonitor(true);
+        m_line->setPrivilegeOwner(owner);
+        try {
+            m_line->setActive(true);
+        } catch (const LineError& error) {
+            qWarning("opening the SIP line failed: %s", qPrintable(error.text()));
+        }
+    }
+    QVERIFY(m_line->active());
+}
+
+int TestSipLine::runSipp(const QString& scenarioName, const QStringList& rows, int calls, int rate,
+                         int recvTimeoutMs)
+{
+    QFile injection(m_dir.filePath(QStringLiteral("fields.csv")));
+    if (!injection.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -100;
+    injection.write("SEQUENTIAL\n");
+    for (const QString& row : rows)
+        injection.write(row.toUtf8() + '\n');
+    injection.close();
+
+    QProcess sipp;
+    sipp.setWorkingDirectory(m_dir.path());
+    sipp.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList arguments = {
+        QStringLiteral("127.0.0.1:%1").arg(m_port),
+        QStringLiteral("-sf"),
+        scenario(scenarioName),
+        QStringLiteral("-inf"),
+        injection.fileName(),
+        QStringLiteral("-s"),
+        QStringLiteral("4060"),
+        QStringLiteral("-i"),
+        QStringLiteral("127.0.0.1"),
+        QStringLiteral("-p"),
+        QString::number(freePort()),
+        QStringLiteral("-cp"),
+        QString::number(freePort()),
+        QStringLiteral("-mp"),
+        QString::number(freePort()),
+        QStringLiteral("-m"),
+        QString::number(calls),
+        QStringLiteral("-r"),
+        QString::number(rate),
+        QStringLiteral("-l"),
+        QString::number(calls),
+        QStringLiteral("-recv_timeout"),
+        QString::number(recvTimeoutMs),
+        QStringLiteral("-timeout"),
+        QStringLiteral("30"),
+        QStringLiteral("-timeout_error"),
+        QStringLiteral("-nostdin"),
+    };
+    sipp.start(Sipp, arguments);
+    if (!sipp.waitForStarted())
+        return -101;
+    QDeadlineTimer deadline(40000);
+    while (sipp.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (sipp.state() != QProcess::NotRunning) {
+        sipp.kill();
+        sipp.waitForFinished();
+        return -102;
+    }
+    const int code = sipp.exitStatus() == QProcess::NormalExit ? sipp.exitCode() : -103;
+    if (code != 0)
+        qWarning().noquote() << "sipp:" << code << sipp.readAll().right(3000);
+    return code;
+}
+
+void TestSipLine::offeredCallRingsAndIsCancelled_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("number");
+    const QString subject = QStringLiteral("Subject: call");
+    QTest::newRow("12-digit caller") << QStringLiteral("sip:905321234567@127.0.0.1") << subject
+                                     << QStringLiteral("905321234567");
+    QTest::newRow("asserted identity wins")
+        << QStringLiteral("sip:4001@127.0.0.1")
+        << QStringLiteral("P-Asserted-Identity: \"Guest\" <sip:905321234567@10.0.0.1>")
+        << QStringLiteral("905321234567");
+    QTest::newRow("asserted tel URI") << QStringLiteral("sip:4001@127.0.0.1")
+                                      << QStringLiteral("P-Asserted-Identity: <tel:+905321234567>")
+                                      << QStringLiteral("+905321234567");
+    QTest::newRow("tel caller") << QStringLiteral("tel:+905321234567") << subject
+                                << QStringLiteral("+905321234567");
+    QTest::newRow("escaped user") << QStringLiteral("sip:%2B905321234567@127.0.0.1") << subject
+                                  << QStringLiteral("+905321234567");
+    QTest::newRow("empty user part") << QStringLiteral("sip:127.0.0.1") << subject << QString();
+    QTest::newRow("huge header") << QStringLiteral("sip:905321234567@127.0.0.1")
+                                 << QStringLiteral("X-Padding: ") + QString(30000, QLatin1Char('x'))
+                                 << QStringLiteral("905321234567");
+}
+
+void TestSipLine::offeredCallRingsAndIsCancelled()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, header);
+    QFETCH(QString, number);
+    openLine();
+
+    // sipp's exit code 0 means it saw 180 Ringing and its CANCEL was answered.
+    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"), {from + QLatin1Char(';') + header}, 1),
+             0);
+    QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
+
+    QStringList expected{QStringLiteral("state 2 ") + number};
+    if (!number.isEmpty())
+        expected << QStringLiteral("info 32768 ") + number << QStringLiteral("callerId ") + number;
+    expected << QStringLiteral("state 4 ") + number << QStringLiteral("state 16384 ") + number
+             << QStringLiteral("state 1 ") + number << QStringLiteral("end")
+             << QStringLiteral("deallocate");
+    QCOMPARE(m_log->entries, expected);
+    QTRY_VERIFY(m_line->calls().isEmpty());
+}
+
+void TestSipLine::burstLosesNoCall()
+{
+    openLine();
+    QStringList rows;
+    QSet<QString> numbers;
+    for (int i = 0; i < 50; ++i) {
+        const QString number = QStringLiteral("9053212345%1").arg(i, 2, 10, QLatin1Char('0'));
+        numbers.insert(number);
+        rows << QStringLiteral("sip:%1@127.0.0.1;Subject: burst").arg(number);
+    }
+    QSignalSpy ends(m_line.get(), &TelephoneLine::callEnd);
+    QSignalSpy deallocations(m_line.get(), &TelephoneLine::callDeallocate);
+    QSet<QString> offered;
+    connect(m_line.get(), &TelephoneLine::callState, this, [&](TelephoneCall* call, int state) {
+        if (state == LINECALLSTATE_OFFERING)
+            offered.insert(call->callerNumber());
+    });
+
+    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"), rows, 50, 50), 0);
+    QTRY_COMPARE(deallocations.count(), 50);
+    QCOMPARE(ends.count(), 50);
+    QCOMPARE(offered, numbers);
+    QTRY_VERIFY(m_line->calls().isEmpty());
+}
+
+void TestSipLine::malformedRequestsMakeNoCall()
+{
+    openLine();
+    const QString huge = QStringLiteral("X-Padding: ") + QString(40000, QLatin1Char('y'));
+    // sipp's exit code 0 means every request went out; the answers it cannot match
+    // to its own call are discarded.
+    QCOMPARE(runSipp(QStringLiteral("malformed.xml"), {huge + QLatin1Char(';')}, 1), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_log->entries, QStringList());
+
+    // The line still takes calls afterwards.
+    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"),
+                     {QStringLiteral("sip:905321234567@127.0.0.1;Subject: after")}, 1),
+             0);
+    QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
+    QCOMPARE(m_log->entries.first(), QStringLiteral("state 2 905321234567"));
+}
+
+void TestSipLine::monitorOnlyLineDoesNotRing()
+{
+    openLine(false);
+    QVERIFY(!m_line->ownsCalls());
+    // Nobody lets the call ring, so sipp waits in vain for 180 and fails.
+    const int code =
+        runSipp(QStringLiteral("invite_cancel.xml"),
+                {QStringLiteral("sip:905321234567@127.0.0.1;Subject: monitor")}, 1, 10, 1000);
+    QVERIFY(code != 0);
+    QCOMPARE(m_log->entries.value(0), QStringLiteral("state 2 905321234567"));
+    QCOMPARE(m_log->entries.value(2), QStringLiteral("callerId 905321234567"));
+    QVERIFY(!m_log->entries.contains(QStringLiteral("state 4 905321234567")));
+}
+
+void TestSipLine::bindings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("listenUrl");
+    QTest::newRow("IPv4") << QStringLiteral("sip:4060@192.168.1.20:5060") << true
+                          << QStringLiteral("sip:192.168.1.20:5060");
+    QTest::newRow("IPv6") << QStringLiteral("sip:4060@[::1]:5062") << true
+                          << QStringLiteral("sip:[::1]:5062");
+    QTest::newRow("all addresses")
+        << QStringLiteral("sip:4060@*:5060") << true << QStringLiteral("sip:*:5060");
+    QTest::newRow("no port") << QStringLiteral("sip:4060@192.168.1.20") << false << QString();
+    QTest::newRow("port zero") << QStringLiteral("sip:4060@127.0.0.1:0") << false << QString();
+    QTest::newRow("port too big") << QStringLiteral("sip:4060@127.0.0.1:70000") << false
+                                  << QString();
+    QTest::newRow("no extension") << QStringLiteral("sip:127.0.0.1:5060") << false << QString();
+    QTest::newRow("parameters smuggled")
+        << QStringLiteral("sip:4060@127.0.0.1:5060;transport=tcp;maddr=10.0.0.1") << false
+        << QString();
+    QTest::newRow("other scheme") << QStringLiteral("http://4060@127.0.0.1:5060") << false
+                                  << QString();
+}
+
+void TestSipLine::bindings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, listenUrl);
+    const std::optional<SipBinding> binding = SipBinding::parse(text);
+    QCOMPARE(binding.has_value(), valid);
+    if (binding)
+        QCOMPARE(binding->listenUrl(), listenUrl);
+
+    if (!valid) {
+        // An invalid binding is still listed, and opening it says why.
+        SipLineProvider provider({text});
+        QCOMPARE(provider.devices().size(), 1);
+        try {
+            provider.open(LineOpenRequest{0, true, true, LINEMEDIAMODE_INTERACTIVEVOICE});
+            QFAIL("opening an invalid binding should fail");
+        } catch (const LineError& error) {
+            QCOMPARE(error.code(), LINEERR_INVALADDRESS);
+        }
+    }
+}
+
+void TestSipLine::busyPortIsAnOpenError()
+{
+    openLine();
+    // A second line on the same address cannot listen there.
+    TelephoneLine second;
+    second.configure(LineConfig{false, {QStringLiteral("sip:4061@127.0.0.1:%1").arg(m_port)}});
+    second.selectDevice(0);
+    second.setPrivilegeMonitor(true);
+    try {
+        second.setActive(true);
+        QFAIL("the port is taken");
+    } catch (const LineError& error) {
+        QCOMPARE(error.code(), LINEERR_RESOURCEUNAVAIL);
+    }
+    QVERIFY(!second.active());
+
+    // Closing gives the address back at once, as every window activation reopens the line.
+    m_line->setActive(false);
+    m_line->setActive(true);
+    QVERIFY(m_line->active());
+}
+
+QTEST_GUILESS_MAIN(TestSipLine)
+#include "tst_sipline.moc"
