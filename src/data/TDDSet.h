@@ -1,7 +1,9 @@
 #pragma once
 
 #include "KjxError.h"
+#include "TDataSource.h"
 #include "TField.h"
+#include "TOrvanixDB.h"
 
 #include <QFlags>
 #include <QHash>
@@ -15,8 +17,6 @@
 #include <QVector>
 #include <functional>
 
-class TOrvanixDB;
-class TDataSource;
 
 // Thrown by a hook (TDDSet::Abort()) to cancel the operation silently, as
 // the disallowed update kinds do.
@@ -273,14 +273,17 @@ private:
     void applyEmptyNumberRule();
     void applyBranchDefault(bool newRecord);
     bool keyNumberingApplies() const;
+    bool insertAt(bool atEnd);
     void postInsert();
     void postUpdate();
+    [[noreturn]] void failStatement(const QSqlQuery& q);
+    QString keyCondition(QVariantList& values) const;
+    bool fieldChanged(const TField* f) const;
     void writePostAudit(bool inserted);
     void writeDeleteAudit();
     void writeAuditRow(const QString& operation, const QString& change, const QString& content);
     bool bindAndExec(QSqlQuery& q, const QString& tsql, const QVariantList& values);
     QVariant bindableValue(const TField* f, const QVariant& v) const;
-    QStringList parameterNames(const QString& sql) const;
     void onMasterChanged();
     void runHook(const Hook& h);
 
@@ -297,6 +300,9 @@ private:
     bool m_forwardOnly = false;
     bool m_paramCheck = true;
     QHash<QString, QVariant> m_params;
+    // Parameter values of the last open, to tell whether a master moved.
+    QHash<QString, QVariant> m_usedParams;
+    bool m_keepCommandText = false;
     QPointer<TDataSource> m_masterSource;
 
     State m_state = State::Inactive;
@@ -316,6 +322,8 @@ private:
     QString m_postTable;
     QStringList m_keyFields;
     QStringList m_identityColumns;
+    QStringList m_tableColumns;
+    bool m_tableInfoKnown = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDDSet::TEFilterOptions)

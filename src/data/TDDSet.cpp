@@ -1,0 +1,1405 @@
+#include "TDDSet.h"
+
+#include "KeyNumbering.h"
+#include "SqlLiterals.h"
+#include "SqlTranslator.h"
+#include "TDataSource.h"
+#include "TFSDM.h"
+#include "TOrvanixDB.h"
+#include "UiServices.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.data());
+    return nullptr;
+}
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt* const*>(h.data());
+    return nullptr;
+}
+
+// How a stored value is turned into the field's value while reading.
+enum class ReadKind : quint8
+{
+    AsIs,
+    Int,
+    LongLong,
+    Double,
+    Bool,
+    DateTime,
+    Text
+};
+
+struct DeclaredType
+{
+    QMetaType::Type type = QMetaType::QString;
+    int size = 0;
+    bool memo = false;
+};
+
+// SQL Server type names as the schema scripts declare them (SQLite keeps
+// the declared text of every column).
+DeclaredType fromDeclaredType(const QString& declared)
+{
+    DeclaredType d;
+    const QString t = declared.trimmed().toUpper();
+    const int open = t.indexOf(QLatin1Char('('));
+    const QString base = open >= 0 ? t.left(open).trimmed() : t;
+    if (open >= 0)
+        d.size = t.mid(open + 1)
+                     .section(QLatin1Char(')'), 0, 0)
+                     .section(QLatin1Char(','), 0, 0)
+                     .trimmed()
+                     .toInt();
+    if (base == QLatin1String("BIT") || base.startsWith(QLatin1String("BOOL"))) {
+        d.type = QMetaType::Bool;
+    } else if (base == QLatin1String("BIGINT")) {
+        d.type = QMetaType::LongLong;
+    } else if (base.contains(QLatin1String("INT"))) {
+        d.type = QMetaType::Int;
+    } else if (base.contains(QLatin1String("DATE")) || base.contains(QLatin1String("TIME"))) {
+        d.type = QMetaType::QDateTime;
+    } else if (base.contains(QLatin1String("FLOAT")) || base.contains(QLatin1String("REAL")) ||
+               base.contains(QLatin1String("DOUB")) || base.contains(QLatin1String("MONEY")) ||
+               base.contains(QLatin1String("DECIMAL")) || base.contains(QLatin1String("NUMERIC"))) {
+        d.type = QMetaType::Double;
+    } else if (base.contains(QLatin1String("BLOB")) || base.contains(QLatin1String("IMAGE")) ||
+               base.contains(QLatin1String("BINARY"))) {
+        d.type = QMetaType::QByteArray;
+    } else {
+        d.type = QMetaType::QString;
+        d.memo = base.contains(QLatin1String("TEXT")) || base.contains(QLatin1String("CLOB")) ||
+                 base.contains(QLatin1String("MEMO"));
+        if (d.memo)
+            d.size = 0;
+    }
+    return d;
+}
+
+// Qt's own type of a column (PostgreSQL, SQL Server, SQLite expressions).
+DeclaredType fromQtField(const QSqlField& f, SqlEngine engine)
+{
+    DeclaredType d;
+    switch (f.metaType().id()) {
+    case QMetaType::Bool:
+        d.type = QMetaType::Bool;
+        break;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        d.type = QMetaType::Int;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        d.type = QMetaType::LongLong;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        d.type = QMetaType::Double;
+        break;
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        d.type = QMetaType::QDateTime;
+        break;
+    case QMetaType::QByteArray:
+        d.type = QMetaType::QByteArray;
+        break;
+    default:
+        d.type = QMetaType::QString;
+        d.size = f.length() > 0 ? f.length() : 0;
+        // PostgreSQL's "text" (oid 25) is the schema's NTEXT.
+        d.memo = engine == SqlEngine::PostgreSQL && f.typeID() == 25;
+        break;
+    }
+    return d;
+}
+
+ReadKind readKindFor(QMetaType::Type t)
+{
+    switch (t) {
+    case QMetaType::Int:
+        return ReadKind::Int;
+    case QMetaType::LongLong:
+        return ReadKind::LongLong;
+    case QMetaType::Double:
+        return ReadKind::Double;
+    case QMetaType::Bool:
+        return ReadKind::Bool;
+    case QMetaType::QDateTime:
+        return ReadKind::DateTime;
+    case QMetaType::QString:
+        return ReadKind::Text;
+    default:
+        return ReadKind::AsIs;
+    }
+}
+
+QVariant readValue(const QVariant& v, ReadKind kind)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (kind) {
+    case ReadKind::AsIs:
+        return v;
+    case ReadKind::Int:
+        return v.typeId() == QMetaType::Int ? v : QVariant(v.toInt());
+    case ReadKind::LongLong:
+        return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
+    case ReadKind::Double:
+        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
+    case ReadKind::Bool:
+        if (v.typeId() == QMetaType::QString) {
+            const QString t = v.toString();
+            return QVariant(t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                            t.toLongLong() != 0);
+        }
+        return QVariant(v.toBool());
+    case ReadKind::DateTime:
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        if (v.typeId() == QMetaType::QDate)
+            return QVariant(v.toDate().startOfDay());
+        if (v.typeId() == QMetaType::QString) {
+            const QDateTime dt = parseSqlDateTimeText(v.toString());
+            return dt.isValid() ? QVariant(dt) : QVariant();
+        }
+        return TField::convert(v, QMetaType::QDateTime);
+    case ReadKind::Text:
+        return v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
+    }
+    return v;
+}
+
+// ":NAME" outside quotes, not part of "::" or of a word such as "12:30".
+struct ParamScan
+{
+    QString sql;       // text with every parameter turned into "?"
+    QStringList names; // in order of appearance
+};
+
+ParamScan scanParameters(const QString& text)
+{
+    ParamScan r;
+    r.sql.reserve(text.size());
+    const int n = text.size();
+    QChar quote;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            r.sql += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            r.sql += c;
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+            r.sql += c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n &&
+            (text.at(i + 1).isLetter() || text.at(i + 1) == QLatin1Char('_')) &&
+            (i == 0 ||
+             (text.at(i - 1) != QLatin1Char(':') && !text.at(i - 1).isLetterOrNumber()))) {
+            int j = i + 1;
+            while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('_')))
+                ++j;
+            r.names << text.mid(i + 1, j - i - 1);
+            r.sql += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        r.sql += c;
+    }
+    return r;
+}
+
+// A table name as the posting statements write it: the name part of
+// TableNameFind without brackets and owner.
+QString bareTableName(const QString& found)
+{
+    QString t = found.trimmed();
+    const int ws = t.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    if (ws >= 0)
+        t = t.left(ws);
+    const int dot = t.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        t = t.mid(dot + 1);
+    t.remove(QLatin1Char('['));
+    t.remove(QLatin1Char(']'));
+    return t;
+}
+
+QString bracket(const QString& name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+} // namespace
+
+TDDSet::TDDSet(QObject* parent) : QObject(parent) {}
+
+TDDSet::~TDDSet()
+{
+    m_state = State::Inactive;
+}
+
+void TDDSet::runHook(const Hook& h)
+{
+    if (h)
+        h(*this);
+}
+
+void TDDSet::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged();
+}
+
+void TDDSet::setParamValue(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+QVariant TDDSet::paramValue(const QString& name) const
+{
+    const QString key = name.toUpper();
+    if (m_params.contains(key))
+        return m_params.value(key);
+    if (m_masterSource && m_masterSource->enabled() && m_masterSource->dataSet()) {
+        TDDSet* master = m_masterSource->dataSet();
+        if (master->active())
+            if (TField* f = master->findField(name))
+                return f->value();
+    }
+    return QVariant();
+}
+
+void TDDSet::setMasterSource(TDataSource* source)
+{
+    if (m_masterSource)
+        disconnect(m_masterSource, nullptr, this, nullptr);
+    m_masterSource = source;
+    if (source) {
+        connect(source, &TDataSource::scrolled, this, &TDDSet::onMasterChanged);
+        connect(source, &TDataSource::linkChanged, this, &TDDSet::onMasterChanged);
+    }
+}
+
+void TDDSet::onMasterChanged()
+{
+    if (!active() || !m_masterSource || !m_masterSource->enabled())
+        return;
+    // Only when a parameter's value really changed: a master that merely
+    // repaints must not throw away the detail's edits.
+    const QString sql = m_commandText;
+    const ParamScan scan = scanParameters(sql);
+    bool differs = false;
+    for (const QString& n : scan.names)
+        if (m_usedParams.value(n.toUpper()) != paramValue(n))
+            differs = true;
+    if (!differs)
+        return;
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    requery();
+}
+
+TOrvanixDB* TDDSet::defaultedConnection()
+{
+    if (!m_connection) {
+        if (FSDM && FSDM->DB) {
+            m_connection = FSDM->DB;
+        } else {
+            UiServices::instance().messageBox(UiServices::BoxKind::Plain,
+                                              QStringLiteral("FSDM.DB bulunamadı"));
+        }
+    }
+    return m_connection;
+}
+
+QString TDDSet::composeSql() const
+{
+    const QString table = m_tableName.length() <= 30
+                              ? QLatin1Char('[') + m_tableName + QLatin1Char(']')
+                              : m_tableName;
+    QString s = m_distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
+    if (!m_top.isEmpty())
+        s += QStringLiteral("TOP ") + m_top + QLatin1Char(' ');
+    if (!m_columns.isEmpty())
+        s += m_columns + QStringLiteral(" FROM ") + table;
+    else
+        s += QStringLiteral(" * FROM ") + table;
+    QStringList conds;
+    auto add = [&](const QString& f, FilterOption off) {
+        if (!f.trimmed().isEmpty() && !m_filterOptions.testFlag(off))
+            conds << QStringLiteral(" (") + f + QStringLiteral(") ");
+    };
+    add(m_filter, foNotUseFilter);
+    add(m_filterUser, foNotUseUserFilter);
+    add(m_filterSube, foNotUseSubeFilter);
+    const QString list = conds.join(QStringLiteral(" AND "));
+    if (!list.trimmed().isEmpty())
+        s += QStringLiteral(" WHERE (") + list + QLatin1Char(')');
+    if (!m_order.isEmpty())
+        s += QStringLiteral(" ORDER BY ") + m_order + QLatin1Char(' ');
+    return s;
+}
+
+QString TDDSet::TableNameFind() const
+{
+    if (!m_tableName.isEmpty())
+        return m_tableName;
+    const int p = m_commandText.indexOf(QLatin1String("FROM "), 0, Qt::CaseInsensitive);
+    if (p < 0)
+        return QString();
+    const QString rest = m_commandText.mid(p + 5, 1000);
+    const int blank = rest.indexOf(QLatin1Char(' '));
+    return blank < 0 ? rest : rest.left(blank);
+}
+
+bool TDDSet::bindAndExec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
+{
+    TOrvanixDB* db = m_openConnection ? m_openConnection.data() : m_connection.data();
+    if (db->willExecute)
+        db->willExecute(*db, tsql);
+    bool ok = q.prepare(db->translate(tsql));
+    if (ok) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (db->executeComplete)
+        db->executeComplete(*db, tsql);
+    return ok;
+}
+
+void TDDSet::open()
+{
+    if (active())
+        return;
+    runHook(beforeOpen);
+    TOrvanixDB* db = defaultedConnection();
+    if (!db)
+        throw DataError(QStringLiteral("FSDM.DB bulunamadı"));
+    if (m_commandText.isEmpty())
+        m_commandText = composeSql();
+    m_connectionLost = false;
+    m_lastError.clear();
+    QString openError;
+    if (!db->ensureOpen(&openError)) {
+        m_lastError = openError;
+        m_connectionLost = true;
+        throw DataError(openError, QString(), true);
+    }
+    m_openConnection = db;
+
+    QSqlQuery q(db->database());
+    q.setForwardOnly(true);
+    const bool pgTimeout = m_commandTimeout > 0 && db->engine() == SqlEngine::PostgreSQL;
+    if (pgTimeout)
+        db->execNative(QStringLiteral("SET statement_timeout = %1").arg(m_commandTimeout * 1000));
+    bool ok;
+    m_usedParams.clear();
+    const ParamScan scan = m_paramCheck ? scanParameters(m_commandText) : ParamScan();
+    if (!scan.names.isEmpty()) {
+        QVariantList values;
+        for (const QString& n : scan.names) {
+            const QVariant v = paramValue(n);
+            m_usedParams.insert(n.toUpper(), v);
+            values << (v.isValid() ? v : QVariant(QMetaType(QMetaType::QString)));
+        }
+        ok = bindAndExec(q, scan.sql, values);
+    } else {
+        ok = db->exec(q, m_commandText);
+    }
+    if (pgTimeout)
+        db->execNative(QStringLiteral("SET statement_timeout = 0"));
+    if (!ok) {
+        const QSqlError err = q.lastError();
+        m_lastError = db->errorText(err);
+        m_connectionLost = db->isConnectionLost(err);
+        throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
+    }
+    readRows(q);
+    m_tableInfoKnown = false;
+    if (!m_forwardOnly)
+        learnTableInfo();
+    m_cur = m_rows.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    m_state = State::Browse;
+    emit rowsReset();
+    emit stateChanged();
+    runHook(afterOpen);
+    emit scrolled();
+}
+
+void TDDSet::readRows(QSqlQuery& q)
+{
+    TOrvanixDB* db = m_openConnection;
+    const SqlEngine engine = db->engine();
+    const QSqlRecord rec = q.record();
+    const int ncols = rec.count();
+    sqlite3_stmt* stmt = engine == SqlEngine::SQLite ? sqliteStatement(q) : nullptr;
+
+    m_columnsInfo.clear();
+    m_columnsInfo.reserve(ncols);
+    QVector<ReadKind> kinds(ncols);
+    for (int i = 0; i < ncols; ++i) {
+        ColumnInfo c;
+        c.name = rec.fieldName(i);
+        if (engine == SqlEngine::PostgreSQL)
+            c.name = c.name.toUpper();
+        DeclaredType d;
+        const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+        if (decl)
+            d = fromDeclaredType(QString::fromUtf8(decl));
+        else
+            d = fromQtField(rec.field(i), engine);
+        c.type = d.type;
+        c.size = d.size;
+        c.memo = d.memo;
+        c.autoIncrement = rec.field(i).isAutoValue();
+        m_columnsInfo << c;
+    }
+
+    // Fields: the declared ones, else one per column.
+    clearDynamicFields();
+    bool anyPersistent = false;
+    for (TField* f : std::as_const(m_fields))
+        anyPersistent |= f->m_persistent;
+    if (anyPersistent) {
+        for (TField* f : std::as_const(m_fields)) {
+            f->m_column = -1;
+            for (int i = 0; i < ncols; ++i)
+                if (m_columnsInfo[i].name.compare(f->m_name, Qt::CaseInsensitive) == 0) {
+                    f->m_column = i;
+                    break;
+                }
+            if (f->m_column < 0) {
+                m_openConnection = nullptr;
+                throw DataError(
+                    QStringLiteral("%1: Field '%2' not found").arg(objectName(), f->m_name));
+            }
+            f->m_memo = f->m_type == QMetaType::QString && m_columnsInfo[f->m_column].memo;
+            kinds[f->m_column] = readKindFor(f->m_type);
+        }
+    } else {
+        for (int i = 0; i < ncols; ++i) {
+            const ColumnInfo& c = m_columnsInfo[i];
+            auto* f = new TField(this, c.name, c.type, c.size);
+            f->m_column = i;
+            f->m_memo = c.memo;
+            f->m_autoIncrement = c.autoIncrement;
+            f->m_index = int(m_fields.size());
+            m_fields << f;
+            kinds[i] = readKindFor(c.type);
+        }
+    }
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->m_index = i;
+
+    m_rows.clear();
+    while (q.next()) {
+        Row r(ncols);
+        for (int i = 0; i < ncols; ++i)
+            r[i] = readValue(q.value(i), kinds[i]);
+        m_rows.push_back(std::move(r));
+    }
+    q.finish();
+}
+
+void TDDSet::learnTableInfo()
+{
+    if (m_tableInfoKnown || !m_openConnection)
+        return;
+    m_tableInfoKnown = true;
+    m_keyFields.clear();
+    m_identityColumns.clear();
+    m_tableColumns.clear();
+    m_postTable = bareTableName(TableNameFind());
+    TOrvanixDB* db = m_openConnection;
+    QStringList notNull;
+    if (!m_postTable.isEmpty()) {
+        if (db->engine() == SqlEngine::SQLite) {
+            sqlite3* h = sqliteHandle(db->database());
+            QSqlQuery q(db->database());
+            // PRAGMA does not take parameters; the name is quoted as an
+            // identifier so it can only ever name a table.
+            QString ident = m_postTable;
+            ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            if (h && q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(ident))) {
+                QList<QPair<int, QString>> pk;
+                while (q.next()) {
+                    const QString col = q.value(1).toString();
+                    m_tableColumns << col.toUpper();
+                    if (q.value(3).toInt())
+                        notNull << col.toUpper();
+                    if (q.value(5).toInt() > 0)
+                        pk << qMakePair(q.value(5).toInt(), col);
+                    int autoinc = 0;
+                    if (sqlite3_table_column_metadata(h, nullptr, m_postTable.toUtf8().constData(),
+                                                      col.toUtf8().constData(), nullptr, nullptr,
+                                                      nullptr, nullptr, &autoinc) == SQLITE_OK &&
+                        autoinc)
+                        m_identityColumns << col.toUpper();
+                }
+                std::sort(pk.begin(), pk.end());
+                for (const auto& p : pk)
+                    m_keyFields << p.second.toUpper();
+            }
+        } else if (db->engine() == SqlEngine::PostgreSQL) {
+            QSqlQuery q(db->database());
+            q.prepare(QStringLiteral(
+                "SELECT a.attname, (a.attidentity <> '' OR coalesce(pg_get_expr(d.adbin, "
+                "d.adrelid), '') LIKE 'nextval(%') AS ident, a.attnotnull AND d.adbin IS NULL, "
+                "coalesce((SELECT array_position(i.indkey::int2[], a.attnum) FROM pg_index i "
+                "WHERE i.indrelid = c.oid AND i.indisprimary), 0) AS pkpos "
+                "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND "
+                "NOT a.attisdropped LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = "
+                "a.attnum WHERE c.oid = to_regclass(quote_ident(?)) ORDER BY a.attnum"));
+            q.addBindValue(engineTableName(m_postTable, SqlEngine::PostgreSQL));
+            if (q.exec()) {
+                QList<QPair<int, QString>> pk;
+                while (q.next()) {
+                    const QString col = q.value(0).toString().toUpper();
+                    m_tableColumns << col;
+                    if (q.value(1).toBool())
+                        m_identityColumns << col;
+                    else if (q.value(2).toBool())
+                        notNull << col;
+                    if (q.value(3).toInt() > 0)
+                        pk << qMakePair(q.value(3).toInt(), col);
+                }
+                std::sort(pk.begin(), pk.end());
+                for (const auto& p : pk)
+                    m_keyFields << p.second;
+            }
+        } else {
+            for (const ColumnInfo& c : std::as_const(m_columnsInfo))
+                if (c.autoIncrement)
+                    m_identityColumns << c.name.toUpper();
+        }
+    }
+    if (m_keyFields.isEmpty() && !m_fields.isEmpty())
+        m_keyFields << m_fields.first()->m_name.toUpper();
+    for (TField* f : std::as_const(m_fields)) {
+        const QString up = f->m_name.toUpper();
+        if (m_identityColumns.contains(up) && !f->m_persistent)
+            f->m_autoIncrement = true;
+        if (notNull.contains(up) && !m_identityColumns.contains(up) && !f->m_persistent)
+            f->m_required = true;
+    }
+}
+
+void TDDSet::clearDynamicFields()
+{
+    QList<TField*> keep;
+    for (TField* f : std::as_const(m_fields)) {
+        if (f->m_persistent)
+            keep << f;
+        else
+            delete f;
+    }
+    m_fields = keep;
+}
+
+void TDDSet::close()
+{
+    if (!active())
+        return;
+    runHook(beforeClose);
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    m_rows.clear();
+    m_oldRow.clear();
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    clearDynamicFields();
+    m_openConnection = nullptr;
+    m_state = State::Inactive;
+    if (!m_notClrCT && !m_keepCommandText)
+        m_commandText.clear();
+    emit rowsReset();
+    emit stateChanged();
+    runHook(afterClose);
+    emit scrolled();
+}
+
+void TDDSet::requery()
+{
+    if (!active()) {
+        open();
+        return;
+    }
+    checkBrowseMode();
+    QVariantList key;
+    const QStringList keys = m_keyFields;
+    if (m_cur >= 0)
+        for (const QString& k : keys)
+            if (TField* f = findField(k))
+                key << f->value();
+    m_keepCommandText = true;
+    try {
+        close();
+    } catch (...) {
+        m_keepCommandText = false;
+        throw;
+    }
+    m_keepCommandText = false;
+    open();
+    if (!key.isEmpty() && key.size() == keys.size()) {
+        for (int r = 0; r < m_rows.size(); ++r) {
+            bool same = true;
+            for (int i = 0; i < keys.size() && same; ++i) {
+                TField* f = findField(keys[i]);
+                same = f && m_rows[r][f->m_column] == key[i];
+            }
+            if (same) {
+                scrollTo(r);
+                break;
+            }
+        }
+    }
+}
+
+void TDDSet::execute()
+{
+    TOrvanixDB* db = defaultedConnection();
+    if (!db)
+        throw DataError(QStringLiteral("FSDM.DB bulunamadı"));
+    QString openError;
+    if (!db->ensureOpen(&openError))
+        throw DataError(openError, QString(), true);
+    QSqlQuery q(db->database());
+    bool ok;
+    const ParamScan scan = m_paramCheck ? scanParameters(m_commandText) : ParamScan();
+    if (!scan.names.isEmpty()) {
+        QVariantList values;
+        for (const QString& n : scan.names) {
+            const QVariant v = paramValue(n);
+            values << (v.isValid() ? v : QVariant(QMetaType(QMetaType::QString)));
+        }
+        TOrvanixDB* keep = m_openConnection;
+        m_openConnection = db;
+        ok = bindAndExec(q, scan.sql, values);
+        m_openConnection = keep;
+    } else {
+        ok = db->exec(q, m_commandText);
+    }
+    if (!ok) {
+        const QSqlError err = q.lastError();
+        m_lastError = db->errorText(err);
+        m_connectionLost = db->isConnectionLost(err);
+        throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
+    }
+}
+
+// --- navigation -----------------------------------------------------------
+
+bool TDDSet::scrollTo(int row)
+{
+    if (row < 0 || row >= m_rows.size() || row == m_cur)
+        return false;
+    checkBrowseMode();
+    runHook(beforeScroll);
+    m_cur = row;
+    runHook(afterScroll);
+    emit scrolled();
+    emit dataChanged(nullptr);
+    return true;
+}
+
+void TDDSet::first()
+{
+    if (!active())
+        return;
+    scrollTo(0);
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+}
+
+void TDDSet::last()
+{
+    if (!active())
+        return;
+    scrollTo(int(m_rows.size()) - 1);
+    m_eof = true;
+    m_bof = m_rows.isEmpty();
+}
+
+void TDDSet::next()
+{
+    if (!active())
+        return;
+    if (m_state != State::Browse)
+        checkBrowseMode();
+    if (m_cur + 1 < m_rows.size()) {
+        scrollTo(m_cur + 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TDDSet::prior()
+{
+    if (!active())
+        return;
+    if (m_state != State::Browse)
+        checkBrowseMode();
+    if (m_cur > 0) {
+        scrollTo(m_cur - 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+bool TDDSet::setRecNo(int recNo)
+{
+    if (!active() || recNo < 1 || recNo > m_rows.size())
+        return false;
+    if (recNo - 1 != m_cur)
+        scrollTo(recNo - 1);
+    m_bof = m_eof = false;
+    return m_cur == recNo - 1;
+}
+
+bool TDDSet::locate(const QString& fieldName, const QVariant& value)
+{
+    TField* f = findField(fieldName);
+    if (!f || !active())
+        return false;
+    const QString want = TField::textOf(value, f->m_type);
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (TField::textOf(m_rows[r][f->m_column], f->m_type) == want) {
+            setRecNo(r + 1);
+            return true;
+        }
+    return false;
+}
+
+// --- fields ---------------------------------------------------------------
+
+TField* TDDSet::field(int i) const
+{
+    return i >= 0 && i < m_fields.size() ? m_fields[i] : nullptr;
+}
+
+TField* TDDSet::findField(const QString& name) const
+{
+    for (TField* f : m_fields)
+        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+TField* TDDSet::fieldByName(const QString& name) const
+{
+    TField* f = findField(name);
+    if (!f)
+        throw KjxError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    return f;
+}
+
+TField* TDDSet::addPersistentField(const QString& name, QMetaType::Type type, int size)
+{
+    if (active())
+        throw KjxError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (TField* old = findField(name))
+        return old;
+    clearDynamicFields();
+    auto* f = new TField(this, name, type, size);
+    f->m_persistent = true;
+    f->m_index = int(m_fields.size());
+    m_fields << f;
+    return f;
+}
+
+QVariant TDDSet::rowValue(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= m_fields.size())
+        return QVariant();
+    return m_rows[row][m_fields[fieldIndex]->m_column];
+}
+
+QVariant TDDSet::currentValue(const TField* f) const
+{
+    if (m_cur < 0 || m_cur >= m_rows.size() || f->m_column < 0)
+        return QVariant();
+    return m_rows[m_cur][f->m_column];
+}
+
+QVariant TDDSet::oldValueOf(const TField* f) const
+{
+    if (m_state == State::Insert)
+        return QVariant();
+    if (m_state == State::Edit)
+        return f->m_column < m_oldRow.size() ? m_oldRow[f->m_column] : QVariant();
+    return currentValue(f);
+}
+
+void TDDSet::setCurrentValue(TField* f, const QVariant& v)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw KjxError(kNotEditing);
+    if (f->m_readOnly)
+        throw KjxError(QStringLiteral("Field '%1' cannot be modified").arg(f->displayLabel()));
+    bool ok = true;
+    const QVariant c = TField::convert(v, f->m_type, &ok);
+    if (!ok)
+        throw KjxError(QStringLiteral("'%1' is not a valid value for field '%2'")
+                           .arg(v.toString(), f->displayLabel()));
+    if (m_cur < 0 || f->m_column < 0)
+        return;
+    QVariant& cell = m_rows[m_cur][f->m_column];
+    if (cell == c && cell.isNull() == c.isNull())
+        return;
+    cell = c;
+    m_modified = true;
+    emit dataChanged(f);
+    emit rowChanged(m_cur);
+}
+
+// --- changes --------------------------------------------------------------
+
+void TDDSet::checkBrowseMode()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+}
+
+bool TDDSet::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return true;
+    if (!active())
+        throw KjxError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (m_rows.isEmpty())
+        return insert();
+    if (!m_allowed.testFlag(ukModify))
+        return false;
+    try {
+        runHook(beforeEdit);
+    } catch (const DataSetAbort&) {
+        return false;
+    }
+    learnTableInfo();
+    m_oldRow = m_rows[m_cur];
+    m_modified = false;
+    setState(State::Edit);
+    runHook(afterEdit);
+    return true;
+}
+
+bool TDDSet::insert()
+{
+    return insertAt(false);
+}
+
+bool TDDSet::append()
+{
+    return insertAt(true);
+}
+
+bool TDDSet::insertAt(bool atEnd)
+{
+    if (!active())
+        throw KjxError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    checkBrowseMode();
+    if (!m_allowed.testFlag(ukInsert))
+        return false;
+    try {
+        runHook(beforeInsert);
+    } catch (const DataSetAbort&) {
+        return false;
+    }
+    learnTableInfo();
+    const int row = atEnd || m_cur < 0 ? int(m_rows.size()) : m_cur;
+    emit rowAboutToBeInserted(row);
+    m_rows.insert(row, Row(m_columnsInfo.size()));
+    emit rowInserted(row);
+    m_oldRow = Row(m_columnsInfo.size());
+    m_cur = row;
+    m_bof = m_eof = false;
+    m_modified = false;
+    setState(State::Insert);
+    try {
+        runHook(onNewRecord);
+    } catch (const DataSetAbort&) {
+        cancel();
+        return false;
+    }
+    newRecordDefaults();
+    m_modified = false;
+    emit scrolled();
+    emit dataChanged(nullptr);
+    runHook(afterInsert);
+    return true;
+}
+
+bool TDDSet::keyNumberingApplies() const
+{
+    if (m_fields.isEmpty())
+        return false;
+    const TField* f = m_fields.first();
+    const QString up = f->m_name.toUpper();
+    if (f->m_autoIncrement || m_identityColumns.contains(up) || !f->isInteger())
+        return false;
+    const int p = up.indexOf(QLatin1String("ID"));
+    return p >= 0 && p + 2 == up.length();
+}
+
+void TDDSet::newRecordDefaults()
+{
+    TOrvanixDB* db = m_openConnection;
+    if (db && keyNumberingApplies()) {
+        const qint64 n = NextNumber(*db, TableNameFind(), m_fields.first()->m_name);
+        m_rows[m_cur][m_fields.first()->m_column] = TField::convert(n, m_fields.first()->m_type);
+    }
+    applyBranchDefault(true);
+}
+
+void TDDSet::applyBranchDefault(bool newRecord)
+{
+    TOrvanixDB* db = m_openConnection;
+    if (!m_subeZorunlu || !db || db->eSUBEID().isEmpty())
+        return;
+    TField* f = findField(QStringLiteral("SUBEID"));
+    if (!f || f->m_column < 0)
+        return;
+    QVariant& cell = m_rows[m_cur][f->m_column];
+    if (newRecord || TField::convert(cell, QMetaType::LongLong).toLongLong() == 0)
+        cell = TField::convert(db->eSUBEID(), f->m_type);
+}
+
+void TDDSet::applyEmptyNumberRule()
+{
+    if (m_notSetNumFZero)
+        return;
+    for (TField* f : std::as_const(m_fields)) {
+        if (f->m_column < 0 || !(f->isNumeric() || f->isBoolean()))
+            continue;
+        if (f->m_name.contains(QLatin1String("ID"), Qt::CaseInsensitive))
+            continue;
+        QVariant& cell = m_rows[m_cur][f->m_column];
+        if (cell.isNull())
+            cell = TField::convert(0, f->m_type);
+    }
+}
+
+QVariant TDDSet::bindableValue(const TField* f, const QVariant& v) const
+{
+    const SqlEngine engine = m_openConnection->engine();
+    if (v.isNull()) {
+        // A typed NULL, so drivers that care get the column's kind.
+        QMetaType::Type t = f->m_type;
+        if (t == QMetaType::Bool)
+            t = QMetaType::Int;
+        if (t == QMetaType::QDateTime && engine != SqlEngine::MSSQL)
+            t = QMetaType::QString;
+        return QVariant(QMetaType(t));
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return QVariant(v.toBool() ? 1 : 0);
+    if (v.typeId() == QMetaType::QDateTime) {
+        // Stored as the canonical text: SQLite compares date-times as text
+        // and PostgreSQL reads it as a timestamp without any time zone
+        // shift.
+        if (engine == SqlEngine::SQLite)
+            return sqliteDateTimeText(v.toDateTime());
+        if (engine == SqlEngine::PostgreSQL)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+    return v;
+}
+
+void TDDSet::postInsert()
+{
+    TOrvanixDB* db = m_openConnection;
+    QStringList cols, marks;
+    QVariantList values;
+    TField* identityField = nullptr;
+    for (TField* f : std::as_const(m_fields)) {
+        if (f->m_column < 0 || f->isCalculated() || f->isLookup())
+            continue;
+        const QString up = f->m_name.toUpper();
+        if (!m_tableColumns.isEmpty() && !m_tableColumns.contains(up))
+            continue;
+        const QVariant v = m_rows[m_cur][f->m_column];
+        if (m_identityColumns.contains(up) && v.isNull()) {
+            identityField = f;
+            continue;
+        }
+        // Unassigned fields are left to the column's default.
+        if (v.isNull())
+            continue;
+        cols << bracket(f->m_name);
+        marks << QStringLiteral("?");
+        values << bindableValue(f, v);
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + bracket(m_postTable);
+    if (cols.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+               marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    QSqlQuery q(db->database());
+    if (!bindAndExec(q, sql, values))
+        failStatement(q);
+    if (identityField) {
+        const qint64 id = db->lastIdentity(m_postTable);
+        if (id >= 0)
+            m_rows[m_cur][identityField->m_column] = TField::convert(id, identityField->m_type);
+    }
+}
+
+void TDDSet::failStatement(const QSqlQuery& q)
+{
+    TOrvanixDB* db = m_openConnection;
+    const QSqlError err = q.lastError();
+    m_lastError = db->errorText(err);
+    m_connectionLost = db->isConnectionLost(err);
+    throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
+}
+
+QString TDDSet::keyCondition(QVariantList& values) const
+{
+    QStringList parts;
+    for (const QString& k : m_keyFields) {
+        TField* f = findField(k);
+        const QVariant old =
+            f && f->m_column < m_oldRow.size() ? m_oldRow[f->m_column] : QVariant();
+        if (!f || old.isNull()) {
+            parts << bracket(k) + QStringLiteral(" IS NULL");
+            continue;
+        }
+        parts << bracket(k) + QStringLiteral(" = ?");
+        values << bindableValue(f, old);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+bool TDDSet::fieldChanged(const TField* f) const
+{
+    if (f->m_column < 0 || f->m_column >= m_oldRow.size())
+        return false;
+    const QVariant& o = m_oldRow[f->m_column];
+    const QVariant& n = m_rows[m_cur][f->m_column];
+    if (o.isNull() != n.isNull())
+        return true;
+    return !o.isNull() && o != n;
+}
+
+void TDDSet::postUpdate()
+{
+    QStringList sets;
+    QVariantList values;
+    for (TField* f : std::as_const(m_fields)) {
+        if (f->m_column < 0 || f->isCalculated() || f->isLookup() || !fieldChanged(f))
+            continue;
+        if (!m_tableColumns.isEmpty() && !m_tableColumns.contains(f->m_name.toUpper()))
+            continue;
+        sets << bracket(f->m_name) + QStringLiteral(" = ?");
+        values << bindableValue(f, m_rows[m_cur][f->m_column]);
+    }
+    if (sets.isEmpty())
+        return;
+    const QString sql = QStringLiteral("UPDATE ") + bracket(m_postTable) + QStringLiteral(" SET ") +
+                        sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
+                        keyCondition(values);
+    QSqlQuery q(m_openConnection->database());
+    if (!bindAndExec(q, sql, values))
+        failStatement(q);
+    if (q.numRowsAffected() == 0)
+        throw DataError(QStringLiteral("Row cannot be located for updating. Some values may have "
+                                       "been changed since it was last read."));
+}
+
+bool TDDSet::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return true;
+    const bool inserting = m_state == State::Insert;
+    try {
+        applyEmptyNumberRule();
+    } catch (const KjxError& e) {
+        UiServices::instance().messageBox(UiServices::BoxKind::Plain,
+                                          QStringLiteral("Null to Zero ") + e.text());
+    }
+    if (!defaultedConnection() || !m_openConnection)
+        throw DataError(QStringLiteral("FSDM.DB bulunamadı"));
+    applyBranchDefault(false);
+    try {
+        runHook(beforePost);
+    } catch (const DataSetAbort&) {
+        return false;
+    }
+    for (TField* f : std::as_const(m_fields))
+        if (f->m_required && f->m_column >= 0 && m_rows[m_cur][f->m_column].isNull() &&
+            !(inserting && m_identityColumns.contains(f->m_name.toUpper())))
+            throw KjxError(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
+    if (m_postTable.isEmpty())
+        throw DataError(QStringLiteral("%1: no table to post to").arg(objectName()));
+
+    bool changed = inserting;
+    if (!inserting)
+        for (TField* f : std::as_const(m_fields))
+            changed |= fieldChanged(f);
+    if (inserting)
+        postInsert();
+    else
+        postUpdate();
+    // The audit row follows the statement, so a refused post leaves no row
+    // and an inserted identity key is already known.
+    writePostAudit(inserting);
+    Q_UNUSED(changed);
+    m_oldRow.clear();
+    m_modified = false;
+    setState(State::Browse);
+    emit rowChanged(m_cur);
+    emit dataChanged(nullptr);
+    runHook(afterPost);
+    emit scrolled();
+    return true;
+}
+
+void TDDSet::cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    runHook(beforeCancel);
+    if (m_state == State::Insert) {
+        const int row = m_cur;
+        emit rowAboutToBeRemoved(row);
+        m_rows.removeAt(row);
+        emit rowRemoved(row);
+        if (m_cur >= m_rows.size())
+            m_cur = int(m_rows.size()) - 1;
+    } else if (m_cur >= 0) {
+        m_rows[m_cur] = m_oldRow;
+        emit rowChanged(m_cur);
+    }
+    m_oldRow.clear();
+    m_modified = false;
+    m_bof = m_cur <= 0;
+    m_eof = m_rows.isEmpty();
+    setState(State::Browse);
+    emit dataChanged(nullptr);
+    runHook(afterCancel);
+    emit scrolled();
+}
+
+bool TDDSet::deleteRecord()
+{
+    if (!active())
+        throw KjxError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_rows.isEmpty())
+        throw KjxError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (m_state == State::Edit)
+        cancel();
+    if (!m_allowed.testFlag(ukDelete))
+        return false;
+    try {
+        runHook(beforeDelete);
+    } catch (const DataSetAbort&) {
+        return false;
+    }
+    if (!defaultedConnection() || !m_openConnection)
+        throw DataError(QStringLiteral("FSDM.DB bulunamadı"));
+    learnTableInfo();
+    if (m_postTable.isEmpty())
+        throw DataError(QStringLiteral("%1: no table to post to").arg(objectName()));
+    m_oldRow = m_rows[m_cur];
+    QVariantList values;
+    const QString sql = QStringLiteral("DELETE FROM ") + bracket(m_postTable) +
+                        QStringLiteral(" WHERE ") + keyCondition(values);
+    QSqlQuery q(m_openConnection->database());
+    if (!bindAndExec(q, sql, values)) {
+        m_oldRow.clear();
+        failStatement(q);
+    }
+    writeDeleteAudit();
+    m_oldRow.clear();
+    const int row = m_cur;
+    emit rowAboutToBeRemoved(row);
+    m_rows.removeAt(row);
+    emit rowRemoved(row);
+    if (m_cur >= m_rows.size())
+        m_cur = int(m_rows.size()) - 1;
+    m_bof = m_cur <= 0;
+    m_eof = m_rows.isEmpty();
+    runHook(afterDelete);
+    emit dataChanged(nullptr);
+    emit scrolled();
+    return true;
+}
+
+void TDDSet::sortBy(int fieldIndex, Qt::SortOrder order)
+{
+    TField* f = field(fieldIndex);
+    if (!f || !active() || f->m_column < 0)
+        return;
+    checkBrowseMode();
+    const int col = f->m_column;
+    const Row current = m_cur >= 0 ? m_rows[m_cur] : Row();
+    emit rowsAboutToBeMoved();
+    auto less = [col](const Row& a, const Row& b) {
+        const QVariant &x = a[col], &y = b[col];
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        if (x.typeId() == QMetaType::QString)
+            return QString::localeAwareCompare(x.toString(), y.toString()) < 0;
+        return QVariant::compare(x, y) == QPartialOrdering::Less;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    else
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [&less](const Row& a, const Row& b) { return less(b, a); });
+    if (m_cur >= 0) {
+        // Rows compare equal only when they are the same record or exact
+        // duplicates, so the first equal row is the current one.
+        m_cur = int(std::find(m_rows.begin(), m_rows.end(), current) - m_rows.begin());
+        if (m_cur >= m_rows.size())
+            m_cur = 0;
+    }
+    emit rowsMoved();
+    emit scrolled();
+}
+
+// --- audit ----------------------------------------------------------------
+
+void TDDSet::writeAuditRow(const QString& operation, const QString& change, const QString& content)
+{
+    TOrvanixDB* db = m_openConnection;
+    const QString user = db->eUserCode();
+    const QString record = m_fields.isEmpty() ? QString() : m_fields.first()->asString().left(25);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO LOG (TARIH,SAAT,[USER],ISLEM,[TABLE],KAYITNO,DEGISIKLIK,ICERIK1) "
+            "VALUES (") +
+        SqlDateLiteral(db->engine(), now) + QLatin1Char(',') +
+        QuoteSql(now.time().toString(QStringLiteral("HH:mm:ss"))) + QLatin1Char(',') +
+        QuoteSql(user.left(15)) + QLatin1Char(',') + QuoteSql(operation.left(25)) +
+        QStringLiteral(", ") + QuoteSql(TableNameFind().left(15)) + QLatin1Char(',') +
+        QuoteSql(record) + QLatin1Char(',') + QuoteSql(change) + QLatin1Char(',') +
+        QuoteSql(content) + QLatin1Char(')');
+    QString error;
+    if (!db->execCommand(sql, &error))
+        UiServices::instance().messageBox(UiServices::BoxKind::Plain,
+                                          QStringLiteral("Log Kaydedilemedi; ") + error);
+}
+
+void TDDSet::writePostAudit(bool inserted)
+{
+    TOrvanixDB* db = m_openConnection;
+    if (!db || db->eUserCode().isEmpty())
+        return;
+    auto isData = [](const TField* f) {
+        return f->m_column >= 0 && !f->isCalculated() && !f->isLookup();
+    };
+    auto changedText = [this](const TField* f) {
+        return TField::textOf(m_oldRow.value(f->m_column), f->m_type) !=
+               TField::textOf(m_rows[m_cur][f->m_column], f->m_type);
+    };
+    if (!inserted) {
+        bool any = false;
+        for (const TField* f : std::as_const(m_fields))
+            if (isData(f) && !f->isBlob() && changedText(f))
+                any = true;
+        if (!any)
+            return;
+    }
+    QString change = QStringLiteral("BP : ");
+    QString content;
+    for (const TField* f : std::as_const(m_fields)) {
+        if (!isData(f) || f->isBlob())
+            continue;
+        const QString now = TField::textOf(m_rows[m_cur][f->m_column], f->m_type);
+        const bool changed = !inserted && fieldChanged(f);
+        if (changed)
+            change += f->m_name + QLatin1Char(':') +
+                      TField::textOf(m_oldRow.value(f->m_column), f->m_type) +
+                      QStringLiteral("->") + now + QStringLiteral(" / ");
+        if (f->m_name.compare(QLatin1String("SIFRESI"), Qt::CaseInsensitive) == 0)
+            continue;
+        QString line = f->m_name.leftJustified(12, QLatin1Char(' ')) + QLatin1Char(':');
+        if (changed)
+            line += QLatin1Char(' ') + TField::textOf(m_oldRow.value(f->m_column), f->m_type) +
+                    QStringLiteral("\t-->");
+        line += QLatin1Char(' ') + now;
+        if (line.length() < 1000)
+            content += line + QLatin1Char('\r');
+    }
+    change = change.left(100);
+    change.replace(QLatin1Char('\''), QLatin1Char(' '));
+    content.replace(QLatin1Char('\''), QLatin1Char(' '));
+    writeAuditRow(inserted ? QStringLiteral("EKLE") : QStringLiteral("YENILE"), change, content);
+}
+
+void TDDSet::writeDeleteAudit()
+{
+    TOrvanixDB* db = m_openConnection;
+    if (!db || db->eUserCode().isEmpty())
+        return;
+    QString content;
+    for (const TField* f : std::as_const(m_fields)) {
+        if (f->m_column < 0 || f->isCalculated() || f->isLookup())
+            continue;
+        if (f->m_name.compare(QLatin1String("SIFRESI"), Qt::CaseInsensitive) == 0)
+            continue;
+        content += f->m_name.leftJustified(12, QLatin1Char(' ')) + QStringLiteral(": ") +
+                   TField::textOf(m_rows[m_cur][f->m_column], f->m_type) + QLatin1Char('\r');
+    }
+    content.replace(QLatin1Char('\''), QLatin1Char(' '));
+    writeAuditRow(QStringLiteral("SIL"), QStringLiteral("BD"), content);
+}
+
+void RefreshDataSet(TDDSet* ds)
+{
+    if (!ds)
+        return;
+    ds->close();
+    if (!ds->eTableName().isEmpty() && !ds->eFilter().isEmpty() && !ds->eNotClrCT())
+        ds->setCommandText(QString());
+    ds->open();
+}
