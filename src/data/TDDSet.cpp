@@ -1356,11 +1356,13 @@ void TDDSet::writePostAudit(bool inserted)
             continue;
         const QString now = TField::textOf(m_rows[m_cur][f->m_column], f->m_type);
         const bool changed = !inserted && fieldChanged(f);
-        if (changed)
+        // The password never reaches the log, not even as a change entry.
+        const bool secret = f->m_name.compare(QLatin1String("SIFRESI"), Qt::CaseInsensitive) == 0;
+        if (changed && !secret)
             change += f->m_name + QLatin1Char(':') +
                       TField::textOf(m_oldRow.value(f->m_column), f->m_type) +
                       QStringLiteral("->") + now + QStringLiteral(" / ");
-        if (f->m_name.compare(QLatin1String("SIFRESI"), Qt::CaseInsensitive) == 0)
+        if (secret)
             continue;
         QString line = f->m_name.leftJustified(12, QLatin1Char(' ')) + QLatin1Char(':');
         if (changed)
