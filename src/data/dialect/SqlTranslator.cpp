@@ -93,6 +93,7 @@ struct Options
 {
     bool ifNotExists = false; // from a sysobjects guard
     bool ifExists = false;
+    int depth = 0; // guards inside guards: a statement nests only a few
 };
 
 struct TypeMap
@@ -450,6 +451,8 @@ QString Translator::run()
     if (first < 0)
         return m_s;
     if (is(first, "IF")) {
+        if (m_o.depth >= 4)
+            return m_s;
         const auto g = guard();
         return g ? *g : m_s;
     }
@@ -590,8 +593,10 @@ std::optional<QString> Translator::guard()
     QString rest = m_s.mid(m_t[close + 1].pos);
 
     if (m_e == SqlEngine::PostgreSQL) {
-        const QString cond = Translator(query, m_e).run();
-        QString body = Translator(rest, m_e).run().trimmed();
+        Options nested;
+        nested.depth = m_o.depth + 1;
+        const QString cond = Translator(query, m_e, nested).run();
+        QString body = Translator(rest, m_e, nested).run().trimmed();
         while (body.endsWith(QLatin1Char(';')))
             body.chop(1);
         QString tag = QStringLiteral("$kjx$");
@@ -603,9 +608,6 @@ std::optional<QString> Translator::guard()
 
     // SQLite has no procedural statements: only guards that match a native
     // IF [NOT] EXISTS form, or the column guard through its shim.
-    Translator q(query, m_e);
-    if (!q.tokenize())
-        return std::nullopt;
     const QString qs = query.toLower();
     const bool objectGuard =
         qs.contains(QLatin1String("sysobjects")) && !qs.contains(QLatin1String("syscolumns"));
@@ -616,16 +618,20 @@ std::optional<QString> Translator::guard()
     const int r1 = r.next(-1), r2 = r.next(r1);
     if (objectGuard && negated && r.is(r1, "CREATE") && (r.is(r2, "TABLE") || r.is(r2, "VIEW"))) {
         Options o;
+        o.depth = m_o.depth + 1;
         o.ifNotExists = true;
         return Translator(rest, m_e, o).run();
     }
     if (objectGuard && !negated && r.is(r1, "DROP") && (r.is(r2, "TABLE") || r.is(r2, "VIEW"))) {
         Options o;
+        o.depth = m_o.depth + 1;
         o.ifExists = true;
         return Translator(rest, m_e, o).run();
     }
     if (columnGuard && negated && r.is(r1, "ALTER") && r.is(r2, "TABLE")) {
-        Translator alter(rest, m_e);
+        Options o;
+        o.depth = m_o.depth + 1;
+        Translator alter(rest, m_e, o);
         alter.run();
         if (!alter.addedColumn)
             return std::nullopt;

@@ -1,0 +1,1 @@
+select * from dbo.sysobjects where id = object_id(N'[dbo].[TAPILOG]') and OBJECTPROPERTY(id, N'IsUserTable') = 1

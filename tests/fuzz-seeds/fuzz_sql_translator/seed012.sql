@@ -1,0 +1,1 @@
+SELECT  * FROM [MISAFIR] WHERE ( (MID=1) ) 

@@ -1,0 +1,1 @@
+CREATE TABLE [dbo].[LOG] ( [LOGID] [int] IDENTITY (1, 1) NOT NULL , [TARIH] [datetime] NULL , [SAAT] [nvarchar] (11) NULL , [USER] [nvarchar] (15) NULL , [ISLEM] [nvarchar] (25) NULL , [TABLE] [nvarchar] (15) NULL , [KAYITNO] [nvarchar] (25) NULL , [DEGISIKLIK] [nvarchar] (100) NULL , [ICERIK1] [ntext] NULL ) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]

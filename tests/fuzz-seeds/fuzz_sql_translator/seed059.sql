@@ -1,0 +1,1 @@
+CREATE TABLE [dbo].[USER] ( [KODU] [nvarchar] (15) NOT NULL , [ADI] [nvarchar] (30) NULL , [SIFRESI] [nvarchar] (15) NULL , [YETKISI] [smallint] NULL , [DIL] [nvarchar] (15) NULL , [GRUBU] [nvarchar] (15) NULL , [YGRUBU] [bit] NULL , [SKODU] [nvarchar] (50) NULL , [SUBEID] [int] NULL , [RAPORLAR] [smallint] NULL ) ON [PRIMARY]

@@ -1,0 +1,1 @@
+UPDATE OTEL SET OTELADI=N'Çınar Otel'

@@ -1,0 +1,1 @@
+ CREATE TABLE [dbo].[ERISIM] (ERISIMID int identity(1,1) not null, USERID int, SUBEID int, TARIH datetime, SAAT datetime, STATU nvarchar(1)) ON [PRIMARY] 

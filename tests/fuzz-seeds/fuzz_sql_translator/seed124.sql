@@ -1,0 +1,1 @@
+CREATE TABLE DOVIZ (KODU nvarchar(5) NOT NULL, ADI nvarchar(50) NULL)

@@ -1,0 +1,1 @@
+UPDATE FORMLAR SET FSCRIPT='procedure Button1Click; begin ShowMessage(''[x] -- y''); end;' WHERE FORMADI='FMAIN'

@@ -1,0 +1,1 @@
+CREATE TABLE CARI (CARIID int IDENTITY(1,1) NOT NULL, UNVANI nvarchar(100) NULL, ADRES1 nvarchar(100) NULL, ADRES2 nvarchar(100) NULL, EMAIL nvarchar(50) NULL, GSM nvarchar(20) NULL, FAX nvarchar(20) NULL, TEL1 nvarchar(20) NULL, TEL2 nvarchar(20) NULL, GRUBU nvarchar(20) NULL, STATUSU nvarchar(20) NULL)

@@ -1,0 +1,1 @@
+SELECT TOP 1000 name FROM sysdatabases WHERE name NOT IN ('MASTER','MODEL','MSDB','TEMPDB','PUBS','TEMPDB') AND name='{dbname}'
