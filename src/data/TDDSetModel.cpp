@@ -27,18 +27,35 @@ void TDDSetModel::setDataSet(TDDSet* ds)
             if (f->visible())
                 m_columns << f->index();
         connect(ds, &TDDSet::rowsReset, this, &TDDSetModel::onReset);
-        connect(ds, &TDDSet::rowAboutToBeInserted, this,
-                [this](int row) { beginInsertRows({}, row, row); });
-        connect(ds, &TDDSet::rowInserted, this, [this](int) { endInsertRows(); });
-        connect(ds, &TDDSet::rowAboutToBeRemoved, this,
-                [this](int row) { beginRemoveRows({}, row, row); });
-        connect(ds, &TDDSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+        // While rows come and go the selection model shifts its current
+        // index; that must not move the dataset, which is mid-change.
+        connect(ds, &TDDSet::rowAboutToBeInserted, this, [this](int row) {
+            m_syncing = true;
+            beginInsertRows({}, row, row);
+        });
+        connect(ds, &TDDSet::rowInserted, this, [this](int) {
+            endInsertRows();
+            m_syncing = false;
+        });
+        connect(ds, &TDDSet::rowAboutToBeRemoved, this, [this](int row) {
+            m_syncing = true;
+            beginRemoveRows({}, row, row);
+        });
+        connect(ds, &TDDSet::rowRemoved, this, [this](int) {
+            endRemoveRows();
+            m_syncing = false;
+            followDataSet();
+        });
         connect(ds, &TDDSet::rowChanged, this, [this](int row) {
             if (!m_columns.isEmpty())
                 emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
         });
-        connect(ds, &TDDSet::rowsAboutToBeMoved, this, [this] { emit layoutAboutToBeChanged(); });
+        connect(ds, &TDDSet::rowsAboutToBeMoved, this, [this] {
+            m_syncing = true;
+            emit layoutAboutToBeChanged();
+        });
         connect(ds, &TDDSet::rowsMoved, this, [this] {
+            m_syncing = false;
             // Rows moved as a whole: persistent indexes are not kept row by
             // row, the current row is put back from the dataset.
             const QModelIndexList old = persistentIndexList();

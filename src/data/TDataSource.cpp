@@ -97,6 +97,28 @@ bool TFieldDataLink::canModify() const
     return ds->isEmpty() ? kinds.testFlag(TDDSet::ukInsert) : kinds.testFlag(TDDSet::ukModify);
 }
 
+bool TFieldDataLink::edit()
+{
+    TField* f = field();
+    if (!f || f->readOnly())
+        return false;
+    TDDSet* ds = m_source->dataSet();
+    if (ds->state() == TDDSet::State::Edit || ds->state() == TDDSet::State::Insert)
+        return true;
+    if (!m_source->autoEdit())
+        return false;
+    m_writing = true;
+    bool ok = false;
+    try {
+        ok = ds->edit();
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+    return ok;
+}
+
 bool TFieldDataLink::setValue(const QVariant& v)
 {
     TField* f = field();

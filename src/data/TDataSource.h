@@ -70,6 +70,9 @@ public:
     // The control may be typed into: active, source enabled, dataset
     // editable (allowed kinds) and field not read-only.
     bool canModify() const;
+    // The user started changing the control: puts the dataset in edit state
+    // (when it browses and autoEdit is on). False when that was refused.
+    bool edit();
     // The user changed the control: puts the dataset in edit state (when it
     // browses and autoEdit is on) and writes the field. False when the
     // change was refused (not editable, edit cancelled by the dataset); the
