@@ -43,6 +43,8 @@ private slots:
     void cleanup();
     void offeredCallRingsAndIsCancelled_data();
     void offeredCallRingsAndIsCancelled();
+    void onlyAllowedPeersOfferCalls_data();
+    void onlyAllowedPeersOfferCalls();
     void burstLosesNoCall();
     void malformedRequestsMakeNoCall();
     void monitorOnlyLineDoesNotRing();
@@ -51,7 +53,7 @@ private slots:
     void busyPortIsAnOpenError();
 
 private:
-    void openLine(bool owner = true);
+    void openLine(bool owner = true, const QString& parameters = {});
     // Runs sipp against the line with these injection rows and waits for it,
     // turning the event loop meanwhile. Returns sipp's exit code.
     int runSipp(const QString& scenarioName, const QStringList& rows, int calls, int rate = 10,
@@ -92,13 +94,14 @@ void TestSipLine::cleanup()
     m_line.reset();
 }
 
-void TestSipLine::openLine(bool owner)
+void TestSipLine::openLine(bool owner, const QString& parameters)
 {
     // Another program may take the probed port before the stack binds it: try again.
     for (int attempt = 0; attempt < 5 && !m_line->active(); ++attempt) {
         m_port = freePort();
         QVERIFY(m_port != 0);
-        m_line->configure(LineConfig{false, {QStringLiteral("sip:4060@127.0.0.1:%1").arg(m_port)}});
+        const QString binding = QStringLiteral("sip:4060@127.0.0.1:%1").arg(m_port) + parameters;
+        m_line->configure(LineConfig{false, {binding}});
         m_line->selectDevice(0);
         m_line->setPrivilegeMonitor(true);
         m_line->setPrivilegeOwner(owner);
@@ -173,39 +176,44 @@ int TestSipLine::runSipp(const QString& scenarioName, const QStringList& rows, i
 
 void TestSipLine::offeredCallRingsAndIsCancelled_data()
 {
+    QTest::addColumn<QString>("scenarioName");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("number");
+    const QString cancel = QStringLiteral("invite_cancel.xml");
     const QString subject = QStringLiteral("Subject: call");
-    QTest::newRow("12-digit caller") << QStringLiteral("sip:905321234567@127.0.0.1") << subject
-                                     << QStringLiteral("905321234567");
+    const QString caller = QStringLiteral("sip:905321234567@127.0.0.1");
+    const QString number = QStringLiteral("905321234567");
+    QTest::newRow("12-digit caller") << cancel << caller << subject << number;
+    QTest::newRow("caller hangs up with BYE")
+        << QStringLiteral("invite_bye.xml") << caller << subject << number;
     QTest::newRow("asserted identity wins")
-        << QStringLiteral("sip:4001@127.0.0.1")
-        << QStringLiteral("P-Asserted-Identity: \"Guest\" <sip:905321234567@10.0.0.1>")
-        << QStringLiteral("905321234567");
-    QTest::newRow("asserted tel URI") << QStringLiteral("sip:4001@127.0.0.1")
+        << cancel << QStringLiteral("sip:4001@127.0.0.1")
+        << QStringLiteral("P-Asserted-Identity: \"Guest\" <sip:905321234567@10.0.0.1>") << number;
+    QTest::newRow("asserted tel URI") << cancel << QStringLiteral("sip:4001@127.0.0.1")
                                       << QStringLiteral("P-Asserted-Identity: <tel:+905321234567>")
                                       << QStringLiteral("+905321234567");
-    QTest::newRow("tel caller") << QStringLiteral("tel:+905321234567") << subject
+    QTest::newRow("tel caller") << cancel << QStringLiteral("tel:+905321234567") << subject
                                 << QStringLiteral("+905321234567");
-    QTest::newRow("escaped user") << QStringLiteral("sip:%2B905321234567@127.0.0.1") << subject
-                                  << QStringLiteral("+905321234567");
-    QTest::newRow("empty user part") << QStringLiteral("sip:127.0.0.1") << subject << QString();
-    QTest::newRow("huge header") << QStringLiteral("sip:905321234567@127.0.0.1")
+    QTest::newRow("escaped user") << cancel << QStringLiteral("sip:%2B905321234567@127.0.0.1")
+                                  << subject << QStringLiteral("+905321234567");
+    QTest::newRow("empty user part")
+        << cancel << QStringLiteral("sip:127.0.0.1") << subject << QString();
+    QTest::newRow("huge header") << cancel << caller
                                  << QStringLiteral("X-Padding: ") + QString(30000, QLatin1Char('x'))
-                                 << QStringLiteral("905321234567");
+                                 << number;
 }
 
 void TestSipLine::offeredCallRingsAndIsCancelled()
 {
+    QFETCH(QString, scenarioName);
     QFETCH(QString, from);
     QFETCH(QString, header);
     QFETCH(QString, number);
     openLine();
 
-    // sipp's exit code 0 means it saw 180 Ringing and its CANCEL was answered.
-    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"), {from + QLatin1Char(';') + header}, 1),
-             0);
+    // sipp's exit code 0 means it saw 180 Ringing and its CANCEL or BYE was answered.
+    QCOMPARE(runSipp(scenarioName, {from + QLatin1Char(';') + header}, 1), 0);
     QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
 
     QStringList expected{QStringLiteral("state 2 ") + number};
@@ -216,6 +224,30 @@ void TestSipLine::offeredCallRingsAndIsCancelled()
              << QStringLiteral("deallocate");
     QCOMPARE(m_log->entries, expected);
     QTRY_VERIFY(m_line->calls().isEmpty());
+}
+
+void TestSipLine::onlyAllowedPeersOfferCalls_data()
+{
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("from the exchange") << QStringLiteral(";peer=10.0.0.5;peer=127.0.0.1") << true;
+    QTest::newRow("from elsewhere") << QStringLiteral(";peer=127.0.0.2") << false;
+}
+
+void TestSipLine::onlyAllowedPeersOfferCalls()
+{
+    QFETCH(QString, parameters);
+    QFETCH(bool, allowed);
+    openLine(true, parameters);
+    const QString row = QStringLiteral("sip:905321234567@127.0.0.1;Subject: peer");
+    if (allowed) {
+        QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"), {row}, 1), 0);
+        QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
+    } else {
+        QCOMPARE(runSipp(QStringLiteral("invite_forbidden.xml"), {row}, 1), 0);
+        QTest::qWait(50);
+        QCOMPARE(m_log->entries, QStringList());
+    }
 }
 
 void TestSipLine::burstLosesNoCall()
@@ -294,6 +326,13 @@ void TestSipLine::bindings_data()
     QTest::newRow("parameters smuggled")
         << QStringLiteral("sip:4060@127.0.0.1:5060;transport=tcp;maddr=10.0.0.1") << false
         << QString();
+    QTest::newRow("allowed exchanges")
+        << QStringLiteral("sip:4060@192.168.1.20:5060;peer=192.168.1.1;peer=[fe80::1]") << true
+        << QStringLiteral("sip:192.168.1.20:5060");
+    QTest::newRow("exchange by name")
+        << QStringLiteral("sip:4060@192.168.1.20:5060;peer=pbx.example") << false << QString();
+    QTest::newRow("empty exchange")
+        << QStringLiteral("sip:4060@192.168.1.20:5060;peer=") << false << QString();
     QTest::newRow("other scheme") << QStringLiteral("http://4060@127.0.0.1:5060") << false
                                   << QString();
 }

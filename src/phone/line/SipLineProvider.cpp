@@ -6,10 +6,12 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <glib.h>
+#include <sofia-sip/msg_addr.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/sip_extra.h>
 #include <sofia-sip/sip_header.h>
@@ -83,13 +85,24 @@ std::optional<SipBinding> SipBinding::parse(const QString& text)
     static const QRegularExpression pattern(QStringLiteral(
         "^sip:([A-Za-z0-9._~+-]{1,64})@(\\*|\\[[0-9A-Fa-f:.]{2,45}\\]|[A-Za-z0-9.-]{1,253}):"
         "([0-9]{1,5})$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    const QStringList parts = text.trimmed().split(QLatin1Char(';'));
+    const QRegularExpressionMatch match = pattern.match(parts.first());
     if (!match.hasMatch())
         return std::nullopt;
     const uint port = match.captured(3).toUInt();
     if (port == 0 || port > 65535)
         return std::nullopt;
-    return SipBinding{match.captured(1), match.captured(2), quint16(port)};
+    SipBinding binding{match.captured(1), match.captured(2), quint16(port), {}};
+    for (const QString& parameter : parts.mid(1)) {
+        QString value = parameter.section(QLatin1Char('='), 1);
+        if (value.startsWith(QLatin1Char('[')) && value.endsWith(QLatin1Char(']')))
+            value = value.mid(1, value.size() - 2);
+        const QHostAddress peer(value);
+        if (!parameter.startsWith(QLatin1String("peer=")) || peer.isNull())
+            return std::nullopt;
+        binding.peers.append(peer);
+    }
+    return binding;
 }
 
 QString SipBinding::listenUrl() const
@@ -105,6 +118,7 @@ QString SipBinding::deviceName() const
 struct SipLineProvider::Agent
 {
     SipLineProvider* provider = nullptr;
+    QList<QHostAddress> peers;
     su_root_t* root = nullptr;
     GSource* source = nullptr;
     nua_t* nua = nullptr;
@@ -116,6 +130,8 @@ struct SipLineProvider::Agent
     quint64 nextCallId = 1;
 
     ~Agent();
+    // Whether the request being handled comes from an exchange the binding allows.
+    bool fromPeer() const;
     // Answers the open calls and stops the stack; false while it still winds down.
     bool shutDown();
     void onEvent(nua_event_t event, int status, nua_handle_t* nh, const sip_t* sip, tagi_t tags[]);
@@ -144,6 +160,11 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
         if (!nh)
             return;
         if (shuttingDown || status >= 300) {
+            nua_handle_destroy(nh);
+            return;
+        }
+        if (!fromPeer()) {
+            nua_respond(nh, SIP_403_FORBIDDEN, TAG_END());
             nua_handle_destroy(nh);
             return;
         }
@@ -182,6 +203,20 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
     default:
         return;
     }
+}
+
+bool SipLineProvider::Agent::fromPeer() const
+{
+    if (peers.isEmpty())
+        return true;
+    msg_t* request = nua_current_request(nua);
+    const su_addrinfo_t* source = request ? msg_addrinfo(request) : nullptr;
+    if (!source || !source->ai_addr)
+        return false;
+    const QHostAddress address(source->ai_addr);
+    return std::any_of(peers.cbegin(), peers.cend(), [&](const QHostAddress& peer) {
+        return peer.isEqual(address, QHostAddress::TolerantConversion);
+    });
 }
 
 void SipLineProvider::Agent::endCall(nua_handle_t* nh)
@@ -273,6 +308,7 @@ void SipLineProvider::open(const LineOpenRequest& request)
     initSofiaOnce();
     auto agent = std::make_unique<Agent>();
     agent->provider = this;
+    agent->peers = binding->peers;
     agent->root = su_glib_root_create(nullptr);
     if (!agent->root)
         throw LineError(LINEERR_RESOURCEUNAVAIL, QStringLiteral("cannot start the SIP stack"));

@@ -2,15 +2,21 @@
 
 #include "LineProvider.h"
 
+#include <QHostAddress>
+#include <QList>
+
 #include <memory>
 #include <optional>
 
-// One configured SIP endpoint: "sip:EXT@ADDR:PORT".
+// One configured SIP endpoint: "sip:EXT@ADDR:PORT", optionally followed by
+// ";peer=IP" parameters naming the exchanges allowed to offer calls.
 struct SipBinding
 {
     QString extension;
     QString host; // an IPv6 address keeps its brackets
     quint16 port = 0;
+    // Empty: calls are taken from any address.
+    QList<QHostAddress> peers;
 
     static std::optional<SipBinding> parse(const QString& text);
     // Where the user agent listens, as the SIP stack wants it.

@@ -42,6 +42,9 @@ TelephoneLine::TelephoneLine(QObject* parent) : QObject(parent) {}
 
 TelephoneLine::~TelephoneLine()
 {
+    // Closing may turn the event loop once more; nothing is reported from a line
+    // that is going away.
+    blockSignals(true);
     if (m_open)
         m_open->close();
 }
