@@ -1,0 +1,161 @@
+#include "SmallRoutines.h"
+
+#include "ConnectionString.h"
+#include "Messages.h"
+#include "ProgramFolder.h"
+#include "StartupSequence.h"
+#include "TOrvanixDB.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+#include <QProcess>
+#include <QSaveFile>
+
+QString ProgramSubFolder(const QString& name)
+{
+    return ProgramFolder::folder(name);
+}
+
+QString RprFolder()
+{
+    return ProgramSubFolder(QStringLiteral("RPR"));
+}
+QString Fr3Folder()
+{
+    return ProgramSubFolder(QStringLiteral("FR3"));
+}
+QString FrfFolder()
+{
+    return ProgramSubFolder(QStringLiteral("FRF"));
+}
+QString LangFolder()
+{
+    return ProgramSubFolder(QStringLiteral("LANG"));
+}
+QString RprTsrFolder()
+{
+    return ProgramSubFolder(QStringLiteral("RPRTSR"));
+}
+QString TsrFolder()
+{
+    return ProgramSubFolder(QStringLiteral("TSR"));
+}
+QString DbSqlFolder()
+{
+    return ProgramSubFolder(QStringLiteral("DBSQL"));
+}
+QString OptFolder()
+{
+    return ProgramSubFolder(QStringLiteral("OPT"));
+}
+QString ExportFolder()
+{
+    return ProgramSubFolder(QStringLiteral("EXPORT"));
+}
+
+bool CopyFileContent(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QSaveFile out(to);
+    QString error;
+    if (!in.open(QIODevice::ReadOnly))
+        error = in.errorString();
+    else if (!out.open(QIODevice::WriteOnly))
+        error = out.errorString();
+    else if (out.write(in.readAll()) < 0 || !out.commit())
+        error = out.errorString();
+    if (error.isEmpty())
+        return true;
+    ShowInfoMessage(from + QStringLiteral(" -> ") + to + QStringLiteral(" : ") + error);
+    return false;
+}
+
+QStringList LoadOptionList(const QString& componentName, const QStringList& currentItems,
+                           const QString& listName)
+{
+    const QString name = listName.isEmpty() ? componentName + QStringLiteral(".txt") : listName;
+    const QString path = OptFolder() + name;
+    const QString beside = ProgramFolder::path() + name;
+    if (!QFileInfo::exists(path) && QFileInfo::exists(beside))
+        CopyFileContent(beside, path);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QStringList items = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (QString& item : items) {
+            if (item.endsWith(QLatin1Char('\r')))
+                item.chop(1);
+        }
+        if (!items.isEmpty() && items.last().isEmpty())
+            items.removeLast();
+        return items;
+    }
+    QSaveFile save(path);
+    if (save.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        for (const QString& item : currentItems)
+            save.write((item + QLatin1Char('\n')).toUtf8());
+        save.commit();
+    }
+    return currentItems;
+}
+
+QString LanguageCopyOfFile(const QString& folderName, const QString& fileName)
+{
+    const QString base = ProgramSubFolder(folderName);
+    if (!Startup().translationActive)
+        return base + fileName;
+    const QString language = InterfaceLanguage().toLower();
+    const QString target = ProgramSubFolder(folderName + QLatin1Char('_') + language) + fileName;
+    if (QFileInfo::exists(target))
+        return target;
+    const QString english = ProgramFolder::path() + folderName + QStringLiteral("_en/") + fileName;
+    if (language != QLatin1String("en") && QFileInfo::exists(english))
+        CopyFileContent(english, target);
+    else if (QFileInfo::exists(base + fileName))
+        CopyFileContent(base + fileName, target);
+    return target;
+}
+
+ProgramLauncher& EditorLauncher()
+{
+    static ProgramLauncher launcher = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    return launcher;
+}
+
+bool OpenInEditor(const QString& fileName)
+{
+    QString command = qEnvironmentVariable("VISUAL");
+    if (command.trimmed().isEmpty())
+        command = qEnvironmentVariable("EDITOR");
+    QStringList words = QProcess::splitCommand(command);
+    if (words.isEmpty())
+        words << QStringLiteral("xdg-open");
+    const QString program = words.takeFirst();
+    return EditorLauncher()(program, words << fileName);
+}
+
+QString DatabaseNameOf(const QString& connectionString)
+{
+    if (connectionString.isEmpty())
+        return {};
+    const QString catalog =
+        ConnectionStringPart(connectionString, QStringLiteral("Initial Catalog"));
+    if (!catalog.isEmpty())
+        return catalog;
+    QString source = ConnectionStringPart(connectionString, QStringLiteral("Data Source"));
+    source.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QFileInfo(source).fileName();
+}
+
+QString DatabaseNameOf(const TOrvanixDB* connection)
+{
+    return connection ? DatabaseNameOf(connection->connectionString()) : QString();
+}
+
+bool HasProperty(const QObject* object, const QString& name)
+{
+    return object && object->metaObject()->indexOfProperty(name.toLatin1().constData()) >= 0;
+}

@@ -1,0 +1,229 @@
+#include "StartupSequence.h"
+
+#include "KjxError.h"
+#include "Logs.h"
+#include "Messages.h"
+#include "ProgramFolder.h"
+#include "SchemaUpkeep.h"
+#include "SettingsStore.h"
+#include "SmallRoutines.h"
+#include "SqlHelpers.h"
+#include "TDDSet.h"
+#include "TFSDM.h"
+#include "UiServices.h"
+
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+
+bool on(const QString& section, const QString& key, const char* defaultValue)
+{
+    return ReadSetting(section, key, QString::fromLatin1(defaultValue)) == QLatin1String("1");
+}
+
+QString systemUserName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOGNAME");
+    return name.left(30);
+}
+
+QString systemHostName()
+{
+    char buffer[101] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0)
+        return {};
+    return QString::fromLocal8Bit(buffer);
+}
+
+// Branch-office modules keep SUBELER in step with their form's fields and
+// number branches that have none.
+void refreshBranchTable()
+{
+    TDDSet subeler;
+    subeler.setObjectName(QStringLiteral("SUBELER"));
+    subeler.setETableName(QStringLiteral("SUBELER"));
+    subeler.addPersistentField(QStringLiteral("SUBEID"), QMetaType::Int);
+    subeler.addPersistentField(QStringLiteral("SUBEKODU"), QMetaType::QString, 15);
+    subeler.addPersistentField(QStringLiteral("SUBEADI"), QMetaType::QString, 50);
+    try {
+        RefreshDataSet(&subeler);
+    } catch (const KjxError&) {
+        SyncTableWithFields(&subeler);
+        RefreshDataSet(&subeler);
+        for (int row = 0; row < subeler.recordCount(); ++row) {
+            subeler.setRecNo(row + 1);
+            TField* id = subeler.fieldByName(QStringLiteral("SUBEID"));
+            if (id->asInteger() != 0)
+                continue;
+            subeler.edit();
+            id->setValue(NextCounterQ(QStringLiteral("SUBELER")));
+            subeler.post();
+        }
+    }
+}
+
+int integerOption(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw KjxError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid integer value"));
+    return v;
+}
+
+void runSteps(TFSDM& fsdm, StartupValues& v)
+{
+    // 1
+    v.InstanceName = TFSDM::InstanceName();
+    v.reportFolderRPR = QStringLiteral("RPR");
+    v.reportFolderFR3 = QStringLiteral("FR3");
+    v.reportFolderFRF = QStringLiteral("FRF");
+    Logging().liveTraceLevel = 0;
+    // 2
+    if (ModuleCode == 1024)
+        refreshBranchTable();
+    // 3
+    fsdm.LoadDatabaseSettings();
+    // 4
+    EnsureView(QStringLiteral("2"), QStringLiteral("LOGLISTESI"),
+               QStringLiteral(" SELECT LOGID,TARIH,SAAT,[USER] AS KULLANICI,ISLEM,[TABLE] AS "
+                              "TABLOADI,ICERIK1,KAYITNO,DEGISIKLIK FROM [LOG] "),
+               true, false);
+    // 5
+    v.networkUserName = systemUserName();
+    v.hostName = systemHostName();
+    // 6
+    v.excelWhiteBackgrounds =
+        !on(QStringLiteral("Excel"), QStringLiteral("Excelde Background Renkleri Kullan"), "1");
+    // 7
+    v.listOutputType =
+        ReadMachineSetting(QStringLiteral("Printer"),
+                           QStringLiteral("Listeden Çıktı Türü (0:EkranI 1:EkranII 2:Excel "
+                                          "3:Dosya 5:XML 9:Yazici)"),
+                           QStringLiteral("0"))
+            .trimmed()
+            .toInt();
+    // 8
+    const QString menuName =
+        on(QStringLiteral("Menu"),
+           QStringLiteral("Kullanıcı Tanımlı Raporlar Network User Name Gore"), "0")
+            ? v.networkUserName
+            : ComputerName();
+    // 9
+    v.rowStylesBold = on(QStringLiteral("Gorunum"), QStringLiteral("Std Formda Koyu Yazi"), "1");
+    // 10
+    v.rowFontSizeChanges =
+        on(QStringLiteral("Gorunum"), QStringLiteral("Std Formda Yazi Buyuklugu Degissin"), "1");
+    if (v.rowFontSizeChanges) {
+        v.rowFontSize = integerOption(ReadSetting(QStringLiteral("Gorunum"),
+                                                  QStringLiteral("Std Formda Yazi Fontu"),
+                                                  QStringLiteral("9")));
+    }
+    // 11
+    v.menuFile = ProgramSubFolder(QStringLiteral("MNU")) + menuName + QStringLiteral(".MNU");
+    // 12
+    ProgramDate();
+    // 13
+    v.homeCurrencyCode =
+        ReadSetting(QStringLiteral("TL"), QStringLiteral("TL Kodu"), QStringLiteral("TL"))
+            .toUpper();
+    if (StartupSteps().currency) {
+        try {
+            StartupSteps().currency(v);
+        } catch (const KjxError&) {
+            // The currency tables are the hotel system's; the phone works
+            // without them.
+        }
+    }
+    // 14
+    if (InterfaceLanguage().isEmpty())
+        SetInterfaceLanguage(QStringLiteral("tr"));
+    v.translationActive = !InterfaceIsTurkish();
+    // 15
+    ProgramSubFolder(QStringLiteral("RPR"));
+    ProgramSubFolder(QStringLiteral("TSR"));
+    ProgramSubFolder(QStringLiteral("Users/") + fsdm.DB->eUserCode());
+    // 16
+    Logging().sqlTraceToFile = false;
+    // 17
+    v.stdSecondTitleLine = ReadDatabaseIni(QStringLiteral("Rapor Tasarim"),
+                                           QStringLiteral("Raporda Standart Unvan2"), QString());
+    v.showSqlWithFilters =
+        on(QStringLiteral("Rapor Tasarım"),
+           QStringLiteral("Raporlarken SQL i Filitreleri ile Birlikte Göster"), "0");
+    v.noPermissionMessage = ReadSetting(QStringLiteral("Sistem"),
+                                        QStringLiteral("Ozel Yetkiniz Yok Mesajı"), QString());
+    // The option that governs the cache is itself read with the cache on.
+    fsdm.settings().setKeepSettingsInMemory(true);
+    fsdm.settings().setKeepSettingsInMemory(
+        on(QStringLiteral("Sistem"), QStringLiteral("Parametreleri Hafızada Tut"), "1"));
+    v.stdRecordCount =
+        ReadSetting(QStringLiteral("DataSet"), QStringLiteral("Listelerde Std Kayit Sayisi"),
+                    QStringLiteral("1000"));
+    v.recordFormNames = on(QStringLiteral("Sistem"), QStringLiteral("Form Adı Kaydet Modu"), "0");
+    v.trialBalanceByDifference =
+        on(QStringLiteral("Genel Tanimlar"),
+           QStringLiteral("Mizanda Bakiye Sutunlarini Fark Alarak Hesapla"), "0");
+    v.screenOutputReadOnly = on(QStringLiteral("Rapor Tasarim"),
+                                QStringLiteral("Ekran Ciktisina Mudahale Edilemesin"), "1");
+    v.tabbedWindowMode =
+        on(QStringLiteral("Sistem"), QStringLiteral("MDI Sistem Std Olarak Aktif"), "1");
+    // 18
+    EnsureAccessTables();
+    // 19
+    if (fsdm.DB->isServer() && StartupSteps().ensureSetupDatabase)
+        StartupSteps().ensureSetupDatabase();
+    // 20
+    EnsureFormTables();
+    // 21
+    Logging().longSqlLogging =
+        on(QStringLiteral("Sistem"), QStringLiteral("UZUNSQL Log tutma aktif"), "0");
+    bool ok = false;
+    const int threshold =
+        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("UZUNSQL logu icin alt limit (3 sn.)"),
+                    QStringLiteral("3"))
+            .toInt(&ok);
+    Logging().longSqlThreshold = ok ? threshold : 3;
+    // 22
+    v.contentStyleBold = on(QStringLiteral("Sistem"),
+                            QStringLiteral("Ekranda Listeler Koyu Formatta Gorunsun"), "0");
+    // 23
+    v.localizerFile.clear();
+    v.localizerLocale = 0;
+    if (InterfaceIsTurkish() &&
+        on(QStringLiteral("Genel"), QStringLiteral("Formlarda Turkce Aktif"), "1")) {
+        const QString file = ProgramFolder::path() + QStringLiteral("DB/Turkce.ini");
+        if (QFileInfo::exists(file)) {
+            v.localizerFile = file;
+            v.localizerLocale = 1055;
+        }
+    }
+}
+
+} // namespace
+
+StartupValues& Startup()
+{
+    static StartupValues values;
+    return values;
+}
+
+StartupHooks& StartupSteps()
+{
+    static StartupHooks hooks;
+    return hooks;
+}
+
+void RunStartupSequence(TFSDM& fsdm)
+{
+    try {
+        runSteps(fsdm, Startup());
+    } catch (const KjxError& e) {
+        UiServices::instance().exceptionBox(e.text());
+    } catch (const std::exception& e) {
+        UiServices::instance().exceptionBox(QString::fromLocal8Bit(e.what()));
+    }
+}
