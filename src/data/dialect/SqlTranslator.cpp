@@ -234,10 +234,17 @@ private:
                 return i;
         return -1;
     }
-    bool is(int i, const char* w) const
+    // Runs for nearly every token and keyword: length and first letter
+    // rule most words out before the case-insensitive compare.
+    template <size_t N> bool is(int i, const char (&w)[N]) const
     {
-        return i >= 0 && i < int(m_t.size()) && m_t[i].kind == K::Word && !m_t[i].dead &&
-               src(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        if (i < 0 || i >= int(m_t.size()) || m_t[i].kind != K::Word || m_t[i].dead ||
+            m_t[i].len != int(N - 1))
+            return false;
+        const ushort c = m_s.at(m_t[i].pos).unicode() | 0x20;
+        if (c != (ushort(w[0]) | 0x20))
+            return false;
+        return src(i).compare(QLatin1String(w, N - 1), Qt::CaseInsensitive) == 0;
     }
     bool punct(int i, char c) const
     {
@@ -276,12 +283,14 @@ private:
     }
     void set(int i, const QString& out)
     {
+        m_changed = true;
         m_t[i].repl = true;
         m_t[i].out = out;
     }
     QString cur(int i) const { return m_t[i].repl ? m_t[i].out : text(i); }
     void kill(int a, int b) // [a, b)
     {
+        m_changed = m_changed || a < b;
         for (int i = a; i < b; ++i)
             m_t[i].dead = true;
     }
@@ -311,12 +320,13 @@ private:
     std::vector<int> m_match;             // partner of each parenthesis
     std::vector<int> m_parent;            // innermost enclosing '(' or -1
     std::optional<QString> m_replacement; // a statement rebuilt as a whole
+    bool m_changed = false;               // unchanged text is handed back as is
 };
 
 bool Translator::tokenize()
 {
     const int n = int(m_s.size());
-    m_t.reserve(n / 3 + 4);
+    m_t.reserve(n / 2 + 8);
     int i = 0;
     auto push = [&](K k, int start) { m_t.push_back(Tok{k, start, i - start, false, false, {}}); };
     while (i < n) {
@@ -425,6 +435,8 @@ bool Translator::tokenize()
 QString Translator::outText(int a, int b) const
 {
     QString r;
+    if (a < b)
+        r.reserve(m_t[b - 1].pos + m_t[b - 1].len - m_t[a].pos + 64);
     for (int i = a; i < b; ++i) {
         if (m_t[i].dead)
             continue;
@@ -502,7 +514,7 @@ QString Translator::run()
     top();
     plusChains();
     convertsAndCasts();
-    return outText(0, int(m_t.size()));
+    return m_changed ? outText(0, int(m_t.size())) : m_s;
 }
 
 void Translator::applyLocal()
