@@ -32,6 +32,14 @@ Answer sendFromThread(const QString& name, const SimCallRequest& request)
     return answer;
 }
 
+void openSimLine(TelephoneLine& line, bool open)
+{
+    line.configure(LineConfig{true, {}});
+    line.selectDevice(0);
+    line.setPrivilegeMonitor(true);
+    line.setActive(open);
+}
+
 QString uniqueName()
 {
     return QStringLiteral("kjxphone-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
@@ -56,10 +64,7 @@ private slots:
 void TestSimCallChannel::roundTrip()
 {
     TelephoneLine line;
-    line.configure(LineConfig{true, {}});
-    line.selectDevice(0);
-    line.setPrivilegeMonitor(true);
-    line.setActive(true);
+    openSimLine(line, true);
     SimCallServer server(&line);
     const QString name = uniqueName();
     QVERIFY2(server.listen(name), qPrintable(server.errorString()));
@@ -92,10 +97,7 @@ void TestSimCallChannel::refusals()
     QFETCH(bool, lineOpen);
     QFETCH(QString, number);
     TelephoneLine line;
-    line.configure(LineConfig{true, {}});
-    line.selectDevice(0);
-    line.setPrivilegeMonitor(true);
-    line.setActive(lineOpen);
+    openSimLine(line, lineOpen);
     SimCallServer server(&line);
     const QString name = uniqueName();
     QVERIFY(server.listen(name));

@@ -10,12 +10,32 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
 
 // A request line is short; anything longer is not one of ours.
 constexpr qint64 MaxRequestLength = 256;
+
+// The command-line option and the word on the socket of each request kind.
+struct Verb
+{
+    SimCallRequest::Kind kind;
+    QLatin1String option;
+    QLatin1String word;
+};
+constexpr Verb Verbs[] = {
+    {SimCallRequest::Call, QLatin1String("--call"), QLatin1String("CALL")},
+    {SimCallRequest::Hangup, QLatin1String("--hangup"), QLatin1String("HANGUP")},
+};
+
+const Verb* verbOf(SimCallRequest::Kind kind)
+{
+    return std::find_if(std::begin(Verbs), std::end(Verbs),
+                        [kind](const Verb& verb) { return verb.kind == kind; });
+}
 
 bool isCallerNumber(const QString& number)
 {
@@ -102,16 +122,19 @@ void SimCallServer::onReadyRead(QLocalSocket* socket)
 
 QString SimCallServer::handle(const QString& request)
 {
-    const QString command = request.section(QLatin1Char(' '), 0, 0);
+    const QString word = request.section(QLatin1Char(' '), 0, 0);
     const QString number = request.section(QLatin1Char(' '), 1).trimmed();
-    if (command != QLatin1String("CALL") && command != QLatin1String("HANGUP"))
+    const Verb* verb = std::find_if(std::begin(Verbs), std::end(Verbs),
+                                    [&](const Verb& v) { return v.word == word; });
+    if (verb == std::end(Verbs))
         return QStringLiteral("ERR unknown request");
-    if ((command == QLatin1String("CALL") || !number.isEmpty()) && !isCallerNumber(number))
+    const bool call = verb->kind == SimCallRequest::Call;
+    if ((call || !number.isEmpty()) && !isCallerNumber(number))
         return QStringLiteral("ERR not a caller number");
     SimLineProvider* sim = m_line->simProvider();
     if (!sim || !sim->isOpen())
         return QStringLiteral("ERR the simulated line is not open");
-    if (command == QLatin1String("CALL"))
+    if (call)
         return QStringLiteral("OK call %1").arg(sim->offerCall(number));
     return QStringLiteral("OK %1 call(s) ended").arg(sim->hangup(number));
 }
@@ -122,14 +145,12 @@ std::optional<SimCallRequest> SimCallClient::fromArguments(const QStringList& ar
         const QString& argument = arguments.at(i);
         const QString next = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
         const bool nextIsValue = !next.isEmpty() && !next.startsWith(QLatin1Char('-'));
-        if (argument == QLatin1String("--call"))
-            return SimCallRequest{SimCallRequest::Call, nextIsValue ? next : QString()};
-        if (argument.startsWith(QLatin1String("--call=")))
-            return SimCallRequest{SimCallRequest::Call, argument.mid(7)};
-        if (argument == QLatin1String("--hangup"))
-            return SimCallRequest{SimCallRequest::Hangup, nextIsValue ? next : QString()};
-        if (argument.startsWith(QLatin1String("--hangup=")))
-            return SimCallRequest{SimCallRequest::Hangup, argument.mid(9)};
+        for (const Verb& verb : Verbs) {
+            if (argument == verb.option)
+                return SimCallRequest{verb.kind, nextIsValue ? next : QString()};
+            if (argument.startsWith(verb.option + QLatin1Char('=')))
+                return SimCallRequest{verb.kind, argument.mid(verb.option.size() + 1)};
+        }
     }
     return std::nullopt;
 }
@@ -148,8 +169,7 @@ bool SimCallClient::send(const QString& serverName, const SimCallRequest& reques
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return fail(QStringLiteral("KJX Phone is not running (%1)").arg(socket.errorString()));
 
-    const QString verb =
-        request.kind == SimCallRequest::Call ? QStringLiteral("CALL") : QStringLiteral("HANGUP");
+    const QString verb = verbOf(request.kind)->word;
     // A line break inside the number would smuggle a second request.
     QString number = request.number;
     number.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));

@@ -130,6 +130,8 @@ struct SipLineProvider::Agent
     quint64 nextCallId = 1;
 
     ~Agent();
+    // No one hears of calls any more once the provider has let go of a stopping stack.
+    LineProviderSink* sink() const { return provider ? provider->sink() : nullptr; }
     // Whether the request being handled comes from an exchange the binding allows.
     bool fromPeer() const;
     // Answers the open calls and stops the stack; false while it still winds down.
@@ -171,7 +173,7 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
         const quint64 id = nextCallId++;
         callByHandle.insert(nh, id);
         handleByCall.insert(id, nh);
-        if (LineProviderSink* sink = provider ? provider->sink() : nullptr)
+        if (LineProviderSink* sink = this->sink())
             sink->providerCallOffered(provider, id, callerNumber(sip));
         return;
     }
@@ -227,7 +229,7 @@ void SipLineProvider::Agent::endCall(nua_handle_t* nh)
     const quint64 id = it.value();
     callByHandle.erase(it);
     handleByCall.remove(id);
-    if (LineProviderSink* sink = provider ? provider->sink() : nullptr)
+    if (LineProviderSink* sink = this->sink())
         sink->providerCallEnded(provider, id);
 }
 
