@@ -13,7 +13,6 @@
 
 namespace kjx::script {
 
-class Program;
 class Interpreter;
 
 // Where and why a script failed. `text()` is the form hosts show:
