@@ -121,6 +121,13 @@ INSERT INTO PTARIH (TARIH) VALUES({today})
 @rows 1
 SELECT TARIH FROM PTARIH WHERE TARIH = {today} AND TARIH <= GETDATE()
 
+@ok
+CREATE TABLE [dbo].[NOTLAR] ( [NOTID] [int] IDENTITY (1, 1) NOT NULL , [TARIH] [datetime] NULL DEFAULT (getdate()), [ADET] [int] NOT NULL DEFAULT ((0)), [METIN] [nvarchar] (50) NULL ) ON [PRIMARY]
+@ok
+INSERT INTO NOTLAR (METIN) VALUES ('x')
+@field ADET 0
+SELECT * FROM NOTLAR WHERE TARIH >= {today} AND TARIH <= GETDATE()
+
 # ---- Settings store ------------------------------------------------------------------
 @ok
 CREATE TABLE CONFIG (PROGNAME nvarchar(50) NOT NULL, SECTIONSTR nvarchar(100) NOT NULL, KEYNAME nvarchar(100) NOT NULL, VALUESTR ntext NULL, CONSTRAINT UQ_CONFIG UNIQUE (PROGNAME, SECTIONSTR, KEYNAME))
@@ -192,7 +199,10 @@ INSERT INTO [USER] (KODU,ADI,YETKISI,YGRUBU,SUBEID,RAPORLAR) VALUES ('GENEL','GE
 INSERT INTO [USER] (KODU,ADI,DIL,GRUBU,YETKISI,SUBEID,YGRUBU,SKODU) VALUES ('S','Supervisor','TR','GENEL',7,1,0,',A,B,')
 @ok
 INSERT INTO [USER] (KODU,ADI,YETKISI,SKODU) VALUES ('K2',N'Kâtip',3,',C,')
-@ok
+@sqlite ok
+INSERT INTO [USER] (KODU,ADI,YETKISI) VALUES ('K3',N'Işıl',3)
+# The identity column added to the existing table numbers the rows.
+@postgresql identity [USER] 4
 INSERT INTO [USER] (KODU,ADI,YETKISI) VALUES ('K3',N'Işıl',3)
 @rows 1
 SELECT * FROM [USER] WHERE ((YGRUBU IS NULL) OR (YGRUBU=0)) AND KODU='S'

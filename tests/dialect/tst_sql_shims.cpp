@@ -13,6 +13,7 @@ private slots:
     void cleanupTestCase();
     void expression_data();
     void expression();
+    void callerSearchUsesExpressionIndexes_data();
     void callerSearchUsesExpressionIndexes();
     void addColumnShimRefusesForeignText();
     void shimsInstallOnceUnderConcurrentConnections();
@@ -96,6 +97,11 @@ void TestSqlShims::expression_data()
         QTest::addRow("postgresql: %s", r.name)
             << int(SqlEngine::PostgreSQL) << r.tsql << r.expected;
     }
+    // Text + text where neither side is certainly text to the translator:
+    // PostgreSQL's + operator for text concatenates (SQLite has no such hook).
+    QTest::addRow("postgresql: column + column")
+        << int(SqlEngine::PostgreSQL) << "(SELECT N'Gül') + (SELECT ' Kaya')"
+        << QVariant("Gül Kaya");
 }
 
 void TestSqlShims::expression()
@@ -121,11 +127,24 @@ void TestSqlShims::expression()
     }
 }
 
-// RIGHT is registered deterministic, so the unchanged caller search can be
-// answered from one expression index per phone column.
+void TestSqlShims::callerSearchUsesExpressionIndexes_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(SqlEngine::SQLite);
+    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
+}
+
+// With one expression index per phone column, the unchanged caller search
+// is answered from the indexes (RIGHT on SQLite is registered deterministic
+// for this).
 void TestSqlShims::callerSearchUsesExpressionIndexes()
 {
-    DialectTestDb& d = *m_lite;
+    QFETCH(int, engine);
+    const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
+    if (pg) {
+        KJX_REQUIRE_PG_OR_SKIP();
+    }
+    DialectTestDb& d = pg ? *m_pg : *m_lite;
     QSqlQuery q(d.db());
     QString error;
     QVERIFY2(d.exec(q,
@@ -139,17 +158,28 @@ void TestSqlShims::callerSearchUsesExpressionIndexes()
                             .arg(QLatin1String(col)),
                         &error),
                  qPrintable(error));
-    QVERIFY2(d.exec(q,
-                    QStringLiteral("EXPLAIN QUERY PLAN SELECT MID FROM MISAFIR WHERE "
-                                   "RIGHT(RTRIM(TEL1),10)='5321234567' OR "
-                                   "RIGHT(RTRIM(TEL2),10)='5321234567'"),
-                    &error),
-             qPrintable(error));
+    // A few rows only: the planner must not be allowed to prefer a scan.
+    if (pg)
+        QVERIFY(q.exec(QStringLiteral("SET enable_seqscan = off")));
+    const QString search = QStringLiteral("SELECT MID FROM MISAFIR WHERE "
+                                          "RIGHT(RTRIM(TEL1),10)='5321234567' OR "
+                                          "RIGHT(RTRIM(TEL2),10)='5321234567'");
+    QVERIFY2(
+        d.exec(q,
+               (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + search,
+               &error),
+        qPrintable(error));
     QString plan;
     while (q.next())
-        plan += q.value(3).toString() + QLatin1Char('\n');
-    QVERIFY2(plan.contains(QLatin1String("USING INDEX IX_TEL1")), qPrintable(plan));
-    QVERIFY2(plan.contains(QLatin1String("USING INDEX IX_TEL2")), qPrintable(plan));
+        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    for (const char* index : {"IX_TEL1", "IX_TEL2"}) {
+        const QString name = pg ? QString::fromLatin1(index).toLower() : QLatin1String(index);
+        QVERIFY2(plan.contains(pg ? QStringLiteral("Index Scan on ") + name
+                                  : QStringLiteral("USING INDEX ") + name),
+                 qPrintable(plan));
+    }
+    if (pg)
+        QVERIFY(q.exec(QStringLiteral("RESET enable_seqscan")));
 }
 
 void TestSqlShims::addColumnShimRefusesForeignText()

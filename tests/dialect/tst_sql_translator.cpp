@@ -149,6 +149,14 @@ void TestSqlTranslator::translates_data()
         << "UPDATE LANGSENTD SET TRANSLATION = 'x' WHERE LANGSENTD.rowid IN (SELECT "
            "LANGSENTD.rowid FROM LANGSENT INNER JOIN LANGSENTD ON LANGSENT.LANGSENTID = "
            "LANGSENTD.LANGSENTID WHERE CTYPE=0)";
+    QTest::newRow("NOLOCK hint") << lite << "SELECT * FROM MISAFIR WITH (NOLOCK) WHERE MID=1"
+                                 << "SELECT * FROM MISAFIR  WHERE MID=1";
+    QTest::newRow("pg expression index")
+        << pg << "CREATE INDEX IX_T1 ON dbo.MISAFIR (RIGHT(RTRIM(TEL1),10), AD)"
+        << "CREATE INDEX IX_T1 ON MISAFIR ((RIGHT(RTRIM(TEL1),10)), AD)";
+    QTest::newRow("sqlite expression index")
+        << lite << "CREATE INDEX IX_T1 ON MISAFIR (RIGHT(RTRIM(TEL1),10))"
+        << "CREATE INDEX IX_T1 ON MISAFIR (kjx_right(RTRIM(TEL1),10))";
 }
 
 void TestSqlTranslator::translates()

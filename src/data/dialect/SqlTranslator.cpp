@@ -305,6 +305,7 @@ private:
     void translateColumn(int a, int b, QString* identityColumn);
     void cleanConstraint(int a, int b);
     std::optional<QString> updateFrom();
+    void expressionIndex();
     void top();
     void plusChains();
     void convertsAndCasts();
@@ -503,6 +504,9 @@ QString Translator::run()
             set(second, cur(second) + QStringLiteral(" IF NOT EXISTS"));
         if (m_o.ifExists && is(first, "DROP"))
             set(second, cur(second) + QStringLiteral(" IF EXISTS"));
+    } else if (is(first, "CREATE") && m_e == SqlEngine::PostgreSQL &&
+               (is(second, "INDEX") || (is(second, "UNIQUE") && is(next(second), "INDEX")))) {
+        expressionIndex();
     } else if (is(first, "UPDATE")) {
         top();
         plusChains();
@@ -550,7 +554,10 @@ void Translator::applyLocal()
                 break;
             }
             const bool call = punct(nx, '(');
-            if (call && is(i, "ISNULL")) {
+            if (call && is(i, "WITH") && is(next(nx), "NOLOCK") && punct(next(next(nx)), ')')) {
+                // Table hints of stored report statements: no meaning here.
+                kill(i, next(next(nx)) + 1);
+            } else if (call && is(i, "ISNULL")) {
                 set(i, QStringLiteral("COALESCE"));
             } else if (call && is(i, "GETDATE") && punct(next(nx), ')')) {
                 if (!pg) {
@@ -1036,6 +1043,33 @@ std::optional<QString> Translator::updateFrom()
     return outText(0, from).trimmed() + QStringLiteral(" WHERE ") + t + QLatin1Char('.') + rowKey +
            QStringLiteral(" IN (SELECT ") + t + QLatin1Char('.') + rowKey + QLatin1Char(' ') +
            outText(from, n).trimmed() + QLatin1Char(')');
+}
+
+// PostgreSQL wants an expression in an index's column list in parentheses
+// of its own: ON MISAFIR (RIGHT(RTRIM(TEL1),10)) -> ON MISAFIR ((RIGHT(...))).
+void Translator::expressionIndex()
+{
+    int on = -1;
+    for (int i = next(-1); i >= 0; i = next(i))
+        if (is(i, "ON")) {
+            on = i;
+            break;
+        }
+    int open = on >= 0 ? next(next(on)) : -1;
+    while (punct(open, '.')) // a qualified table name
+        open = next(next(open));
+    if (!punct(open, '('))
+        return;
+    std::vector<std::pair<int, int>> parts;
+    splitTopLevel(open, &parts);
+    for (const auto& [a, b] : parts) {
+        const int f = next(a - 1, b);
+        if (f >= 0 && m_t[f].kind == K::Word && punct(next(f, b), '(')) {
+            const int last = m_match[next(f, b)];
+            set(f, QLatin1Char('(') + cur(f));
+            set(last, cur(last) + QLatin1Char(')'));
+        }
+    }
 }
 
 // SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n, also in
