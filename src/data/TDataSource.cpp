@@ -10,6 +10,11 @@ TDataSource::TDataSource(TDDSet* dataSet, QObject* parent) : QObject(parent)
     setDataSet(dataSet);
 }
 
+TDDSet* TDataSource::dataSet() const
+{
+    return m_dataSet;
+}
+
 void TDataSource::setDataSet(TDDSet* ds)
 {
     if (m_dataSet == ds)
@@ -46,8 +51,8 @@ void TFieldDataLink::setDataSource(TDataSource* source)
     m_source = source;
     if (source) {
         connect(source, &TDataSource::dataChanged, this, &TFieldDataLink::onDataChanged);
-        connect(source, &TDataSource::stateChanged, this, &TFieldDataLink::fieldChanged);
-        connect(source, &TDataSource::linkChanged, this, &TFieldDataLink::fieldChanged);
+        connect(source, &TDataSource::stateChanged, this, [this] { onDataChanged(nullptr); });
+        connect(source, &TDataSource::linkChanged, this, [this] { onDataChanged(nullptr); });
         connect(source, &QObject::destroyed, this, &TFieldDataLink::fieldChanged);
     }
     emit fieldChanged();
@@ -148,9 +153,11 @@ bool TFieldDataLink::setValue(const QVariant& v)
 
 void TFieldDataLink::onDataChanged(TField* f)
 {
-    // The control's own write is already on screen; repainting it would
-    // move the caret while the user types.
-    if (m_writing && f && f->name().compare(m_fieldName, Qt::CaseInsensitive) == 0)
+    // While the control's own change is written (edit state, then the
+    // value) the screen already shows the new text; repainting from the
+    // field in between would put the old value back under the user's
+    // fingers.
+    if (m_writing)
         return;
     if (!f || f->name().compare(m_fieldName, Qt::CaseInsensitive) == 0)
         emit fieldChanged();

@@ -21,7 +21,7 @@ public:
     explicit TDataSource(QObject* parent = nullptr);
     explicit TDataSource(TDDSet* dataSet, QObject* parent = nullptr);
 
-    TDDSet* dataSet() const { return m_dataSet; }
+    TDDSet* dataSet() const;
     void setDataSet(TDDSet* ds);
     bool enabled() const { return m_enabled; }
     void setEnabled(bool on);

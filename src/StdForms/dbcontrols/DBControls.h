@@ -1,0 +1,193 @@
+#pragma once
+
+#include "TDataSource.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStringList>
+
+// Data-aware editors. Each shows one field of the current record of a
+// dataset reached through a TDataSource; what the user types puts the
+// dataset in edit state and is written into the field at once, so a post
+// (from a button, a grid or the form) stores it. A change the dataset
+// refuses (update kind not allowed, read-only field) puts the field's value
+// back on screen.
+
+class TDBEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+
+public:
+    explicit TDBEdit(QWidget* parent = nullptr);
+    TDataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    TFieldDataLink& link() { return m_link; }
+
+private:
+    void showField();
+    void onEdited(const QString& text);
+    void onFinished();
+
+    TFieldDataLink m_link;
+    // Typed text that does not (yet) convert to the field's type.
+    bool m_pending = false;
+};
+
+class TDBMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+
+public:
+    explicit TDBMemo(QWidget* parent = nullptr);
+    TDataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    TFieldDataLink& link() { return m_link; }
+
+private:
+    void showField();
+    void onChanged();
+
+    TFieldDataLink m_link;
+    bool m_showing = false;
+};
+
+// Checked when the field's text equals valueChecked (booleans: "True",
+// numbers: non-zero). Writes a boolean, 1/0 or the value texts by the
+// field's kind.
+class TDBCheckBox : public QCheckBox
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+    Q_PROPERTY(QString valueChecked READ valueChecked WRITE setValueChecked)
+    Q_PROPERTY(QString valueUnchecked READ valueUnchecked WRITE setValueUnchecked)
+
+public:
+    explicit TDBCheckBox(QWidget* parent = nullptr);
+    TDataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    QString valueChecked() const { return m_checked; }
+    void setValueChecked(const QString& v);
+    QString valueUnchecked() const { return m_unchecked; }
+    void setValueUnchecked(const QString& v);
+    TFieldDataLink& link() { return m_link; }
+
+private:
+    void showField();
+    void onClicked(bool checked);
+
+    TFieldDataLink m_link;
+    QString m_checked = QStringLiteral("True");
+    QString m_unchecked = QStringLiteral("False");
+};
+
+// Editable list of fixed texts.
+class TDBComboBox : public QComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+
+public:
+    explicit TDBComboBox(QWidget* parent = nullptr);
+    TDataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    TFieldDataLink& link() { return m_link; }
+
+private:
+    void showField();
+    void onText(const QString& text);
+
+    TFieldDataLink m_link;
+    bool m_showing = false;
+};
+
+// Picks a key from another dataset: shows listField of the list dataset's
+// rows, writes keyField of the chosen row into the bound field.
+class TDBLookupComboBox : public QComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+    Q_PROPERTY(TDataSource* listSource READ listSource WRITE setListSource)
+    Q_PROPERTY(QString keyField READ keyField WRITE setKeyField)
+    Q_PROPERTY(QString listField READ listField WRITE setListField)
+
+public:
+    explicit TDBLookupComboBox(QWidget* parent = nullptr);
+    TDataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    TDataSource* listSource() const { return m_list; }
+    void setListSource(TDataSource* s);
+    QString keyField() const { return m_keyField; }
+    void setKeyField(const QString& f);
+    QString listField() const { return m_listField; }
+    void setListField(const QString& f);
+    TFieldDataLink& link() { return m_link; }
+    // Reads the list dataset's rows again.
+    void reloadList();
+
+private:
+    void showField();
+    void onActivated(int index);
+
+    TFieldDataLink m_link;
+    QPointer<TDataSource> m_list;
+    QString m_keyField, m_listField;
+    bool m_showing = false;
+};
+
+// Radio buttons for `items`; the field gets the matching entry of `values`
+// (the item texts themselves when `values` is empty).
+class TDBRadioGroup : public QGroupBox
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+    Q_PROPERTY(QStringList items READ items WRITE setItems)
+    Q_PROPERTY(QStringList values READ values WRITE setValues)
+
+public:
+    explicit TDBRadioGroup(QWidget* parent = nullptr);
+    TDataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    QStringList items() const { return m_items; }
+    void setItems(const QStringList& items);
+    QStringList values() const { return m_values; }
+    void setValues(const QStringList& values);
+    // The checked button's index, -1 when none.
+    int itemIndex() const;
+    QRadioButton* button(int i) const { return m_buttons.value(i); }
+    TFieldDataLink& link() { return m_link; }
+
+private:
+    QString valueOf(int i) const;
+    void showField();
+    void onClicked(int i);
+
+    TFieldDataLink m_link;
+    QStringList m_items, m_values;
+    QList<QRadioButton*> m_buttons;
+};
