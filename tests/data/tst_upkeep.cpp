@@ -1,0 +1,701 @@
+#include "DataFixture.h"
+#include "IniFile.h"
+#include "KjxError.h"
+#include "Messages.h"
+#include "ProgramFolder.h"
+#include "SchemaUpkeep.h"
+#include "ScriptedUi.h"
+#include "SettingsStore.h"
+#include "SmallRoutines.h"
+#include "SqlLiterals.h"
+#include "StartupSequence.h"
+#include "TDDSet.h"
+#include "TFSDM.h"
+#include "TestDatabases.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+// Records every statement the connection sends, keeping the hook that was
+// installed before.
+class StatementRecorder
+{
+public:
+    explicit StatementRecorder(TOrvanixDB* db) : m_db(db), m_previous(db->willExecute)
+    {
+        db->willExecute = [this](TOrvanixDB& c, const QString& s) {
+            statements << s;
+            if (m_previous)
+                m_previous(c, s);
+        };
+    }
+    ~StatementRecorder() { m_db->willExecute = m_previous; }
+
+    QStringList ddl() const
+    {
+        QStringList out;
+        for (const QString& s : statements) {
+            const QString t = s.trimmed().toUpper();
+            if (t.startsWith(QLatin1String("CREATE")) || t.startsWith(QLatin1String("ALTER")) ||
+                t.startsWith(QLatin1String("DROP")) || t.startsWith(QLatin1String("IF NOT EXISTS")))
+                out << s;
+        }
+        return out;
+    }
+
+    QStringList statements;
+
+private:
+    TOrvanixDB* m_db;
+    TOrvanixDB::Hook m_previous;
+};
+
+QString pgDatabaseOf(const DataFixture& fx)
+{
+    return IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
+        .value(QStringLiteral("SQL Server Params"), QStringLiteral("Database Name"));
+}
+
+// Runs statements as the server's administrator inside the fixture's own
+// database (schema changes behind the program's back, roles).
+bool adminExec(const QString& database, const QStringList& statements, QString* error = nullptr)
+{
+    const auto server = TestDatabases::pgServer();
+    const QString name =
+        QStringLiteral("upkeep_admin_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        db.setDatabaseName(database);
+        ok = db.open();
+        if (!ok && error)
+            *error = db.lastError().text();
+        QSqlQuery q(db);
+        for (const QString& s : statements) {
+            if (!ok)
+                break;
+            ok = q.exec(s);
+            if (!ok && error)
+                *error = q.lastError().text() + QLatin1Char(' ') + s;
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QStringList column0(TFSDM* fsdm, const QString& sql)
+{
+    QSqlQuery q = fsdm->DB->newQuery();
+    QStringList out;
+    if (!fsdm->DB->exec(q, sql))
+        return {QStringLiteral("<error> ") + q.lastError().text()};
+    while (q.next())
+        out << q.value(0).toString().trimmed();
+    return out;
+}
+
+QString storedSetting(TFSDM* fsdm, const QString& section, const QString& key)
+{
+    const QStringList v =
+        column0(fsdm, QStringLiteral("SELECT VALUESTR FROM CONFIG WHERE SECTIONSTR=%1 AND "
+                                     "KEYNAME=%2")
+                          .arg(QuoteSql(section), QuoteSql(key)));
+    return v.value(0, QStringLiteral("<none>"));
+}
+
+bool pgTableExists(TFSDM* fsdm, const QString& table)
+{
+    return !column0(fsdm, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                         "table_schema = current_schema() AND table_name = '%1'")
+                              .arg(table))
+                .isEmpty();
+}
+
+QStringList pgColumns(TFSDM* fsdm, const QString& table)
+{
+    return column0(fsdm, QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                        "WHERE table_schema = current_schema() AND table_name = "
+                                        "'%1' ORDER BY ordinal_position")
+                             .arg(table));
+}
+
+int sirano(TFSDM* fsdm, const QString& table)
+{
+    const QStringList v = column0(
+        fsdm, QStringLiteral("SELECT SIRANO FROM SAYACLAR WHERE TABLENAME=") + QuoteSql(table));
+    return v.isEmpty() ? -1 : v.first().toInt();
+}
+
+constexpr int kWorkers = 4;
+constexpr int kTakesPerWorker = 200;
+
+int counterWorker(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    auto fx = DataFixture::attach(QString::fromLocal8Bit(argv[2]));
+    ScriptedUi ui;
+    try {
+        fx->startSharedModule();
+        QTextStream out(stdout);
+        for (int i = 0; i < kTakesPerWorker; ++i)
+            out << NextCounter(QStringLiteral("YARIS")) << '\n';
+        out.flush();
+    } catch (const KjxError& e) {
+        fprintf(stderr, "worker: %s\n", qPrintable(e.text()));
+        return 2;
+    }
+    for (const auto& s : ui.shown)
+        fprintf(stderr, "worker shown %s: %s\n", qPrintable(s.what), qPrintable(s.text));
+    return ui.texts(QStringLiteral("error")).isEmpty() ? 0 : 3;
+}
+
+void addEngines()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(SqlEngine::SQLite);
+    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
+}
+
+} // namespace
+
+class TstUpkeep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void desktopDatabaseRunsNoUpkeep();
+    void firstStartCreatesSecondStartRunsNoDdl();
+    void ensureColumn_data();
+    void ensureColumn();
+    void failedEnsureTableIsNotRetried();
+    void nextCounter_data();
+    void nextCounter();
+    void concurrentCountersNeverShare_data();
+    void concurrentCountersNeverShare();
+    void syncTableWithFieldsCreatesTableAndColumns();
+    void syncOnDesktopDatabase();
+    void startupSequenceReadsOptions();
+    void startupErrorSkipsRemainingSteps();
+    void smallRoutines();
+};
+
+void TstUpkeep::desktopDatabaseRunsNoUpkeep()
+{
+    DataFixture fx{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    StatementRecorder rec(fsdm->DB);
+    RunStartupSequence(*fsdm);
+    EnsureTable(QStringLiteral("YENI"), QStringLiteral("ID"),
+                QStringLiteral("[ID] [int] NOT NULL ) ON [PRIMARY]"));
+    EnsureColumn(QStringLiteral("OTEL"), QStringLiteral("YENIALAN"), QStringLiteral("INT"));
+    EnsureView(QStringLiteral("9"), QStringLiteral("YENIVIEW"), QStringLiteral("SELECT 1 AS X"),
+               true, true);
+    QCOMPARE(rec.ddl(), QStringList());
+    QCOMPARE(column0(fsdm, QStringLiteral("SELECT KEYNAME FROM CONFIG WHERE SECTIONSTR LIKE "
+                                          "'Guncelleme%'")),
+             QStringList());
+    QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
+}
+
+void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
+{
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    const QString database = pgDatabaseOf(fx);
+    TFSDM* fsdm = fx.startSharedModule();
+    // A database older than the program: no view, no access and hotel
+    // tables, an OTEL without its later columns, and no upkeep done yet.
+    QString error;
+    QVERIFY2(adminExec(database,
+                       {QStringLiteral("DROP VIEW loglistesi"), QStringLiteral("DROP TABLE otel"),
+                        QStringLiteral("DROP TABLE erisim"), QStringLiteral("DROP TABLE tdconnstr"),
+                        QStringLiteral("DELETE FROM config WHERE sectionstr LIKE 'Guncelleme%'")},
+                       &error),
+             qPrintable(error));
+    fsdm->settings().ClearSettingsCache();
+    {
+        StatementRecorder rec(fsdm->DB);
+        RunStartupSequence(*fsdm);
+        QVERIFY(!rec.ddl().isEmpty());
+        // SQL Server text, as sent to the connection.
+        QVERIFY(rec.statements.contains(
+            QStringLiteral("ALTER TABLE [dbo].[OTEL] WITH NOCHECK ADD CONSTRAINT [PK_OTEL] PRIMARY "
+                           "KEY  CLUSTERED \t( [OTEL] )  ON [PRIMARY] ,\tCONSTRAINT [IX_OTEL] "
+                           "UNIQUE  NONCLUSTERED \t(\t\t[OTEL] \t)  ON [PRIMARY] ")));
+        QVERIFY(rec.statements.contains(
+            QStringLiteral("IF NOT EXISTS (SELECT * FROM SYSCOLUMNS INNER JOIN SYSOBJECTS ON "
+                           "SYSOBJECTS.id = SYSCOLUMNS.id  WHERE SYSCOLUMNS.NAME = 'KISISAYI' AND "
+                           "SYSOBJECTS.name = 'OTEL')  ALTER TABLE [OTEL] ADD KISISAYI INT")));
+    }
+    QVERIFY2(ui.texts(QStringLiteral("exception")).isEmpty(),
+             qPrintable(ui.texts(QStringLiteral("exception")).join('\n')));
+    QVERIFY(pgTableExists(fsdm, QStringLiteral("otel")));
+    QVERIFY(pgTableExists(fsdm, QStringLiteral("erisim")));
+    QVERIFY(pgTableExists(fsdm, QStringLiteral("tdconnstr")));
+    QCOMPARE(column0(fsdm, QStringLiteral("SELECT constraint_name FROM "
+                                          "information_schema.table_constraints WHERE table_name = "
+                                          "'otel' ORDER BY constraint_name"))
+                 .filter(QStringLiteral("_otel")),
+             QStringList({QStringLiteral("ix_otel"), QStringLiteral("pk_otel")}));
+    QCOMPARE(column0(fsdm, QStringLiteral("SELECT COUNT(*) FROM LOGLISTESI")).value(0),
+             column0(fsdm, QStringLiteral("SELECT COUNT(*) FROM [LOG]")).value(0));
+    for (const auto& [section, key] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Guncelleme", "LOGLISTESI 2 Olusturuldu"},
+             {"Guncelleme", "ERISIM Tablosu 1Yaratildi"},
+             {"Guncelleme YeniTablolar", "OTEL Olusturuldu"},
+             {"Guncelleme YeniTablolar", "FORMLAR Olusturuldu"},
+             {"Guncelleme YeniTablolar", "TDCONNSTR Olusturuldu"},
+             {"Guncelleme YeniAlanlar", "OTEL KISISAYI Eklendi"}}) {
+        QCOMPARE(storedSetting(fsdm, QString::fromUtf8(section), QString::fromUtf8(key)),
+                 QStringLiteral("1"));
+    }
+
+    // The second start: OTEL is gone again, so any upkeep would show.
+    fx.stopSharedModule();
+    QVERIFY2(adminExec(database, {QStringLiteral("DROP TABLE otel")}, &error), qPrintable(error));
+    fsdm = fx.startSharedModule();
+    {
+        StatementRecorder rec(fsdm->DB);
+        RunStartupSequence(*fsdm);
+        QCOMPARE(rec.ddl(), QStringList());
+        QVERIFY(!rec.statements.isEmpty());
+    }
+    QVERIFY(!pgTableExists(fsdm, QStringLiteral("otel")));
+}
+
+void TstUpkeep::ensureColumn_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("loud");
+    QTest::addColumn<bool>("columnAfter");
+    QTest::addColumn<bool>("errorShown");
+    QTest::newRow("present") << "OTEL"
+                             << "VD" << true << true << false;
+    QTest::newRow("missing") << "OTEL"
+                             << "NOTLAR" << false << true << false;
+    QTest::newRow("no table, quiet") << "YOKTABLO"
+                                     << "NOTLAR" << false << false << false;
+    QTest::newRow("no table, loud") << "YOKTABLO"
+                                    << "NOTLAR" << true << false << true;
+}
+
+void TstUpkeep::ensureColumn()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(bool, loud);
+    QFETCH(bool, columnAfter);
+    QFETCH(bool, errorShown);
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    WriteMachineSetting(QStringLiteral("Database Islemleri"),
+                        QStringLiteral("Teknik Hata Mesajlarini Uyar"),
+                        loud ? QStringLiteral("1") : QStringLiteral("0"));
+    ui.clear();
+    EnsureColumn(table, column, QStringLiteral("NVARCHAR(40)"));
+    QCOMPARE(pgColumns(fsdm, table.toLower()).contains(column.toLower()), columnAfter);
+    QCOMPARE(!ui.texts(QStringLiteral("error")).isEmpty(), errorShown);
+    QCOMPARE(storedSetting(fsdm, QStringLiteral("Guncelleme YeniAlanlar"),
+                           table + QLatin1Char(' ') + column + QStringLiteral(" Eklendi")),
+             QStringLiteral("1"));
+}
+
+void TstUpkeep::failedEnsureTableIsNotRetried()
+{
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    const QString database = pgDatabaseOf(fx);
+    // The first opening installs the function shims, which needs CREATE.
+    fx.startSharedModule();
+    fx.stopSharedModule();
+    const QString role =
+        QStringLiteral("kjx_nocreate_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    QString error;
+    QVERIFY2(adminExec(database,
+                       {QStringLiteral("CREATE ROLE %1 LOGIN").arg(role),
+                        QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
+                        QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role),
+                        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
+                                       "SCHEMA public TO %1")
+                            .arg(role),
+                        QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
+                                       "public TO %1")
+                            .arg(role)},
+                       &error),
+             qPrintable(error));
+    struct DropRole
+    {
+        QString database, role;
+        ~DropRole()
+        {
+            adminExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
+                                 QStringLiteral("DROP ROLE %1").arg(role)});
+        }
+    } dropRole{database, role};
+    IniFile ini(fx.programFolder() + QStringLiteral("Database.Ini"));
+    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Login Name"), role);
+    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Numeric Pswd Encrypted"),
+                 QString());
+
+    const QString definitions =
+        QStringLiteral("[YENIID] [int] NOT NULL ,[ADI] [nvarchar] (20) NULL "
+                       ") ON [PRIMARY]");
+    TFSDM* fsdm = fx.startSharedModule();
+    {
+        StatementRecorder rec(fsdm->DB);
+        ui.clear();
+        EnsureTable(QStringLiteral("YENITABLO"), QStringLiteral("YENIID"), definitions);
+        QCOMPARE(rec.ddl().size(), 2);
+        QVERIFY(!ui.texts(QStringLiteral("status")).filter(QStringLiteral("permission")).isEmpty());
+    }
+    QVERIFY(!pgTableExists(fsdm, QStringLiteral("yenitablo")));
+    QCOMPARE(storedSetting(fsdm, QStringLiteral("Guncelleme YeniTablolar"),
+                           QStringLiteral("YENITABLO Olusturuldu")),
+             QStringLiteral("1"));
+
+    fx.stopSharedModule();
+    fsdm = fx.startSharedModule();
+    StatementRecorder rec(fsdm->DB);
+    EnsureTable(QStringLiteral("YENITABLO"), QStringLiteral("YENIID"), definitions);
+    QCOMPARE(rec.ddl(), QStringList());
+    fx.stopSharedModule();
+}
+
+void TstUpkeep::nextCounter_data()
+{
+    addEngines();
+}
+
+void TstUpkeep::nextCounter()
+{
+    QFETCH(int, engine);
+    DataFixture fx{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    QCOMPARE(NextCounter(QStringLiteral("YENISAYAC")), 1);
+    QCOMPARE(sirano(fsdm, QStringLiteral("YENISAYAC")), 2);
+    QCOMPARE(NextCounter(QStringLiteral("YENISAYAC"), fsdm->DB), 2);
+    QCOMPARE(NextCounterQ(QStringLiteral("YENISAYAC")), 3);
+    QCOMPARE(sirano(fsdm, QStringLiteral("YENISAYAC")), 4);
+    QCOMPARE(NextCounter(QStringLiteral("O'BRIEN")), 1);
+    QCOMPARE(sirano(fsdm, QStringLiteral("O'BRIEN")), 2);
+    QVERIFY(ui.shown.isEmpty());
+
+    // Without a counter table: the error is shown and today's day number
+    // stands in.
+    QVERIFY(fsdm->DB->execCommand(QStringLiteral("DROP TABLE SAYACLAR")));
+    QCOMPARE(NextCounter(QStringLiteral("YENISAYAC")),
+             int(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+    QCOMPARE(ui.texts(QStringLiteral("error"))
+                 .filter(QStringLiteral("Sıradaki Fis No Okunamıyor; Sayaclar Dosyasına Bakım "
+                                        "Yaptırınız.("))
+                 .size(),
+             1);
+}
+
+void TstUpkeep::concurrentCountersNeverShare_data()
+{
+    addEngines();
+}
+
+void TstUpkeep::concurrentCountersNeverShare()
+{
+    QFETCH(int, engine);
+    DataFixture fx{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(fx);
+    QList<QProcess*> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        auto* p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--counter-worker"), fx.programFolder()});
+        workers << p;
+    }
+    QList<int> numbers;
+    for (QProcess* p : workers) {
+        QVERIFY(p->waitForFinished(120000));
+        const QByteArray err = p->readAllStandardError();
+        QVERIFY2(p->exitCode() == 0, err.constData());
+        for (const QByteArray& line : p->readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                numbers << line.toInt();
+        delete p;
+    }
+    QCOMPARE(numbers.size(), kWorkers * kTakesPerWorker);
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < numbers.size(); ++i)
+        QCOMPARE(numbers[i], i + 1);
+}
+
+void TstUpkeep::syncTableWithFieldsCreatesTableAndColumns()
+{
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    TDDSet ds;
+    ds.setETableName(QStringLiteral("YENIKART"));
+    ds.addPersistentField(QStringLiteral("YENIKARTID"), QMetaType::Int);
+    ds.addPersistentField(QStringLiteral("ADI"), QMetaType::QString, 40);
+    ds.addPersistentField(QStringLiteral("TUTAR"), QMetaType::Double);
+    ds.addPersistentField(QStringLiteral("TARIH"), QMetaType::QDateTime);
+    ds.addPersistentField(QStringLiteral("AKTIF"), QMetaType::Bool);
+    ds.addPersistentField(QStringLiteral("RESIM"), QMetaType::QByteArray);
+    ds.addPersistentField(QStringLiteral("KIMLIK"), QMetaType::QUuid);
+    StatementRecorder rec(fsdm->DB);
+    // The field without a column type stays without a column, so the
+    // dataset cannot be reopened with it.
+    QVERIFY_THROWS_EXCEPTION(DataError, SyncTableWithFields(&ds));
+    QCOMPARE(
+        pgColumns(fsdm, QStringLiteral("yenikart")),
+        QStringList({QStringLiteral("yenikartid"), QStringLiteral("adi"), QStringLiteral("tutar"),
+                     QStringLiteral("tarih"), QStringLiteral("aktif"), QStringLiteral("resim")}));
+    QVERIFY(
+        rec.statements.contains(QStringLiteral("ALTER TABLE [YENIKART] ADD ADI NVarChar (40)")));
+    QVERIFY(rec.statements.contains(QStringLiteral("ALTER TABLE [YENIKART] ADD RESIM IMAGE")));
+    QCOMPARE(ui.texts(QStringLiteral("form")),
+             QStringList(QStringLiteral("Bu Alan Tipi Bulunamadı; Field Name :KIMLIK")));
+    QVERIFY(ui.texts(QStringLiteral("question")).isEmpty());
+
+    // Nothing is missing the second time.
+    TDDSet again;
+    again.setETableName(QStringLiteral("YENIKART"));
+    again.addPersistentField(QStringLiteral("ADI"), QMetaType::QString, 40);
+    again.addPersistentField(QStringLiteral("TUTAR"), QMetaType::Double);
+    rec.statements.clear();
+    SyncTableWithFields(&again);
+    QCOMPARE(rec.ddl(), QStringList());
+    QVERIFY(again.active());
+}
+
+void TstUpkeep::syncOnDesktopDatabase()
+{
+    DataFixture fx{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    TDDSet ds;
+    ds.setETableName(QStringLiteral("YENIKART"));
+    ds.addPersistentField(QStringLiteral("YENIKARTID"), QMetaType::Int);
+    ds.addPersistentField(QStringLiteral("ADI"), QMetaType::QString, 40);
+
+    // No table: the desktop database does not create it; the question is
+    // asked and the first ALTER fails to the caller.
+    QVERIFY_THROWS_EXCEPTION(DataError, SyncTableWithFields(&ds));
+    QCOMPARE(ui.texts(QStringLiteral("question")).size(), 1);
+    QVERIFY(ui.texts(QStringLiteral("question"))
+                .first()
+                .contains(QStringLiteral(" : Belirtilen Table Yok Yaratılsın mı ?\r")));
+
+    QVERIFY(fsdm->DB->execCommand(QStringLiteral("CREATE TABLE YENIKART (YENIKARTID INTEGER)")));
+    StatementRecorder rec(fsdm->DB);
+    SyncTableWithFields(&ds);
+    QVERIFY(rec.statements.contains(QStringLiteral("ALTER TABLE [YENIKART] ADD ADI Text (40)")));
+    QVERIFY(ds.active());
+    QVERIFY(ds.findField(QStringLiteral("ADI")));
+
+    // The dataset's own step, on its own connection.
+    ds.close();
+    ds.addPersistentField(QStringLiteral("TUTAR"), QMetaType::Double);
+    ds.setConnection(fsdm->DB);
+    SyncDataSetColumns(&ds);
+    QVERIFY(rec.statements.contains(QStringLiteral("ALTER TABLE [YENIKART] ADD TUTAR FLOAT")));
+    QVERIFY(ds.active());
+}
+
+void TstUpkeep::startupSequenceReadsOptions()
+{
+    DataFixture fx{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    qputenv("USER", "resepsiyon");
+    WriteSetting(QStringLiteral("Menu"),
+                 QStringLiteral("Kullanıcı Tanımlı Raporlar Network User Name Gore"),
+                 QStringLiteral("1"));
+    WriteMachineSetting(QStringLiteral("Printer"),
+                        QStringLiteral("Listeden Çıktı Türü (0:EkranI 1:EkranII 2:Excel 3:Dosya "
+                                       "5:XML 9:Yazici)"),
+                        QStringLiteral("2"));
+    WriteSetting(QStringLiteral("Gorunum"), QStringLiteral("Std Formda Yazi Fontu"),
+                 QStringLiteral("11"));
+    WriteSetting(QStringLiteral("Excel"), QStringLiteral("Excelde Background Renkleri Kullan"),
+                 QStringLiteral("0"));
+    WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Parametreleri Hafızada Tut"),
+                 QStringLiteral("0"));
+    WriteSetting(QStringLiteral("DataSet"), QStringLiteral("Listelerde Std Kayit Sayisi"),
+                 QStringLiteral("250"));
+    QDir().mkpath(fx.programFolder() + QStringLiteral("DB"));
+    QFile localizer(fx.programFolder() + QStringLiteral("DB/Turkce.ini"));
+    QVERIFY(localizer.open(QIODevice::WriteOnly));
+    localizer.close();
+
+    Startup() = StartupValues();
+    RunStartupSequence(*fsdm);
+    QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
+    const StartupValues& v = Startup();
+    QCOMPARE(v.networkUserName, QStringLiteral("resepsiyon"));
+    QCOMPARE(v.menuFile, fx.programFolder() + QStringLiteral("MNU/resepsiyon.MNU"));
+    QVERIFY(QFileInfo(fx.programFolder() + QStringLiteral("MNU")).isDir());
+    QVERIFY(QFileInfo(fx.programFolder() + QStringLiteral("TSR")).isDir());
+    QCOMPARE(v.listOutputType, 2);
+    QCOMPARE(v.rowFontSize, 11);
+    QVERIFY(v.excelWhiteBackgrounds);
+    QCOMPARE(v.stdRecordCount, QStringLiteral("250"));
+    QVERIFY(!v.translationActive);
+    QCOMPARE(v.localizerLocale, 1055);
+    QCOMPARE(v.homeCurrencyCode, QStringLiteral("TL"));
+    QVERIFY(!v.hostName.isEmpty());
+
+    // With the cache off every later read goes to the table.
+    QVERIFY(!fsdm->settings().keepSettingsInMemory());
+    QVERIFY(fsdm->DB->execCommand(QStringLiteral("UPDATE CONFIG SET VALUESTR='500' WHERE "
+                                                 "SECTIONSTR='DataSet'")));
+    QCOMPARE(ReadSetting(QStringLiteral("DataSet"), QStringLiteral("Listelerde Std Kayit Sayisi"),
+                         QStringLiteral("1000")),
+             QStringLiteral("500"));
+}
+
+void TstUpkeep::startupErrorSkipsRemainingSteps()
+{
+    DataFixture fx{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    WriteSetting(QStringLiteral("Gorunum"), QStringLiteral("Std Formda Yazi Fontu"),
+                 QStringLiteral("büyük"));
+    WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Parametreleri Hafızada Tut"),
+                 QStringLiteral("0"));
+    fsdm->settings().setKeepSettingsInMemory(true);
+    Startup() = StartupValues();
+    RunStartupSequence(*fsdm);
+    QCOMPARE(ui.texts(QStringLiteral("exception")),
+             QStringList(QStringLiteral("'büyük' is not a valid integer value")));
+    // Steps before the error took effect, later ones did not.
+    QVERIFY(!Startup().hostName.isEmpty());
+    QVERIFY(Startup().menuFile.isEmpty());
+    QVERIFY(fsdm->settings().keepSettingsInMemory());
+}
+
+void TstUpkeep::smallRoutines()
+{
+    QTemporaryDir dir;
+    ProgramFolder::setPath(dir.path());
+    const QString root = ProgramFolder::path();
+
+    // Option list: copied into OPT from the program folder, then loaded.
+    QFile beside(root + QStringLiteral("cbUlke.txt"));
+    QVERIFY(beside.open(QIODevice::WriteOnly));
+    beside.write("Türkiye\r\nAlmanya\r\n");
+    beside.close();
+    QCOMPARE(LoadOptionList(QStringLiteral("cbUlke"), {QStringLiteral("x")}),
+             QStringList({QStringLiteral("Türkiye"), QStringLiteral("Almanya")}));
+    QVERIFY(QFile::exists(root + QStringLiteral("OPT/cbUlke.txt")));
+    // Missing everywhere: the current items are saved and kept.
+    QCOMPARE(LoadOptionList(QStringLiteral("cbSehir"), {QStringLiteral("Antalya")}),
+             QStringList(QStringLiteral("Antalya")));
+    QCOMPARE(LoadOptionList(QStringLiteral("baska"), {}, QStringLiteral("cbSehir.txt")),
+             QStringList(QStringLiteral("Antalya")));
+
+    // Language copy: from the English folder for German, from the base
+    // folder for English.
+    QDir().mkpath(root + QStringLiteral("TSR_en"));
+    QFile en(root + QStringLiteral("TSR_en/Fatura.tsr"));
+    QVERIFY(en.open(QIODevice::WriteOnly));
+    en.write("english");
+    en.close();
+    QFile base(ProgramSubFolder(QStringLiteral("TSR")) + QStringLiteral("Fatura.tsr"));
+    QVERIFY(base.open(QIODevice::WriteOnly));
+    base.write("turkce");
+    base.close();
+    const bool wasActive = Startup().translationActive;
+    Startup().translationActive = false;
+    QCOMPARE(LanguageCopyOfFile(QStringLiteral("TSR"), QStringLiteral("Fatura.tsr")),
+             root + QStringLiteral("TSR/Fatura.tsr"));
+    Startup().translationActive = true;
+    SetInterfaceLanguage(QStringLiteral("DE"));
+    const QString de = LanguageCopyOfFile(QStringLiteral("TSR"), QStringLiteral("Fatura.tsr"));
+    QCOMPARE(de, root + QStringLiteral("TSR_de/Fatura.tsr"));
+    QFile deFile(de);
+    QVERIFY(deFile.open(QIODevice::ReadOnly));
+    QCOMPARE(deFile.readAll(), QByteArray("english"));
+    SetInterfaceLanguage(QStringLiteral("en"));
+    QFile::remove(root + QStringLiteral("TSR_en/Fatura.tsr"));
+    const QString enCopy = LanguageCopyOfFile(QStringLiteral("TSR"), QStringLiteral("Fatura.tsr"));
+    QFile enFile(enCopy);
+    QVERIFY(enFile.open(QIODevice::ReadOnly));
+    QCOMPARE(enFile.readAll(), QByteArray("turkce"));
+    SetInterfaceLanguage(QStringLiteral("tr"));
+    Startup().translationActive = wasActive;
+
+    // Copy failure is shown.
+    ScriptedUi ui;
+    QVERIFY(!CopyFileContent(root + QStringLiteral("yok.txt"), root + QStringLiteral("x.txt")));
+    QCOMPARE(ui.texts(QStringLiteral("form")).size(), 1);
+
+    // The editor gets the file as one argument.
+    QString program;
+    QStringList arguments;
+    const ProgramLauncher saved = EditorLauncher();
+    EditorLauncher() = [&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    };
+    qputenv("VISUAL", "");
+    qputenv("EDITOR", "kate --new");
+    QVERIFY(OpenInEditor(QStringLiteral("/tmp/a b; rm x.txt")));
+    QCOMPARE(program, QStringLiteral("kate"));
+    QCOMPARE(arguments,
+             QStringList({QStringLiteral("--new"), QStringLiteral("/tmp/a b; rm x.txt")}));
+    EditorLauncher() = saved;
+
+    QCOMPARE(DatabaseNameOf(QStringLiteral("Provider=SQLOLEDB;User ID=sa;Initial Catalog=OTEL2024;"
+                                           "Data Source=SERVER")),
+             QStringLiteral("OTEL2024"));
+    QCOMPARE(DatabaseNameOf(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                                           "Source=C:\\Orvanix\\DB\\ORVANIX.MDB;Persist Security "
+                                           "Info=False")),
+             QStringLiteral("ORVANIX.MDB"));
+    QCOMPARE(DatabaseNameOf(QString()), QString());
+
+    TDDSet ds;
+    QVERIFY(HasProperty(&ds, QStringLiteral("eTableName")));
+    QVERIFY(!HasProperty(&ds, QStringLiteral("Caption")));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--counter-worker") == 0)
+        return counterWorker(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstUpkeep t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_upkeep.moc"
