@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolTip>
 
@@ -101,4 +102,20 @@ void WidgetUiServices::setWaitCursor(bool on)
 void WidgetUiServices::exceptionBox(const QString& text)
 {
     QMessageBox::critical(mainWindow(), QApplication::applicationDisplayName(), text);
+}
+
+bool WidgetUiServices::traceToMemo(const QString& line)
+{
+    QWidget* w = mainWindow();
+    auto* memo = w ? w->findChild<QPlainTextEdit*>(QStringLiteral("mmoSQL")) : nullptr;
+    if (!memo)
+        return false;
+    if (memo->blockCount() > 200)
+        memo->clear();
+    if (memo->isVisible()) {
+        QTextCursor c(memo->document());
+        c.movePosition(QTextCursor::Start);
+        c.insertText(line + QLatin1Char('\n'));
+    }
+    return true;
 }

@@ -21,6 +21,7 @@ public:
     void trayBalloon(const QString& title, const QString& text, int seconds) override;
     void setWaitCursor(bool on) override;
     void exceptionBox(const QString& text) override;
+    bool traceToMemo(const QString& line) override;
 
     // Receives tray balloons (the phone window).
     std::function<void(const QString&, const QString&, int)> trayBalloonSink;

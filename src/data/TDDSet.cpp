@@ -441,14 +441,18 @@ void TDDSet::open()
     } else {
         ok = db->exec(q, m_commandText);
     }
-    if (pgTimeout)
-        db->execNative(QStringLiteral("SET statement_timeout = 0"));
+    // Judge the error before anything else touches the connection: resetting
+    // the time-out would reopen a dropped connection and hide that it was lost.
+    QSqlError err;
     if (!ok) {
-        const QSqlError err = q.lastError();
+        err = q.lastError();
         m_lastError = db->errorText(err);
         m_connectionLost = db->isConnectionLost(err);
-        throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
     }
+    if (pgTimeout && db->isOpen())
+        db->execNative(QStringLiteral("SET statement_timeout = 0"));
+    if (!ok)
+        throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
     readRows(q);
     m_tableInfoKnown = false;
     if (!m_forwardOnly)

@@ -1,7 +1,9 @@
 #include "TFSDM.h"
 
+#include "Logs.h"
 #include "ProgramFolder.h"
 #include "SecretBox.h"
+#include "TDDSet.h"
 #include "UiServices.h"
 
 #include <QDir>
@@ -48,6 +50,27 @@ TFSDM::TFSDM(QObject* parent)
     DB->setCommandTimeout(90);
     DB->setConnectionTimeout(45);
     DBSetup->setConnectionTimeout(45);
+    auto shared = [this](const char* name, bool forwardOnly) {
+        auto* ds = new TDDSet(this);
+        ds->setObjectName(QString::fromLatin1(name));
+        ds->setConnection(DB);
+        ds->setForwardOnly(forwardOnly);
+        return ds;
+    };
+    q = shared("q", false);
+    q2 = shared("q2", false);
+    q3 = shared("q3", false);
+    qL = shared("qL", false);
+    qRapor = shared("qRapor", false);
+    qRapor->setParamCheck(false);
+    qRapor2 = shared("qRapor2", false);
+    qRapor4 = shared("qRapor4", false);
+    qRaporTarih = shared("qRaporTarih", false);
+    qConfig = shared("qConfig", true);
+    qCount = shared("qCount", true);
+    InstallStatementHooks(DB, true);
+    InstallStatementHooks(DBSetup, true);
+    InstallStatementHooks(DBEnt, false);
     DB->beforeConnect = [this](TOrvanixDB& c) { DBBeforeConnect(c); };
     DBSetup->beforeConnect = [this](TOrvanixDB& c) { DBSetupBeforeConnect(c); };
     DBEnt->beforeConnect = [this](TOrvanixDB& c) { DBEntBeforeConnect(c); };
@@ -214,10 +237,21 @@ void TFSDM::DBEntAfterConnect(TOrvanixDB& db)
 
 void TFSDM::DataModuleCreate()
 {
+    Logging().sqlTraceToFile = false;
+    Logging().liveTraceLevel = 0;
     // Settings are read through the cache once the option that governs it
     // has been read (it is itself read with the cache on).
     m_settings.setKeepSettingsInMemory(true);
     m_settings.setKeepSettingsInMemory(ReadSetting(QStringLiteral("Sistem"),
                                                    QStringLiteral("Parametreleri Hafızada Tut"),
                                                    QStringLiteral("1")) == QLatin1String("1"));
+    Logging().longSqlLogging =
+        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("UZUNSQL Log tutma aktif"),
+                    QStringLiteral("0")) == QLatin1String("1");
+    bool ok = false;
+    const int threshold =
+        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("UZUNSQL logu icin alt limit (3 sn.)"),
+                    QStringLiteral("3"))
+            .toInt(&ok);
+    Logging().longSqlThreshold = ok ? threshold : 3;
 }

@@ -12,6 +12,8 @@
 // The shared data module: the connections, the settings store and the
 // process-wide data state every other part reads. One instance (`FSDM`)
 // lives from start to end of the program.
+class TDDSet;
+
 class TFSDM : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,19 @@ public:
     TOrvanixDB* DB;
     TOrvanixDB* DBSetup;
     TOrvanixDB* DBEnt;
+
+    // Shared queries on DB: static cursors, except the forward-only qConfig
+    // and qCount.
+    TDDSet* q;
+    TDDSet* q2;
+    TDDSet* q3;
+    TDDSet* qL;
+    TDDSet* qRapor;
+    TDDSet* qRapor2;
+    TDDSet* qRapor4;
+    TDDSet* qRaporTarih;
+    TDDSet* qConfig;
+    TDDSet* qCount;
 
     SettingsStore& settings() { return m_settings; }
     const DatabaseSettings& databaseSettings() const { return m_dbSettings; }

@@ -121,6 +121,7 @@ bool TOrvanixDB::open(QString* error)
         db.close();
         return false;
     }
+    m_appliedTimeout = -1;
     if (afterConnect)
         afterConnect(*this);
     return true;
@@ -141,12 +142,24 @@ QSqlQuery TOrvanixDB::newQuery()
 
 bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
 {
+    applyCommandTimeout();
     if (willExecute)
         willExecute(*this, tsql);
     const bool ok = q.exec(m_dialect->translate(tsql));
     if (executeComplete)
         executeComplete(*this, tsql);
     return ok;
+}
+
+void TOrvanixDB::applyCommandTimeout()
+{
+    // SQLite has no statement time-out; SQL Server's is set per statement by
+    // the ODBC driver's query time-out, which QODBC does not expose.
+    if (engine() != SqlEngine::PostgreSQL || m_appliedTimeout == m_commandTimeout || !isOpen())
+        return;
+    QSqlQuery q(database());
+    if (q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000)))
+        m_appliedTimeout = m_commandTimeout;
 }
 
 bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
@@ -168,6 +181,10 @@ bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
 
 bool TOrvanixDB::execNative(const QString& sql, QString* error)
 {
+    // Whoever sets the session's time-out here takes it over from
+    // applyCommandTimeout(), which sets it again before its next statement.
+    if (sql.startsWith(QLatin1String("SET statement_timeout")))
+        m_appliedTimeout = -1;
     QString openError;
     if (!ensureOpen(&openError)) {
         if (error)

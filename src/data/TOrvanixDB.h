@@ -103,6 +103,7 @@ public:
 
 private:
     void makeDialect();
+    void applyCommandTimeout();
 
     QString m_connName;
     QString m_connectionString;
@@ -113,4 +114,5 @@ private:
     QString m_userCode, m_userLang, m_subeId;
     int m_commandTimeout = 90;
     int m_connectionTimeout = 45;
+    int m_appliedTimeout = -1;
 };

@@ -43,6 +43,14 @@ public:
     virtual void setWaitCursor(bool on) = 0;
     // The application's default exception box (an unhandled error in a handler).
     virtual void exceptionBox(const QString& text) = 0;
+    // One line of the live statement trace into the main window's "mmoSQL"
+    // memo; false when there is no such memo (the caller then uses the
+    // status bar).
+    virtual bool traceToMemo(const QString& line)
+    {
+        Q_UNUSED(line);
+        return false;
+    }
 
     // The implementation in force; never null.
     static UiServices& instance();

@@ -198,9 +198,9 @@ void TstConnection::storedPasswordIsProtected()
     QVERIFY(box.unprotect(QStringLiteral("eski"), &plain));
     QCOMPARE(plain, QStringLiteral("eski"));
     // A damaged value is refused, not turned into a wrong password.
-    QString damaged = stored;
-    damaged[damaged.size() - 3] =
-        damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QByteArray raw = QByteArray::fromBase64(stored.mid(5).toLatin1());
+    raw[20] = char(raw[20] ^ 0x01);
+    const QString damaged = QStringLiteral("ENC1:") + QString::fromLatin1(raw.toBase64());
     QVERIFY(!box.unprotect(damaged, &plain));
     // Another installation's key cannot open it.
     QTemporaryDir other;

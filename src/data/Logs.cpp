@@ -1,0 +1,211 @@
+#include "Logs.h"
+
+#include "IniFile.h"
+#include "Messages.h"
+#include "ProgramFolder.h"
+#include "SettingsStore.h"
+#include "SqlLiterals.h"
+#include "TFSDM.h"
+#include "TOrvanixDB.h"
+#include "UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+QString userCode()
+{
+    return FSDM ? FSDM->DB->eUserCode() : QString();
+}
+
+// INI values are one line: a message with line breaks would split the
+// entry and corrupt the file.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+struct SlowSlot
+{
+    QDateTime started;
+    QString statement;
+};
+SlowSlot& slowSlot()
+{
+    static SlowSlot s;
+    return s;
+}
+
+void liveTrace(const QString& statement, bool entConnection)
+{
+    if (Logging().liveTraceLevel <= 5)
+        return;
+    const QString time = TimeText(QTime::currentTime());
+    const QString shown = RedactStatement(statement);
+    if (entConnection) {
+        ShowStatusText(time + QStringLiteral(" : ") + shown + QLatin1Char('\r'), 0);
+        return;
+    }
+    if (!UiServices::instance().traceToMemo(QStringLiteral("/* ") + time + QStringLiteral(" */ ") +
+                                            shown + QLatin1Char('\r')))
+        ShowStatusText(time + QStringLiteral(" : ") + shown, 0);
+}
+
+void logSlowStatement(TOrvanixDB& db, const QString& statement)
+{
+    LogSwitches& sw = Logging();
+    if (!sw.longSqlLogging || statement.contains(QLatin1String("INSERT INTO LOG")))
+        return;
+    const SlowSlot slot = slowSlot();
+    if (!slot.started.isValid() || slot.statement != statement)
+        return;
+    const qint64 ms = slot.started.msecsTo(sw.now());
+    const double seconds = ms / 1000.0;
+    if (seconds <= sw.longSqlThreshold)
+        return;
+    QString logged = RedactStatement(statement);
+    logged.replace(QLatin1Char('\''), QLatin1Char('"'));
+    const QString sql =
+        QStringLiteral("INSERT INTO LOG (TARIH,SAAT,[USER],ISLEM,[TABLE],KAYITNO,DEGISIKLIK,"
+                       "ICERIK1) VALUES (") +
+        SqlDateLiteral(db.engine(), QDate::currentDate()) + QLatin1Char(',') +
+        QuoteSql(TimeText(QTime::currentTime())) + QLatin1Char(',') +
+        QuoteSql(FSDM ? FSDM->DB->eUserCode().left(15) : QString()) + QLatin1Char(',') +
+        QuoteSql(QStringLiteral("SQLTEST")) + QLatin1Char(',') +
+        QuoteSql(QStringLiteral("UZUNZAMAN")) + QStringLiteral(",0,") +
+        QuoteSql(QStringLiteral("Sure (sn): ") + QString::number(seconds)) + QLatin1Char(',') +
+        QuoteSql(logged) + QLatin1Char(')');
+    QString error;
+    if (!db.execCommand(sql, &error)) {
+        UiServices::instance().messageBox(UiServices::BoxKind::Plain,
+                                          QStringLiteral("SQL Loga Kaydedilemedi") +
+                                              QStringLiteral("; ") + RedactStatement(sql) +
+                                              QLatin1Char('\r') + error);
+    }
+}
+
+} // namespace
+
+LogSwitches& Logging()
+{
+    static LogSwitches s;
+    return s;
+}
+
+QString ShortDateText(const QDate& date)
+{
+    return QLocale().toString(date, QLocale::ShortFormat);
+}
+
+QString TimeText(const QTime& time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString RedactStatement(const QString& statement)
+{
+    static const QRegularExpression secretWords(QStringLiteral("SIFRE|ŞIFRE|PASSWORD|PASSWD|PWD"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (!statement.contains(secretWords))
+        return statement;
+    // Every string literal may be the password: mask them all.
+    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
+    QString out = statement;
+    out.replace(literal, QStringLiteral("'***'"));
+    return out;
+}
+
+void ReportError(const QString& text)
+{
+    if (ReadSetting(QStringLiteral("Error Handling"), QStringLiteral("Error Mesajlarini Goster"),
+                    QStringLiteral("1")) == QLatin1String("1"))
+        ShowError(text);
+    if (ReadSetting(QStringLiteral("Error Handling"), QStringLiteral("Error Mesajlarini Kaydet"),
+                    QStringLiteral("1")) == QLatin1String("1"))
+        WriteErrorLog(text);
+}
+
+void WriteErrorLog(const QString& text)
+{
+    const QString folder = ProgramFolder::folder(QStringLiteral("Errors"));
+    const QString path = folder + QStringLiteral("ErrorLog.Txt");
+    const QDateTime now = QDateTime::currentDateTime();
+    IniFile ini(path);
+    if (ini.setValue(ShortDateText(now.date()),
+                     TimeText(now.time()) + QStringLiteral(" : ") + userCode(), oneLine(text)))
+        return;
+    QString aside = ShortDateText(now.date());
+    aside.replace(QLatin1Char('/'), QLatin1Char('.'));
+    QFile::rename(path, folder + aside + QStringLiteral("ErrorLog.Txt"));
+}
+
+void WriteActionLog(const QString& fileName, const QString& text)
+{
+    QString name = fileName;
+    name.replace(QLatin1Char('/'), QLatin1Char('.'));
+    name = QFileInfo(name).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int n = 10 + int(QRandomGenerator::global()->bounded(89));
+    IniFile(ProgramFolder::folder(QStringLiteral("Actions")) + name)
+        .setValue(QStringLiteral("Liste"),
+                  ShortDateText(now.date()) + QLatin1Char(' ') + TimeText(now.time()) +
+                      QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'),
+                  oneLine(text));
+}
+
+void ShowStatusText(const QString& text, int panel)
+{
+    UiServices::instance().statusText(panel == 0 && !InterfaceIsTurkish() ? QString() : text,
+                                      panel);
+}
+
+void WriteAuditEntry(const QString& table, const QString& recordNo, const QString& operation,
+                     const QString& change)
+{
+    if (!FSDM)
+        return;
+    QString c = change;
+    c.remove(QLatin1Char('\''));
+    c.remove(QLatin1Char('"'));
+    c = c.left(100);
+    const QString user =
+        userCode().left(5) + QLatin1Char('(') + ComputerName().left(8) + QLatin1Char(')');
+    TOrvanixDB* db = FSDM->DB;
+    const QString sql =
+        QStringLiteral("INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) "
+                       "VALUES  (") +
+        SqlDateLiteral(db->engine(), QDate::currentDate()) + QLatin1Char(',') +
+        QuoteSql(TimeText(QTime::currentTime())) + QLatin1Char(',') + QuoteSql(table) +
+        QLatin1Char(',') + QuoteSql(user) + QLatin1Char(',') + QuoteSql(operation.left(25)) +
+        QLatin1Char(',') + QuoteSql(recordNo) + QLatin1Char(',') + QuoteSql(c) + QLatin1Char(')');
+    QString error;
+    if (!db->execCommand(sql, &error))
+        UiServices::instance().messageBox(UiServices::BoxKind::Plain, error);
+}
+
+void InstallStatementHooks(TOrvanixDB* connection, bool timed)
+{
+    if (!timed) {
+        connection->willExecute = [](TOrvanixDB&, const QString& s) { liveTrace(s, true); };
+        return;
+    }
+    connection->willExecute = [](TOrvanixDB&, const QString& s) {
+        if (Logging().longSqlLogging) {
+            slowSlot().started = Logging().now();
+            slowSlot().statement = s;
+        }
+        liveTrace(s, false);
+    };
+    connection->executeComplete = [](TOrvanixDB& db, const QString& s) { logSlowStatement(db, s); };
+}

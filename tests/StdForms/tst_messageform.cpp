@@ -1,0 +1,148 @@
+#include "Messages.h"
+#include "TFConfirmMsgForm.h"
+#include "WidgetUiServices.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TstMessageForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heightGrowsPerFiftyCharacters_data();
+    void heightGrowsPerFiftyCharacters();
+    void infoHasOnlyConfirmButton();
+    void confirmAnswers();
+    void secondMessageReplacesFirst();
+    void yesNoCancel_data();
+    void yesNoCancel();
+    void traceMemo();
+};
+
+void TstMessageForm::heightGrowsPerFiftyCharacters_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("extra");
+    QTest::newRow("short") << 10 << 0;
+    QTest::newRow("49") << 49 << 0;
+    QTest::newRow("50") << 50 << 30;
+    QTest::newRow("120") << 120 << 60;
+}
+
+void TstMessageForm::heightGrowsPerFiftyCharacters()
+{
+    QFETCH(int, length);
+    QFETCH(int, extra);
+    TFConfirmMsgForm form(QString(length, QLatin1Char('x')), false);
+    QCOMPARE(form.height(), TFConfirmMsgForm::kDesignedHeight + extra);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Orvanix Hotel Management Software"));
+}
+
+void TstMessageForm::infoHasOnlyConfirmButton()
+{
+    WidgetUiServices ui;
+    UiServices::install(&ui);
+    bool checked = false;
+    QTimer::singleShot(50, [&] {
+        auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
+        QVERIFY(f);
+        QCOMPARE(f->LblMsg->text(), QStringLiteral("Kayıt tamam"));
+        QVERIFY(!f->btnNo->isVisible());
+        QCOMPARE(f->BtnPost->text(), QStringLiteral("&Evet"));
+        checked = true;
+        f->BtnPost->click();
+    });
+    ShowInfoMessage(QStringLiteral("Kayıt tamam"));
+    QVERIFY(checked);
+    UiServices::install(nullptr);
+}
+
+void TstMessageForm::confirmAnswers()
+{
+    WidgetUiServices ui;
+    UiServices::install(&ui);
+    for (const bool yes : {true, false}) {
+        QTimer::singleShot(50, [yes] {
+            auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
+            QVERIFY(f && f->btnNo->isVisible());
+            (yes ? f->BtnPost : f->btnNo)->click();
+        });
+        QCOMPARE(AskConfirm(QStringLiteral("Silinsin mi?")), yes);
+    }
+    UiServices::install(nullptr);
+}
+
+void TstMessageForm::secondMessageReplacesFirst()
+{
+    WidgetUiServices ui;
+    UiServices::install(&ui);
+    int forms = 0;
+    QTimer::singleShot(50, [&] {
+        // While the first form is open, a second message arrives.
+        QTimer::singleShot(50, [&] {
+            const auto tops = QApplication::topLevelWidgets();
+            forms = int(std::count_if(tops.begin(), tops.end(), [](QWidget* w) {
+                return qobject_cast<TFConfirmMsgForm*>(w) && w->isVisible();
+            }));
+            auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
+            QCOMPARE(f->LblMsg->text(), QStringLiteral("ikinci"));
+            f->BtnPost->click();
+        });
+        ShowInfoMessage(QStringLiteral("ikinci"));
+    });
+    ShowInfoMessage(QStringLiteral("birinci"));
+    QCOMPARE(forms, 1);
+    UiServices::install(nullptr);
+}
+
+void TstMessageForm::yesNoCancel_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+}
+
+void TstMessageForm::yesNoCancel()
+{
+    QFETCH(int, button);
+    QFETCH(bool, result);
+    WidgetUiServices ui;
+    UiServices::install(&ui);
+    QTimer::singleShot(50, [button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::StandardButton(button))->click();
+    });
+    QCOMPARE(AskYesNoCancel(QStringLiteral("Yaratılsın mı ?")), result);
+    UiServices::install(nullptr);
+}
+
+void TstMessageForm::traceMemo()
+{
+    WidgetUiServices ui;
+    QMainWindow w;
+    auto* memo = new QPlainTextEdit(&w);
+    memo->setObjectName(QStringLiteral("mmoSQL"));
+    w.setCentralWidget(memo);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(ui.traceToMemo(QStringLiteral("satır %1").arg(i)));
+    QVERIFY(memo->toPlainText().startsWith(QStringLiteral("satır 199")));
+    // It is emptied once it holds more than 200 lines.
+    ui.traceToMemo(QStringLiteral("a"));
+    ui.traceToMemo(QStringLiteral("b"));
+    QVERIFY(memo->blockCount() < 10);
+}
+
+QTEST_MAIN(TstMessageForm)
+#include "tst_messageform.moc"

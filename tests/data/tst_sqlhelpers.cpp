@@ -1,0 +1,332 @@
+#include "DataFixture.h"
+#include "IniFile.h"
+#include "Logs.h"
+#include "ProgramFolder.h"
+#include "ScriptedUi.h"
+#include "SettingsStore.h"
+#include "SqlHelpers.h"
+#include "TDDSet.h"
+#include "TFSDM.h"
+#include "TestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+void addEngines()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(SqlEngine::SQLite);
+    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
+}
+
+int countRows(const QString& table)
+{
+    QSqlQuery q = FSDM->DB->newQuery();
+    FSDM->DB->exec(q, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QString readAllText(const QString& folder)
+{
+    QString all;
+    const auto files = QDir(folder).entryInfoList(QDir::Files);
+    for (const QFileInfo& fi : files) {
+        QFile f(fi.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(f.readAll());
+    }
+    return all;
+}
+
+// Ends the shared module's server session from outside, as a restarted
+// server or a dropped network would.
+bool terminateBackend(int pid)
+{
+    const auto s = TestDatabases::pgServer();
+    const QString name = QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)) && q.next() &&
+                 q.value(0).toBool();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+class TstSqlHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classification_data();
+    void classification();
+    void runnersOnEngines_data();
+    void runnersOnEngines();
+    void runnerErrorRoutes();
+    void scriptBatches();
+    void lostConnectionReconnects();
+    void slowStatementThreshold_data();
+    void slowStatementThreshold();
+    void realSlowStatementIsLogged();
+    void passwordsStayOutOfLogs();
+    void programDate();
+    void dateRoutines();
+};
+
+void TstSqlHelpers::classification_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("query");
+    QTest::newRow("plain") << "SELECT * FROM MISAFIR" << true;
+    QTest::newRow("one leading blank") << " SELECT * FROM MISAFIR" << true;
+    QTest::newRow("two leading characters") << "  SELECT 1" << true;
+    QTest::newRow("parenthesis after two blanks") << "  (SELECT 1)" << false;
+    QTest::newRow("lower case") << "select * from MISAFIR" << false;
+    QTest::newRow("insert with select") << "INSERT INTO X SELECT * FROM Y" << false;
+}
+
+void TstSqlHelpers::classification()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, query);
+    QCOMPARE(IsQueryStatement(sql), query);
+}
+
+void TstSqlHelpers::runnersOnEngines_data()
+{
+    addEngines();
+}
+
+void TstSqlHelpers::runnersOnEngines()
+{
+    QFETCH(int, engine);
+    DataFixture fx(SqlEngine(engine), true);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+
+    RunSqlQ(QStringLiteral(" SELECT MID,AD FROM MISAFIR WHERE MID=2"));
+    QVERIFY(FSDM->q->active());
+    QCOMPARE(FSDM->q->recordCount(), 1);
+    QCOMPARE(FSDM->q->fieldByName(QStringLiteral("AD"))->asString(), QStringLiteral("Ayşe"));
+
+    // Lower-case "select" runs as a command and leaves no rows behind.
+    RunSqlQ(QStringLiteral("select MID from MISAFIR"));
+    QVERIFY(!FSDM->q->active());
+
+    RunSqlQ(QStringLiteral("UPDATE MISAFIR SET NOTLAR='O''Brien' WHERE MID=2"));
+    QCOMPARE(SqlLookup(QStringLiteral("SELECT NOTLAR FROM MISAFIR WHERE MID=2")),
+             QStringLiteral("O'Brien"));
+    QCOMPARE(SqlLookup(QStringLiteral("SELECT NOTLAR FROM MISAFIR WHERE MID=-1")), QString());
+    QVERIFY(SqlHasRowsQRapor4(QStringLiteral("SELECT * FROM MISAFIR WHERE MID=2")));
+    QVERIFY(!SqlHasRows(QStringLiteral("SELECT * FROM MISAFIR WHERE AD='12:30'")));
+    bool rows = false;
+    auto ds = OpenSqlDataSet(QStringLiteral("SELECT * FROM MISAFIR"), &rows);
+    QVERIFY(ds);
+    QVERIFY(rows);
+    QVERIFY(ui.shown.isEmpty());
+    QCOMPARE(ui.waitCursorDepth, 0);
+    QVERIFY(ui.waitCursorMaxDepth >= 1);
+}
+
+void TstSqlHelpers::runnerErrorRoutes()
+{
+    DataFixture fx(SqlEngine::SQLite);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    WriteSetting("Error Handling", "Error Mesajlarini Kaydet", "0");
+
+    RunSqlQ(QStringLiteral("SELECT * FROM YOKTABLO"));
+    QCOMPARE(ui.texts("error").size(), 2);
+    QVERIFY(ui.texts("error")[0].startsWith(QLatin1String("Query Calismadi : ")));
+    ui.clear();
+    RunSqlQ(QStringLiteral("DELETE FROM YOKTABLO"));
+    QCOMPARE(ui.texts("error").size(), 1);
+    QVERIFY(ui.texts("error")[0].endsWith(QLatin1String(" DELETE FROM YOKTABLO")));
+    ui.clear();
+    RunSqlQuiet(QStringLiteral("SELECT * FROM YOKTABLO"));
+    RunSqlQuiet(QStringLiteral("DELETE FROM YOKTABLO"));
+    QCOMPARE(ui.texts("status").size(), 1);
+    QVERIFY(ui.texts("error").isEmpty());
+    ui.clear();
+    RunSqlQ2(QStringLiteral("SELECT * FROM YOKTABLO"));
+    QCOMPARE(ui.texts("form").size(), 1);
+    QVERIFY(ui.texts("form")[0].startsWith(QLatin1String("Query Calismadi : ")));
+    QVERIFY(!FSDM->q2->active());
+    QVERIFY_THROWS_EXCEPTION(DataError, RunSqlQ3(QStringLiteral("DELETE FROM YOKTABLO")));
+
+    // Both switches off: nothing visible at all.
+    ui.clear();
+    WriteSetting("Error Handling", "Error Mesajlarini Goster", "0");
+    RunSqlQ(QStringLiteral("SELECT * FROM YOKTABLO"));
+    QVERIFY(ui.shown.isEmpty());
+    QVERIFY(!QFile::exists(fx.programFolder() + QStringLiteral("Errors/ErrorLog.Txt")));
+}
+
+void TstSqlHelpers::scriptBatches()
+{
+    DataFixture fx(SqlEngine::SQLite);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    const QString path = fx.programFolder() + QStringLiteral("betik.sql");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('A',1)\r\nGO\r\n"
+            "INSERT INTO YOKTABLO VALUES (1)\nGO\n"
+            "INSERT INTO SAYACLAR (TABLENAME,SIRANO)\nVALUES ('B',1)\nGO\n"
+            "INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('C',1)\n");
+    f.close();
+    RunSqlScript(path);
+    // The failing batch is shown and the next one still runs; the last one,
+    // with no "GO" after it, is not run.
+    QCOMPARE(ui.texts("box").size(), 1);
+    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME IN ('A','B')"),
+             QStringLiteral("2"));
+    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME='C'"), QStringLiteral("0"));
+}
+
+void TstSqlHelpers::lostConnectionReconnects()
+{
+    DataFixture fx(SqlEngine::PostgreSQL);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    RunSqlQ(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+    const int pid = FSDM->q->field(0)->asInteger();
+    QVERIFY(pid > 0);
+    QVERIFY(terminateBackend(pid));
+    // The first statement meets the dead session and closes the connection
+    // (it is not reported as a failed query)...
+    RunSqlQ(QStringLiteral("SELECT COUNT(*) FROM MISAFIR"));
+    for (const QString& t : ui.texts("error"))
+        QVERIFY2(!t.startsWith(QLatin1String("Query Calismadi")), qPrintable(t));
+    // ...and the next one reconnects and works.
+    ui.clear();
+    RunSqlQ(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+    QVERIFY(FSDM->q->active());
+    QVERIFY(FSDM->q->field(0)->asInteger() != pid);
+    QVERIFY(ui.texts("error").isEmpty());
+}
+
+void TstSqlHelpers::slowStatementThreshold_data()
+{
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("below") << 2500 << false;
+    QTest::newRow("exactly the threshold") << 3000 << false;
+    QTest::newRow("above") << 3001 << true;
+}
+
+void TstSqlHelpers::slowStatementThreshold()
+{
+    QFETCH(int, elapsedMs);
+    QFETCH(bool, logged);
+    DataFixture fx(SqlEngine::SQLite);
+    KJX_FIXTURE_OR_SKIP(fx);
+    fx.startSharedModule();
+    Logging().longSqlLogging = true;
+    Logging().longSqlThreshold = 3;
+    // Every reading of the clock lies `elapsedMs` after the one before, so
+    // every statement appears to take that long.
+    int calls = 0;
+    const QDateTime t0 = QDateTime::currentDateTime();
+    Logging().now = [&] { return t0.addMSecs(qint64(elapsedMs) * calls++); };
+    RunSqlQ(QStringLiteral("UPDATE MISAFIR SET NOTLAR='x' WHERE MID=0"));
+    Logging().now = [] { return QDateTime::currentDateTime(); };
+    Logging().longSqlLogging = false;
+    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM LOG WHERE ISLEM='SQLTEST' AND ICERIK1 LIKE 'UPDATE "
+                       "MISAFIR%'"),
+             QString::number(logged ? 1 : 0));
+    if (logged) {
+        QCOMPARE(SqlLookup("SELECT ICERIK1 FROM LOG WHERE ICERIK1 LIKE 'UPDATE MISAFIR%'"),
+                 QStringLiteral("UPDATE MISAFIR SET NOTLAR=\"x\" WHERE MID=0"));
+        QCOMPARE(SqlLookup("SELECT [TABLE] FROM LOG WHERE ICERIK1 LIKE 'UPDATE MISAFIR%'"),
+                 QStringLiteral("UZUNZAMAN"));
+    }
+}
+
+void TstSqlHelpers::realSlowStatementIsLogged()
+{
+    DataFixture fx(SqlEngine::PostgreSQL);
+    KJX_FIXTURE_OR_SKIP(fx);
+    fx.startSharedModule();
+    Logging().longSqlLogging = true;
+    Logging().longSqlThreshold = 1;
+    RunSqlQ(QStringLiteral("SELECT pg_sleep(1.3)"));
+    RunSqlQ(QStringLiteral("SELECT 1"));
+    Logging().longSqlLogging = false;
+    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM LOG WHERE ISLEM='SQLTEST' AND ICERIK1 LIKE "
+                       "'%pg_sleep%'"),
+             QStringLiteral("1"));
+}
+
+void TstSqlHelpers::passwordsStayOutOfLogs()
+{
+    DataFixture fx(SqlEngine::SQLite);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    Logging().sqlTraceToFile = true;
+    Logging().longSqlLogging = true;
+    Logging().longSqlThreshold = 0;
+    Logging().liveTraceLevel = 7;
+    RunSqlQ(QStringLiteral("UPDATE [USER] SET SIFRESI='Gizli-123' WHERE KODU='ADM'"));
+    RunSqlQ(QStringLiteral("UPDATE [USERYOK] SET SIFRESI='Gizli-123' WHERE KODU='ADM'"));
+    Logging() = LogSwitches{};
+    const QString files = readAllText(fx.programFolder() + QStringLiteral("Actions")) +
+                          readAllText(fx.programFolder() + QStringLiteral("Errors"));
+    QVERIFY(files.contains(QStringLiteral("SIFRESI")));
+    QVERIFY(!files.contains(QStringLiteral("Gizli-123")));
+    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM LOG WHERE ICERIK1 LIKE '%Gizli%'"),
+             QStringLiteral("0"));
+    for (const auto& s : ui.shown)
+        QVERIFY2(!s.text.contains(QStringLiteral("Gizli-123")), qPrintable(s.text));
+}
+
+void TstSqlHelpers::programDate()
+{
+    DataFixture fx(SqlEngine::SQLite);
+    KJX_FIXTURE_OR_SKIP(fx);
+    TFSDM* fsdm = fx.startSharedModule();
+    fsdm->DB->setEUserCode(QStringLiteral("ADM"));
+    QCOMPARE(countRows("PTARIH"), 0);
+    QCOMPARE(ProgramDate(), QDate::currentDate());
+    QCOMPARE(countRows("PTARIH"), 1);
+    QCOMPARE(SqlLookup("SELECT ISLEM FROM LOG WHERE [TABLE]='PTARIH'"),
+             QStringLiteral("SETPROGDATE"));
+    QVERIFY(fsdm->DB->execCommand(QStringLiteral("UPDATE PTARIH SET TARIH='2026-03-01 00:00:00'")));
+    QCOMPARE(ProgramDate(), QDate(2026, 3, 1));
+}
+
+void TstSqlHelpers::dateRoutines()
+{
+    QCOMPARE(LastDayOfMonth(QDate(2024, 2, 10)), QDate(2024, 2, 29));
+    QCOMPARE(LastDayOfMonth(QDate(2026, 2, 10)), QDate(2026, 2, 28));
+    QCOMPARE(FirstDayOfMonth(QDate(2026, 12, 14)), QDate(2026, 12, 1));
+    QCOMPARE(FirstDayOfYear(QDate(2026, 12, 14)), QDate(2026, 1, 1));
+    QCOMPARE(LastDayOfYear(QDate(2026, 2, 14)), QDate(2026, 12, 31));
+    QCOMPARE(ParseDateText(QStringLiteral("14.12.2026")), QDate(2026, 12, 14));
+    QCOMPARE(ParseDateText(QStringLiteral("14/12/2026 10:00")), QDate(2026, 12, 14));
+    QVERIFY(!ParseDateText(QStringLiteral("2026-12-14")).isValid());
+}
+
+QTEST_GUILESS_MAIN(TstSqlHelpers)
+#include "tst_sqlhelpers.moc"
