@@ -184,6 +184,19 @@ select * from dbo.sysobjects where id = object_id(N'[dbo].[LOGLISTESI]') and OBJ
 @rows 0
 select * from dbo.sysobjects where id = object_id(N'[dbo].[LOGLISTESI]') and OBJECTPROPERTY(id, N'IsUserTable') = 1
 @ok
+if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[LOGLISTESI]') and OBJECTPROPERTY(id, N'IsView') = 1) drop view [dbo].[LOGLISTESI]
+@rows 0
+select * from dbo.sysobjects where id = object_id(N'[dbo].[LOGLISTESI]') and OBJECTPROPERTY(id, N'IsView') = 1
+@ok
+if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[LOGLISTESI]') and OBJECTPROPERTY(id, N'IsView') = 1) drop view [dbo].[LOGLISTESI]
+@ok
+if not exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[LOGLISTESI]') and OBJECTPROPERTY(id, N'IsView') = 1) CREATE VIEW LOGLISTESI AS SELECT LOGID FROM [LOG]
+@ok
+if not exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[LOGLISTESI]') and OBJECTPROPERTY(id, N'IsView') = 1) CREATE VIEW LOGLISTESI AS SELECT LOGID,TARIH FROM [LOG]
+# The second guard left the first view in place.
+@field LOGID 1
+SELECT * FROM LOGLISTESI WHERE LOGID=1
+@ok
  DROP VIEW LOGLISTESI
 @ok
  CREATE VIEW LOGLISTESI AS \r\n SELECT LOGID,TARIH,SAAT,[USER] AS KULLANICI,ISLEM,[TABLE] AS TABLOADI,ICERIK1,KAYITNO,DEGISIKLIK FROM [LOG] 

@@ -149,6 +149,11 @@ void TestSqlTranslator::translates_data()
         << "UPDATE LANGSENTD SET TRANSLATION = 'x' WHERE LANGSENTD.rowid IN (SELECT "
            "LANGSENTD.rowid FROM LANGSENT INNER JOIN LANGSENTD ON LANGSENT.LANGSENTID = "
            "LANGSENTD.LANGSENTID WHERE CTYPE=0)";
+    QTest::newRow("sqlite view drop guard")
+        << lite
+        << "if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[V]') and "
+           "OBJECTPROPERTY(id, N'IsView') = 1) drop view [dbo].[V]"
+        << " drop view IF EXISTS [V]";
     QTest::newRow("NOLOCK hint") << lite << "SELECT * FROM MISAFIR WITH (NOLOCK) WHERE MID=1"
                                  << "SELECT * FROM MISAFIR  WHERE MID=1";
     QTest::newRow("pg expression index")

@@ -475,6 +475,11 @@ QString Translator::run()
     }
     applyLocal();
     const int second = next(first);
+    // From a sysobjects guard: the engines' own IF [NOT] EXISTS forms.
+    if ((is(second, "TABLE") || is(second, "VIEW")) &&
+        ((m_o.ifNotExists && is(first, "CREATE")) || (m_o.ifExists && is(first, "DROP"))))
+        set(second, cur(second) + (m_o.ifExists ? QStringLiteral(" IF EXISTS")
+                                                : QStringLiteral(" IF NOT EXISTS")));
     if (is(first, "CREATE") && is(second, "TABLE")) {
         if (!createTable())
             return m_s;
@@ -498,12 +503,6 @@ QString Translator::run()
             return m_s;
         // Recovery model and file sizes: nothing to do on this server.
         return QStringLiteral("DO $$BEGIN END$$");
-    } else if ((is(first, "CREATE") || is(first, "DROP")) &&
-               (is(second, "VIEW") || is(second, "TABLE"))) {
-        if (m_o.ifNotExists && is(first, "CREATE"))
-            set(second, cur(second) + QStringLiteral(" IF NOT EXISTS"));
-        if (m_o.ifExists && is(first, "DROP"))
-            set(second, cur(second) + QStringLiteral(" IF EXISTS"));
     } else if (is(first, "CREATE") && m_e == SqlEngine::PostgreSQL &&
                (is(second, "INDEX") || (is(second, "UNIQUE") && is(next(second), "INDEX")))) {
         expressionIndex();
@@ -850,8 +849,6 @@ bool Translator::createTable()
     const bool pg = m_e == SqlEngine::PostgreSQL;
     const int create = next(-1);
     const int tableKw = next(create);
-    if (m_o.ifNotExists)
-        set(tableKw, cur(tableKw) + QStringLiteral(" IF NOT EXISTS"));
     int open = next(tableKw);
     while (open >= 0 && !punct(open, '('))
         open = next(open);
@@ -996,10 +993,6 @@ bool Translator::alterTable()
             set(a - 1, QStringLiteral(", ADD"));
     }
     const int col = is(first, "COLUMN") ? next(first) : first;
-    if (pg && m_o.ifNotExists)
-        set(k, QStringLiteral("ADD COLUMN IF NOT EXISTS"));
-    if (pg && is(first, "COLUMN") && m_o.ifNotExists)
-        kill(first, first + 1);
     if (items.size() == 1 && isName(col)) {
         const int defStart = col + 1;
         addedColumn = AddedColumn{lastNamePart(outText(nameTok, nameTok + 1)), name(col),
