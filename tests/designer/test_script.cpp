@@ -32,7 +32,12 @@ public:
     Q_INVOKABLE void bump() { ++m_count; }
     Q_INVOKABLE QObject* partner() const { return m_partner; }
     Q_INVOKABLE QVariant echo(const QVariant& v) const { return v; }
+    void notify(int v) { emit changed(v); }
 
+signals:
+    void changed(int value);
+
+public:
     QString m_caption;
     int m_count = 0;
     double m_rate = 0;
@@ -68,6 +73,8 @@ private slots:
     void hostBridge();
     void hostErrorsAreScriptExceptions();
     void events();
+    void boundSignalsRunRoutines();
+    void pauseFromAnotherThread();
     void debuggerSession();
     void runUntilReturnAndRunToLine();
     void watchTypes_data();
@@ -298,10 +305,11 @@ void TestScript::hostBridge()
                                      "  c := Main.Button1;\n"
                                      "  print(c.Caption + c.ClassName);\n"
                                      "  print(Main.Echo(41) + 1);\n"
-                                     "  with Main do begin Caption := Caption + '!'; Bump; end;\n"
+                                     "  with Main do begin Caption := Caption + '!'; Bump; "
+                                     "print(Add(Twice(1), Count)); end;\n"
                                      "  Log('a'); Log('b', 2);\n"
                                      "end."));
-    QCOMPARE(out, QStringLiteral("15|5|Hi Ann|P|GoCounter|42"));
+    QCOMPARE(out, QStringLiteral("15|5|Hi Ann|P|GoCounter|42|18"));
     QCOMPARE(counter.caption(), QStringLiteral("Title!"));
     QCOMPARE(counter.count(), 16);
     QCOMPARE(counter.m_rate, 2.5);
@@ -371,6 +379,33 @@ void TestScript::events()
     QVERIFY(e.setGlobalValue("Shown", 40));
     e.callRoutine("onFormBeforeShow", {}, &ok);
     QCOMPARE(e.globalValue("Shown").toInt(), 41);
+}
+
+void TestScript::boundSignalsRunRoutines()
+{
+    ScriptEngine e;
+    Counter c;
+    c.setCaption(QStringLiteral("C"));
+    QVERIFY(e.compile("procedure WithSender(Sender: TObject; v: Integer);\n"
+                      "begin print(Sender.Caption + IntToStr(v)); end;\n"
+                      "procedure Plain(v: Integer); begin print(v * 2); end;\n"
+                      "procedure Bad;\nbegin\n  raise Exception.Create('no');\nend;\n"));
+    QVERIFY(e.bindEvent(&c, "changed", "WithSender"));
+    QVERIFY(e.bindEvent(&c, "changed(int)", "Plain"));
+    QVERIFY(e.bindEvent(&c, "CHANGED", "Bad"));
+    QVERIFY(!e.bindEvent(&c, "nosuchsignal", "Plain"));
+    QSignalSpy out(&e, &ScriptEngine::output);
+    QSignalSpy failed(&e, &ScriptEngine::eventFailed);
+    c.notify(21);
+    QCOMPARE(out.size(), 2);
+    QCOMPARE(out.at(0).at(0).toString(), QStringLiteral("C21"));
+    QCOMPARE(out.at(1).at(0).toString(), QStringLiteral("42"));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("no"));
+    QCOMPARE(failed.at(0).at(2).toInt(), 6);
+    e.unbindEvents(&c);
+    c.notify(1);
+    QCOMPARE(out.size(), 2);
 }
 
 // The debugger drives the engine from events while it is paused in its
@@ -546,6 +581,23 @@ void TestScript::haltEndlessLoopFromAnotherThread()
     QVERIFY(e.lastError().line == 3 || e.lastError().line == 4);
     // the next run is not halted by the old request
     QVERIFY(e.execute("print(1);"));
+}
+
+void TestScript::pauseFromAnotherThread()
+{
+    ScriptEngine e;
+    QVERIFY(e.compile("var i: Integer;\nbegin\n  while True do\n    i := i + 1;\nend."));
+    DebugDriver drv(e);
+    bool counted = false;
+    drv.onPause = [&](DebugDriver&, int) {
+        counted = e.evaluate("i >= 0").value.toBool();
+        e.halt();
+    };
+    std::thread pauser([&] { e.pause(); });
+    pauser.join();
+    QVERIFY(!e.run());
+    QVERIFY(counted);
+    QCOMPARE(drv.stops.size(), 1);
 }
 
 void TestScript::haltWhilePaused()

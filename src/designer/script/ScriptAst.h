@@ -216,6 +216,8 @@ public:
     const Stmt* current = nullptr;
     std::vector<Value> handling; // exceptions of the handlers being run
 
+    QList<QPointer<QObject>> relaySenders; // objects with bound events
+
     // debugger
     std::atomic<int> attention{0};
     QSet<int> breakpointLines;
@@ -486,6 +488,18 @@ struct WithName : Expr
     Value eval(Exec& ex) const override;
     bool isLValue() const override { return true; }
     void assign(Exec& ex, Value v) const override;
+};
+
+// Stands for an argument node owned elsewhere (a with-name's fallback
+// call shares its arguments with the member call).
+struct ArgProxy : Expr
+{
+    const Expr* target;
+    Value eval(Exec& ex) const override { return target->eval(ex); }
+    Value* ref(Exec& ex) const override { return target->ref(ex); }
+    bool isLValue() const override { return target->isLValue(); }
+    void assign(Exec& ex, Value v) const override { target->assign(ex, std::move(v)); }
+    const TypeInfo* declaredType() const override { return target->declaredType(); }
 };
 
 // ---- statements ----

@@ -1254,27 +1254,27 @@ ExprPtr Parser::parseName()
         w->name = at.text;
         for (auto it = withSlots.rbegin(); it != withSlots.rend(); ++it)
             w->objects.push_back(varExpr(*it, at));
-        const int argsAt = p;
         if (is(Tok::LParen)) {
             w->call = true;
             w->args = parseArgs();
             for (const ExprPtr& a : w->args)
                 w->depth = qMax(w->depth, a->depth + 1);
         }
-        const int after = p;
-        p = argsAt;
+        // the fallback shares the argument nodes: one of the two paths runs
+        std::vector<ExprPtr> proxies;
+        for (const ExprPtr& a : w->args) {
+            auto px = std::make_unique<ArgProxy>();
+            px->line = a->line;
+            px->col = a->col;
+            px->depth = a->depth;
+            px->target = a.get();
+            proxies.push_back(std::move(px));
+        }
         try {
-            std::vector<ExprPtr> args;
-            bool parens = false;
-            if (is(Tok::LParen)) {
-                args = parseArgs();
-                parens = true;
-            }
-            w->fallback = resolve(at, at.text, std::move(args), parens, assignTarget);
+            w->fallback = resolve(at, at.text, std::move(proxies), w->call, assignTarget);
         } catch (const ScriptError&) {
             w->fallback.reset();
         }
-        p = after;
         return w;
     }
     std::vector<ExprPtr> args;

@@ -3,6 +3,8 @@
 #include "ScriptAst.h"
 
 #include <QEventLoop>
+#include <QMetaMethod>
+#include <QSet>
 #include <QThread>
 
 #include <limits>
@@ -165,6 +167,100 @@ Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
     if (ok)
         *ok = done;
     return result;
+}
+
+// Receives one signal of one sender and hands it to the engine. It has no
+// moc'd slot: the connection targets the first method index past QObject's,
+// which qt_metacall below answers.
+class EventRelay : public QObject
+{
+public:
+    EventRelay(ScriptEngine* engine, QObject* sender, const QMetaMethod& signal,
+               const QString& routine)
+        : QObject(sender), engine(engine), signal(signal), routine(routine)
+    {
+    }
+
+    int qt_metacall(QMetaObject::Call call, int id, void** argv) override
+    {
+        id = QObject::qt_metacall(call, id, argv);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod)
+            return id;
+        if (id == 0 && engine) {
+            QVariantList args;
+            for (int k = 0; k < signal.parameterCount(); ++k)
+                args << QVariant(signal.parameterMetaType(k), argv[k + 1]);
+            engine->fireEvent(parent(), routine, args);
+        }
+        return -1;
+    }
+
+    QPointer<ScriptEngine> engine;
+    QMetaMethod signal;
+    QString routine;
+};
+
+bool ScriptEngine::bindEvent(QObject* sender, const QByteArray& signal, const QString& routine)
+{
+    if (!sender)
+        return false;
+    const QMetaObject* mo = sender->metaObject();
+    const bool bySignature = signal.contains('(');
+    const QByteArray wanted = bySignature ? QMetaObject::normalizedSignature(signal) : signal;
+    for (int k = 0; k < mo->methodCount(); ++k) {
+        const QMetaMethod m = mo->method(k);
+        if (m.methodType() != QMetaMethod::Signal)
+            continue;
+        if (bySignature ? m.methodSignature() != wanted
+                        : m.name().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        auto* relay = new EventRelay(this, sender, m, routine);
+        if (QMetaObject::connect(sender, k, relay, QObject::staticMetaObject.methodCount(),
+                                 Qt::DirectConnection)) {
+            d->relaySenders << sender;
+            return true;
+        }
+        delete relay;
+        return false;
+    }
+    return false;
+}
+
+void ScriptEngine::unbindEvents(QObject* sender)
+{
+    auto drop = [this](QObject* o) {
+        for (QObject* c : o->children())
+            if (auto* r = dynamic_cast<EventRelay*>(c); r && r->engine == this)
+                delete r;
+    };
+    if (sender) {
+        drop(sender);
+        return;
+    }
+    // every sender that holds one of our relays
+    QSet<QObject*> senders;
+    for (QObject* o : d->relaySenders)
+        if (o)
+            senders.insert(o);
+    for (QObject* o : senders)
+        drop(o);
+    d->relaySenders.clear();
+}
+
+void ScriptEngine::fireEvent(QObject* sender, const QString& routine, const QVariantList& args)
+{
+    const Routine* r = d->program ? d->program->routineIndex.value(routine.toLower()) : nullptr;
+    if (!r || !r->defined)
+        return; // the script no longer defines it: nothing to run
+    QVariantList call = args;
+    if (int(r->params.size()) == args.size() + 1)
+        call.prepend(QVariant::fromValue(sender));
+    while (call.size() > qsizetype(r->params.size()))
+        call.removeLast();
+    bool ok = false;
+    callRoutine(routine, call, &ok);
+    if (!ok)
+        emit eventFailed(routine, d->lastError.message, d->lastError.line);
 }
 
 // ---------------------------------------------------------------------------

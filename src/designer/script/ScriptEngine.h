@@ -139,6 +139,15 @@ public:
 
     ScriptError lastError() const;
 
+    // Runs `routine` whenever `sender` emits `signal` (a name such as
+    // "clicked" or a signature such as "clicked(bool)"). Delphi handlers take
+    // the sender first: a routine with one parameter more than the signal
+    // gets the sender, then the signal's arguments. Failures are reported
+    // through eventFailed(). Returns false when the signal does not exist.
+    bool bindEvent(QObject* sender, const QByteArray& signal, const QString& routine);
+    // Drops the bindings made for `sender` (every binding when null).
+    void unbindEvents(QObject* sender = nullptr);
+
     // Reading and writing the script's global variables (host side).
     QVariant globalValue(const QString& name) const;
     bool setGlobalValue(const QString& name, const QVariant& value);
@@ -184,9 +193,13 @@ signals:
     void resumed();
     // Text of the built-in `print`/`WriteLn`.
     void output(const QString& text);
+    // A routine run by a bound event failed.
+    void eventFailed(const QString& routine, const QString& message, int line);
 
 private:
     friend class Interpreter;
+    friend class EventRelay;
+    void fireEvent(QObject* sender, const QString& routine, const QVariantList& args);
     std::unique_ptr<Interpreter> d;
 };
 
