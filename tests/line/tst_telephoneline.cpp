@@ -252,8 +252,8 @@ void TestTelephoneLine::acceptFailures()
 
 void TestTelephoneLine::closingEndsCallsAndSwitchingClosesFirst()
 {
+    QStringList order; // outlives the line, which closes its device when it goes
     SimLine s({QStringLiteral("Sim A"), QStringLiteral("Sim B")});
-    QStringList order;
     connect(s.sim, &SimLineProvider::lineOpened, this,
             [&](int device) { order << QStringLiteral("open %1").arg(device); });
     connect(s.sim, &SimLineProvider::lineClosed, this,
