@@ -534,9 +534,10 @@ void TDDSet::readRows(QSqlQuery& q)
 
     m_rows.clear();
     while (q.next()) {
-        Row r(ncols);
+        Row r;
+        r.reserve(ncols);
         for (int i = 0; i < ncols; ++i)
-            r[i] = readValue(q.value(i), kinds[i]);
+            r.append(readValue(q.value(i), kinds[i]));
         m_rows.push_back(std::move(r));
     }
     q.finish();
@@ -1179,10 +1180,6 @@ bool TDDSet::post()
     if (m_postTable.isEmpty())
         throw DataError(QStringLiteral("%1: no table to post to").arg(objectName()));
 
-    bool changed = inserting;
-    if (!inserting)
-        for (TField* f : std::as_const(m_fields))
-            changed |= fieldChanged(f);
     if (inserting)
         postInsert();
     else
@@ -1190,7 +1187,6 @@ bool TDDSet::post()
     // The audit row follows the statement, so a refused post leaves no row
     // and an inserted identity key is already known.
     writePostAudit(inserting);
-    Q_UNUSED(changed);
     m_oldRow.clear();
     m_modified = false;
     setState(State::Browse);

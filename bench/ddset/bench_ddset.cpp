@@ -1,0 +1,201 @@
+// What reading a table into a TDDSet (static cursor, typed fields) and its
+// grid model costs next to a plain forward-only QSqlQuery loop over the same
+// rows. Each way runs in a process of its own so that its peak memory is
+// its own; the parent prints time and peak memory per row and the ratios.
+//
+//   bench_ddset [rows]        (default 100000)
+#include "SqlScript.h"
+#include "TDDSet.h"
+#include "TDDSetModel.h"
+#include "TOrvanixDB.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int g_columns = 0;
+
+bool fillGuests(const QString& file, int rows)
+{
+    QString error;
+    if (!CreateDesktopDatabase(file, false, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("f"));
+        db.setDatabaseName(file);
+        if (!db.open())
+            return false;
+        g_columns = db.record(QStringLiteral("MISAFIR")).count();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("BEGIN"));
+        q.prepare(QStringLiteral(
+            "INSERT INTO MISAFIR (MID,KODU,AD,SOYAD,ADI,SEHIR,ULKE,TEL1,TEL2,EMAIL,DOGUMTARIHI,"
+            "SONGELIS,GELISSAYISI,SONFIYAT,KARALISTE,NOTLAR) VALUES "
+            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        static const char* const names[] = {"Ahmet", "Ayşe", "Mehmet", "Zeynep", "Mustafa",
+                                            "Elif",  "Can",  "Deniz",  "Emre",   "Selin"};
+        for (int i = 1; i <= rows; ++i) {
+            const QString ad = QString::fromUtf8(names[i % 10]);
+            const QString soyad = QStringLiteral("Soyad%1").arg(i % 977);
+            q.addBindValue(i);
+            q.addBindValue(QStringLiteral("K%1").arg(i));
+            q.addBindValue(ad);
+            q.addBindValue(soyad);
+            q.addBindValue(ad + QLatin1Char(' ') + soyad);
+            q.addBindValue(QStringLiteral("İstanbul"));
+            q.addBindValue(QStringLiteral("Türkiye"));
+            q.addBindValue(QStringLiteral("9053%1").arg(i, 8, 10, QLatin1Char('0')));
+            q.addBindValue(
+                i % 3 ? QVariant(QMetaType(QMetaType::QString))
+                      : QVariant(QStringLiteral("0212%1").arg(i, 7, 10, QLatin1Char('0'))));
+            q.addBindValue(QStringLiteral("misafir%1@example.com.tr").arg(i));
+            q.addBindValue(QStringLiteral("19%1-0%2-1%3 00:00:00")
+                               .arg(50 + i % 50)
+                               .arg(1 + i % 9)
+                               .arg(i % 10));
+            q.addBindValue(QStringLiteral("2025-0%1-2%2 14:30:00").arg(1 + i % 9).arg(i % 10));
+            q.addBindValue(i % 40);
+            q.addBindValue(1000.0 + i % 500);
+            q.addBindValue(i % 97 == 0 ? 1 : 0);
+            q.addBindValue(i % 5 ? QVariant(QMetaType(QMetaType::QString))
+                                 : QVariant(QStringLiteral("Deniz manzaralı oda ister.")));
+            if (!q.exec()) {
+                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+                return false;
+            }
+        }
+        q.exec(QStringLiteral("COMMIT"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("f"));
+    return true;
+}
+
+const QString kSelect = QStringLiteral("SELECT * FROM MISAFIR ORDER BY MID");
+
+// One way of reading, in this process. Prints "rows ms peakKb baseKb".
+int measure(const QString& mode, const QString& file)
+{
+    TOrvanixDB db(QStringLiteral("DB"));
+    db.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
+    QString error;
+    if (!db.open(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const long base = peakKb();
+    QElapsedTimer t;
+    t.start();
+    int rows = 0;
+    qint64 checksum = 0;
+    if (mode == QLatin1String("plain")) {
+        QSqlQuery q(db.database());
+        q.setForwardOnly(true);
+        db.exec(q, kSelect);
+        const int n = q.record().count();
+        while (q.next()) {
+            for (int i = 0; i < n; ++i)
+                checksum += q.value(i).isNull() ? 0 : 1;
+            ++rows;
+        }
+    } else {
+        TDDSet ds;
+        ds.setConnection(&db);
+        ds.setCommandText(kSelect);
+        ds.open();
+        rows = ds.recordCount();
+        if (mode == QLatin1String("model")) {
+            TDDSetModel model(&ds);
+            rows = model.rowCount();
+            // What a grid paints first: one screen of text.
+            for (int r = 0; r < 40; ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    checksum += model.data(model.index(r, c)).toString().size();
+        }
+        const int n = ds.fieldCount();
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < n; ++c)
+                checksum += ds.rowValue(r, c).isNull() ? 0 : 1;
+        std::printf("%d %lld %ld %ld %lld\n", rows, t.elapsed(), peakKb(), base, checksum);
+        return 0;
+    }
+    std::printf("%d %lld %ld %ld %lld\n", rows, t.elapsed(), peakKb(), base, checksum);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && qstrcmp(argv[1], "--measure") == 0)
+        return measure(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
+
+    const int rows = argc >= 2 ? QString::fromLatin1(argv[1]).toInt() : 100000;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    QElapsedTimer fill;
+    fill.start();
+    if (!fillGuests(file, rows))
+        return 1;
+    std::printf("%d MISAFIR rows (%d columns) written in %lld ms\n", rows, g_columns,
+                fill.elapsed());
+
+    struct Result
+    {
+        double msPerRow = 0, bytesPerRow = 0, ms = 0;
+    };
+    auto run = [&](const char* mode) {
+        Result best;
+        // Best of three: the first run also warms the page cache.
+        for (int i = 0; i < 3; ++i) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--measure"), QString::fromLatin1(mode), file});
+            p.waitForFinished(-1);
+            const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
+            if (p.exitCode() != 0 || f.size() < 4) {
+                std::fprintf(stderr, "%s failed: %s\n", mode, p.readAllStandardError().constData());
+                return best;
+            }
+            const int n = f[0].toInt();
+            const double ms = f[1].toDouble();
+            const double bytes = (f[2].toDouble() - f[3].toDouble()) * 1024.0;
+            if (best.ms == 0 || ms < best.ms)
+                best = {ms / n, bytes / n, ms};
+        }
+        std::printf("%-28s %8.0f ms  %8.2f us/row  %8.0f bytes/row (peak)\n", mode, best.ms,
+                    best.msPerRow * 1000.0, best.bytesPerRow);
+        return best;
+    };
+    const Result plain = run("plain");
+    const Result ds = run("ddset");
+    const Result model = run("model");
+    if (plain.ms > 0) {
+        std::printf("overhead TDDSet / plain loop:        time x%.2f\n", ds.ms / plain.ms);
+        std::printf("overhead TDDSet + model / plain loop: time x%.2f\n", model.ms / plain.ms);
+    }
+    std::printf("memory per row: TDDSet %.0f bytes, with model %.0f bytes, plain loop %.0f "
+                "bytes\n",
+                ds.bytesPerRow, model.bytesPerRow, plain.bytesPerRow);
+    return 0;
+}
