@@ -1,0 +1,249 @@
+#include "Currency.h"
+#include "DataFixture.h"
+#include "IniFile.h"
+#include "ScriptedUi.h"
+#include "SettingsStore.h"
+#include "SetupDatabase.h"
+#include "SqlLiterals.h"
+#include "StartupSequence.h"
+#include "TFSDM.h"
+#include "TestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+bool adminExec(const QString& database, const QStringList& statements, QString* error = nullptr)
+{
+    const auto server = TestDatabases::pgServer();
+    const QString name =
+        QStringLiteral("setupdb_admin_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        db.setDatabaseName(database);
+        ok = db.open();
+        if (!ok && error)
+            *error = db.lastError().text();
+        QSqlQuery q(db);
+        for (const QString& s : statements) {
+            if (!ok)
+                break;
+            ok = q.exec(s);
+            if (!ok && error)
+                *error = q.lastError().text() + QLatin1Char(' ') + s;
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool dropSetupDatabase()
+{
+    return adminExec(QStringLiteral("postgres"),
+                     {QStringLiteral("DROP DATABASE IF EXISTS orvanixsetup WITH (FORCE)")});
+}
+
+QStringList column0(TOrvanixDB* db, const QString& sql)
+{
+    QSqlQuery q = db->newQuery();
+    QStringList out;
+    if (!db->exec(q, sql))
+        return {QStringLiteral("<error> ") + q.lastError().text()};
+    while (q.next())
+        out << q.value(0).toString().trimmed();
+    return out;
+}
+
+class StatementCounter
+{
+public:
+    explicit StatementCounter(TOrvanixDB* db) : m_db(db), m_previous(db->willExecute)
+    {
+        db->willExecute = [this](TOrvanixDB& c, const QString& s) {
+            statements << s;
+            if (m_previous)
+                m_previous(c, s);
+        };
+    }
+    ~StatementCounter() { m_db->willExecute = m_previous; }
+    QStringList statements;
+
+private:
+    TOrvanixDB* m_db;
+    TOrvanixDB::Hook m_previous;
+};
+
+} // namespace
+
+class TstSetupDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createdAndSeededOnce();
+    void refusedCreationIsShown();
+    void desktopDatabaseHasNone();
+    void startupCurrencySteps();
+};
+
+void TstSetupDb::createdAndSeededOnce()
+{
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    QVERIFY(dropSetupDatabase());
+    QDir().mkpath(fx.programFolder() + QStringLiteral("LANG"));
+    QFile script(fx.programFolder() + QStringLiteral("LANG/LANGSENT.sql"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES "
+                 "(7,'FMAIN','Button1','KAYDET')\nGO\n"
+                 "INSERT INTO LANGSENTD (LANGSENTID,LANGCODE,TRANSLATION,CTYPE) VALUES "
+                 "(7,'EN','Save',0)\nGO\n");
+    script.close();
+    TFSDM* fsdm = fx.startSharedModule();
+    {
+        StatementCounter onDb(fsdm->DB);
+        EnsureSetupDatabase();
+        QVERIFY(onDb.statements.contains(
+            QStringLiteral("CREATE DATABASE [ORVANIXSETUP] COLLATE Turkish_CI_AS")));
+    }
+    QCOMPARE(ui.shown.size(), 0);
+    QVERIFY(SetupDatabaseExists());
+    TOrvanixDB* setup = fsdm->DBSetup;
+    QCOMPARE(column0(setup, QStringLiteral("SELECT LANGCODE FROM LANGCODE")),
+             QStringList({"TR", "EN", "DE", "NL", "FR", "RU", "IT", "AR"}));
+    QCOMPARE(column0(setup, QStringLiteral("SELECT LANGNAME FROM LANGCODE WHERE LANGCODE='TR'")),
+             QStringList(QStringLiteral("TURKCE")));
+    QCOMPARE(column0(setup, QStringLiteral("SELECT constraint_name FROM "
+                                           "information_schema.table_constraints WHERE "
+                                           "table_schema = current_schema() AND constraint_type IN "
+                                           "('PRIMARY KEY','UNIQUE') ORDER BY "
+                                           "constraint_name")),
+             QStringList({"ix_langsent", "ix_langsentd", "pk_langcode", "pk_langsent",
+                          "pk_langsentd", "pk_sayaclar"}));
+    QCOMPARE(column0(setup, QStringLiteral("SELECT TRANSLATION FROM LANGSENTD WHERE LANGSENTID=7")),
+             QStringList(QStringLiteral("Save")));
+    QCOMPARE(
+        column0(setup, QStringLiteral("SELECT SIRANO FROM SAYACLAR WHERE TABLENAME='LANGSENT'")),
+        QStringList(QStringLiteral("17")));
+    // LANGSENTD numbers its rows itself.
+    QVERIFY(setup->execCommand(
+        QStringLiteral("INSERT INTO LANGSENTD (LANGSENTID,LANGCODE,TRANSLATION,CTYPE) VALUES "
+                       "(7,'DE','Speichern',0)")));
+
+    // Present now: a second start sends nothing to either connection.
+    {
+        StatementCounter onDb(fsdm->DB);
+        StatementCounter onSetup(fsdm->DBSetup);
+        EnsureSetupDatabase();
+        QCOMPARE(onDb.statements, QStringList());
+        QCOMPARE(onSetup.statements, QStringList());
+    }
+    fx.stopSharedModule();
+    QVERIFY(dropSetupDatabase());
+}
+
+void TstSetupDb::refusedCreationIsShown()
+{
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    QVERIFY(dropSetupDatabase());
+    const QString database =
+        IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
+            .value(QStringLiteral("SQL Server Params"), QStringLiteral("Database Name"));
+    fx.startSharedModule();
+    fx.stopSharedModule();
+    const QString role =
+        QStringLiteral("kjx_nocreatedb_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    QString error;
+    QVERIFY2(adminExec(database,
+                       {QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEDB").arg(role),
+                        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
+                                       "SCHEMA public TO %1")
+                            .arg(role),
+                        QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
+                                       "public TO %1")
+                            .arg(role)},
+                       &error),
+             qPrintable(error));
+    struct DropRole
+    {
+        QString database, role;
+        ~DropRole()
+        {
+            adminExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
+                                 QStringLiteral("DROP ROLE %1").arg(role)});
+        }
+    } dropRole{database, role};
+    IniFile ini(fx.programFolder() + QStringLiteral("Database.Ini"));
+    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Login Name"), role);
+    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Numeric Pswd Encrypted"),
+                 QString());
+    fx.startSharedModule();
+    ui.clear();
+    EnsureSetupDatabase();
+    const QStringList forms = ui.texts(QStringLiteral("form"));
+    QCOMPARE(forms.size(), 1);
+    QVERIFY2(forms.first().startsWith(QStringLiteral("Can not create ORVANIXSETUP Database. ")),
+             qPrintable(forms.first()));
+    QVERIFY(forms.first().contains(QStringLiteral("permission denied")));
+    QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
+    QVERIFY(!SetupDatabaseExists());
+    fx.stopSharedModule();
+}
+
+void TstSetupDb::desktopDatabaseHasNone()
+{
+    DataFixture fx{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    StatementCounter onDb(fsdm->DB);
+    EnsureSetupDatabase();
+    QCOMPARE(onDb.statements, QStringList());
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TstSetupDb::startupCurrencySteps()
+{
+    DataFixture fx{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    RegisterSetupStartupSteps();
+    QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM DOVIZ")));
+    QVERIFY(fsdm->DB->execCommand(
+        QStringLiteral("INSERT INTO DOVIZISL (TARIH,KODU,KUR1,KUR2,KUR3,KUR4) VALUES (") +
+        SqlDateLiteral(SqlEngine::SQLite, QDate::currentDate()) +
+        QStringLiteral(",'EURO',1,2,35.5,4)")));
+    WriteSetting(QStringLiteral("TL"), QStringLiteral("TL Kodu"), QStringLiteral("try"));
+    WriteSetting(QStringLiteral("TL"), QStringLiteral("Ana Para Birimi"), QStringLiteral("EURO"));
+    WriteSetting(QStringLiteral("TL"), QStringLiteral("TL Std Kusurat"), QStringLiteral("3"));
+    Startup() = StartupValues();
+    RunStartupSequence(*fsdm);
+    QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
+    QCOMPARE(Startup().homeCurrencyCode, QStringLiteral("TRY"));
+    QCOMPARE(Startup().mainCurrencyCode, QStringLiteral("EURO"));
+    QCOMPARE(Startup().mainCurrencyRate, 35.5);
+    QCOMPARE(Startup().moneyDecimals, 3);
+    QCOMPARE(column0(fsdm->DB, QStringLiteral("SELECT KODU || '/' || ADI FROM DOVIZ")),
+             QStringList(QStringLiteral("TRY/TURK LIRASI")));
+    StartupSteps() = StartupHooks();
+}
+
+QTEST_GUILESS_MAIN(TstSetupDb)
+#include "tst_setupdb.moc"
