@@ -16,6 +16,7 @@ private slots:
     void callerSearchUsesExpressionIndexes_data();
     void callerSearchUsesExpressionIndexes();
     void addColumnShimRefusesForeignText();
+    void identityLookupKeepsTransaction();
     void shimsInstallOnceUnderConcurrentConnections();
 
 private:
@@ -197,6 +198,29 @@ void TestSqlShims::addColumnShimRefusesForeignText()
     // Views and triggers may not call it: only statements sent directly.
     QVERIFY(!q.exec(QStringLiteral("CREATE VIEW V AS SELECT kjx_add_column('T','C','INTEGER')")) ||
             !q.exec(QStringLiteral("SELECT * FROM V")));
+}
+
+// Asking for the identity of a table that has none, or whose sequence this
+// session has not drawn from, gives -1 and leaves an open transaction usable.
+void TestSqlShims::identityLookupKeepsTransaction()
+{
+    KJX_REQUIRE_PG_OR_SKIP();
+    DialectTestDb& d = *m_pg;
+    QSqlDatabase db = d.db();
+    QSqlQuery q(db);
+    QString error;
+    QVERIFY2(d.exec(q, QStringLiteral("CREATE TABLE IDT (ID int IDENTITY(1,1) NOT NULL, A int)"),
+                    &error),
+             qPrintable(error));
+    QVERIFY2(d.exec(q, QStringLiteral("CREATE TABLE NOIDT (A int)"), &error), qPrintable(error));
+    QVERIFY(db.transaction());
+    QCOMPARE(d.dialect().lastIdentity(db, QStringLiteral("IDT")), qint64(-1));
+    QCOMPARE(d.dialect().lastIdentity(db, QStringLiteral("[dbo].[NOIDT]")), qint64(-1));
+    QCOMPARE(d.dialect().lastIdentity(db, QStringLiteral("NO_SUCH_TABLE")), qint64(-1));
+    QVERIFY2(d.exec(q, QStringLiteral("INSERT INTO IDT (A) VALUES (1)"), &error),
+             qPrintable(error));
+    QCOMPARE(d.dialect().lastIdentity(db, QStringLiteral("IDT")), qint64(1));
+    QVERIFY(db.commit());
 }
 
 // Several programs opening a new PostgreSQL database at once: every one of

@@ -86,12 +86,7 @@ public:
         }
         // The table's own identity sequence, so an INSERT that also drew
         // from another sequence (a trigger) still gives the table's value.
-        q.prepare(QStringLiteral(
-            "SELECT currval(pg_get_serial_sequence(quote_ident(c.relname), a.attname)) "
-            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-            "WHERE c.oid = to_regclass(quote_ident(?)) AND a.attnum > 0 AND NOT a.attisdropped "
-            "AND pg_get_serial_sequence(quote_ident(c.relname), a.attname) IS NOT NULL "
-            "ORDER BY a.attnum LIMIT 1"));
+        q.prepare(QStringLiteral("SELECT kjx_last_identity(?)"));
         q.addBindValue(engineTableName(table, SqlEngine::PostgreSQL));
         if (!q.exec())
             return -1;

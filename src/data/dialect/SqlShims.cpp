@@ -329,6 +329,19 @@ const char* const kPgShims[] = {
     "CREATE OR REPLACE FUNCTION kjx_upper(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL "
     "SAFE AS $$ SELECT upper(translate($1, 'abcçdefgğhıijklmnoöpqrsştuüvwxyz', "
     "'ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZ')) $$",
+    // The identity value this session last drew for a table. The exception
+    // block keeps a table without one (or not yet drawn) from aborting the
+    // caller's transaction.
+    "CREATE OR REPLACE FUNCTION kjx_last_identity(text) RETURNS bigint LANGUAGE plpgsql "
+    "VOLATILE AS $$ DECLARE seq text; BEGIN "
+    "SELECT pg_get_serial_sequence(quote_ident(c.relname), a.attname) INTO seq "
+    "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+    "WHERE c.oid = to_regclass(quote_ident($1)) AND a.attnum > 0 AND NOT a.attisdropped "
+    "AND pg_get_serial_sequence(quote_ident(c.relname), a.attname) IS NOT NULL "
+    "ORDER BY a.attnum LIMIT 1; "
+    "IF seq IS NULL THEN RETURN NULL; END IF; "
+    "RETURN currval(seq); "
+    "EXCEPTION WHEN object_not_in_prerequisite_state THEN RETURN NULL; END $$",
     // SQL Server concatenates text with +; the translator turns + into ||
     // where an operand is certainly text, this covers column + column.
     "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprname = '+' AND oprleft = "
