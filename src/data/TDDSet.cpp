@@ -464,6 +464,8 @@ void TDDSet::open()
     emit rowsReset();
     emit stateChanged();
     runHook(afterOpen);
+    if (m_cur >= 0)
+        runHook(afterScroll);
     emit scrolled();
 }
 
@@ -619,7 +621,9 @@ void TDDSet::learnTableInfo()
         m_keyFields << m_fields.first()->m_name.toUpper();
     for (TField* f : std::as_const(m_fields)) {
         const QString up = f->m_name.toUpper();
-        if (m_identityColumns.contains(up) && !f->m_persistent)
+        // Also for a form's plain integer declaration of the column: the
+        // database numbers it, whatever the form says.
+        if (m_identityColumns.contains(up))
             f->m_autoIncrement = true;
         if (notNull.contains(up) && !m_identityColumns.contains(up) && !f->m_persistent)
             f->m_required = true;

@@ -381,7 +381,30 @@ void TstDDSet::commandTextLifecycle()
     QCOMPARE(ds.field(0)->asInteger(), 10);
     ds.close();
 
+    // A command through the dataset, parameters bound.
+    ds.setParamCheck(true);
+    ds.setCommandText("UPDATE MISAFIR SET AD = :AD WHERE MID = :MID");
+    ds.setParamValue("AD", "O'Neil");
+    ds.setParamValue("MID", 5);
+    ds.execute();
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 5").toString(),
+             QStringLiteral("O'Neil"));
+    ds.setCommandText("UPDATE YOKTABLO SET A = 1");
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.execute());
+    ds.clearParams();
+
+    if (fx.engine() == SqlEngine::PostgreSQL) {
+        // A statement over its time limit is cancelled by the server, and
+        // the limit does not stay on the connection.
+        ds.setCommandTimeout(1);
+        ds.setCommandText("SELECT pg_sleep(5)");
+        QVERIFY_THROWS_EXCEPTION(DataError, ds.open());
+        ds.setCommandTimeout(0);
+        QCOMPARE(scalar(db, "SHOW statement_timeout").toString(), QStringLiteral("0"));
+    }
+
     // An empty text composes again from the properties.
+    ds.setCommandText(QString());
     ds.setETableName("MISAFIR");
     ds.setEFilter("MID = 4");
     ds.open();
@@ -484,6 +507,7 @@ void TstDDSet::identityInsertGivesStoredId()
     ds.addPersistentField("ARAYANNO", QMetaType::QString, 50);
     ds.addPersistentField("ONAYLANDI", QMetaType::Bool);
     ds.open();
+    QVERIFY(ds.fieldByName("ID")->isAutoIncrement());
     const QDateTime when(QDate(2026, 3, 4), QTime(9, 8, 7));
     QList<int> ids;
     for (const char* number : {"05321112233", "02124445566"}) {
