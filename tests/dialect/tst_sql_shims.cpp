@@ -83,6 +83,8 @@ void TestSqlShims::expression_data()
         {"DATEDIFF years", "DATEDIFF(yy, '2023-12-31', '2024-01-01')", 1},
         {"DATEDIFF hours", "DATEDIFF(hh, '2024-01-01 10:59:59', '2024-01-01 11:00:00')", 1},
         {"DATEDIFF minutes", "DATEDIFF(mi, '2024-01-01 10:00:59', '2024-01-01 10:01:00')", 1},
+        {"DATEDIFF quarters", "DATEDIFF(q, '2023-12-31', '2024-04-01')", 2},
+        {"DATEDIFF weeks from Saturday to Sunday", "DATEDIFF(wk, '2024-01-06', '2024-01-07')", 1},
         {"DATEDIFF Access form", "DATEDIFF(\"d\", '2024-01-01', '2024-01-11')", 10},
         {"CONVERT time style 8",
          "CONVERT(NVARCHAR(10), CAST('2024-05-06 07:08:09' AS DATETIME), 8)", "07:08:09"},

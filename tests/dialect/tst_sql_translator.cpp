@@ -172,6 +172,8 @@ void TestSqlTranslator::translates()
     QCOMPARE(translateTsql(tsql, SqlEngine(engine)), expected);
 }
 
+// What the translator cannot read or has nothing to do with comes back as
+// it was, on both engines, so the database reports its own error.
 void TestSqlTranslator::passesUnchanged_data()
 {
     QTest::addColumn<QString>("tsql");
@@ -192,11 +194,7 @@ void TestSqlTranslator::passesUnchanged()
 {
     QFETCH(QString, tsql);
     QCOMPARE(translateTsql(tsql, SqlEngine::SQLite), tsql);
-    if (!tsql.contains(QLatin1Char('[')) || tsql.contains(QLatin1String("'abc")) ||
-        tsql.contains(QLatin1String("[abc")) || tsql.contains(QLatin1String("A,0")) ||
-        tsql.contains(QLatin1String("A)")) || tsql.contains(QLatin1String("/*")) ||
-        tsql.startsWith(QLatin1String("IF")))
-        QCOMPARE(translateTsql(tsql, SqlEngine::PostgreSQL), tsql);
+    QCOMPARE(translateTsql(tsql, SqlEngine::PostgreSQL), tsql);
 }
 
 void TestSqlTranslator::keepsLiteralsByteIdentical_data()

@@ -296,34 +296,26 @@ const char* const kPgShims[] = {
     "greatest($3, 1) - 1 END $$",
     "CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp LANGUAGE sql STABLE "
     "AS $$ SELECT date_trunc('second', localtimestamp) $$",
-    // Boundaries crossed, as SQL Server counts them.
+    // Boundaries crossed, as SQL Server counts them; NULL for a date part it
+    // does not know.
     "CREATE OR REPLACE FUNCTION datediff(text, timestamp, timestamp) RETURNS integer "
-    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT (CASE lower($1) "
-    "WHEN 'year' THEN extract(year FROM $3) - extract(year FROM $2) "
-    "WHEN 'yy' THEN extract(year FROM $3) - extract(year FROM $2) "
-    "WHEN 'yyyy' THEN extract(year FROM $3) - extract(year FROM $2) "
-    "WHEN 'month' THEN (extract(year FROM $3) * 12 + extract(month FROM $3)) - "
-    "(extract(year FROM $2) * 12 + extract(month FROM $2)) "
-    "WHEN 'mm' THEN (extract(year FROM $3) * 12 + extract(month FROM $3)) - "
-    "(extract(year FROM $2) * 12 + extract(month FROM $2)) "
-    "WHEN 'm' THEN (extract(year FROM $3) * 12 + extract(month FROM $3)) - "
-    "(extract(year FROM $2) * 12 + extract(month FROM $2)) "
-    "WHEN 'week' THEN ((CAST($3 AS date) - CAST(extract(dow FROM $3) AS integer)) - "
-    "(CAST($2 AS date) - CAST(extract(dow FROM $2) AS integer))) / 7 "
-    "WHEN 'wk' THEN ((CAST($3 AS date) - CAST(extract(dow FROM $3) AS integer)) - "
-    "(CAST($2 AS date) - CAST(extract(dow FROM $2) AS integer))) / 7 "
-    "WHEN 'ww' THEN ((CAST($3 AS date) - CAST(extract(dow FROM $3) AS integer)) - "
-    "(CAST($2 AS date) - CAST(extract(dow FROM $2) AS integer))) / 7 "
-    "WHEN 'hour' THEN extract(epoch FROM date_trunc('hour', $3) - date_trunc('hour', $2)) / 3600 "
-    "WHEN 'hh' THEN extract(epoch FROM date_trunc('hour', $3) - date_trunc('hour', $2)) / 3600 "
-    "WHEN 'minute' THEN extract(epoch FROM date_trunc('minute', $3) - date_trunc('minute', $2)) "
-    "/ 60 "
-    "WHEN 'mi' THEN extract(epoch FROM date_trunc('minute', $3) - date_trunc('minute', $2)) / 60 "
-    "WHEN 'n' THEN extract(epoch FROM date_trunc('minute', $3) - date_trunc('minute', $2)) / 60 "
-    "WHEN 'second' THEN extract(epoch FROM date_trunc('second', $3) - date_trunc('second', $2)) "
-    "WHEN 'ss' THEN extract(epoch FROM date_trunc('second', $3) - date_trunc('second', $2)) "
-    "WHEN 's' THEN extract(epoch FROM date_trunc('second', $3) - date_trunc('second', $2)) "
-    "ELSE CAST($3 AS date) - CAST($2 AS date) END)::integer $$",
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CAST(CASE "
+    "WHEN lower($1) IN ('year', 'yy', 'yyyy') THEN extract(year FROM $3) - extract(year FROM $2) "
+    "WHEN lower($1) IN ('quarter', 'qq', 'q') THEN (extract(year FROM $3) * 4 + "
+    "extract(quarter FROM $3)) - (extract(year FROM $2) * 4 + extract(quarter FROM $2)) "
+    "WHEN lower($1) IN ('month', 'mm', 'm') THEN (extract(year FROM $3) * 12 + "
+    "extract(month FROM $3)) - (extract(year FROM $2) * 12 + extract(month FROM $2)) "
+    "WHEN lower($1) IN ('day', 'dd', 'd', 'dayofyear', 'dy', 'y') THEN "
+    "CAST($3 AS date) - CAST($2 AS date) "
+    "WHEN lower($1) IN ('week', 'wk', 'ww') THEN ((CAST($3 AS date) - "
+    "CAST(extract(dow FROM $3) AS integer)) - (CAST($2 AS date) - "
+    "CAST(extract(dow FROM $2) AS integer))) / 7 "
+    "WHEN lower($1) IN ('hour', 'hh') THEN extract(epoch FROM date_trunc('hour', $3) - "
+    "date_trunc('hour', $2)) / 3600 "
+    "WHEN lower($1) IN ('minute', 'mi', 'n') THEN extract(epoch FROM date_trunc('minute', $3) - "
+    "date_trunc('minute', $2)) / 60 "
+    "WHEN lower($1) IN ('second', 'ss', 's') THEN extract(epoch FROM date_trunc('second', $3) - "
+    "date_trunc('second', $2)) END AS integer) $$",
     // Turkish letters spelled out so the result does not depend on the
     // database's locale; upper() then handles the rest.
     "CREATE OR REPLACE FUNCTION kjx_upper(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL "
