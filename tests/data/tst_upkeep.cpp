@@ -179,6 +179,7 @@ class TstUpkeep : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void desktopDatabaseRunsNoUpkeep();
     void firstStartCreatesSecondStartRunsNoDdl();
     void ensureColumn_data();
@@ -193,6 +194,9 @@ private slots:
     void startupSequenceReadsOptions();
     void startupErrorSkipsRemainingSteps();
     void smallRoutines();
+
+private:
+    std::unique_ptr<DataFixture> m_columnFixture;
 };
 
 void TstUpkeep::desktopDatabaseRunsNoUpkeep()
@@ -295,7 +299,7 @@ void TstUpkeep::ensureColumn_data()
                              << "NOTLAR" << false << true << false;
     QTest::newRow("no table, quiet") << "YOKTABLO"
                                      << "NOTLAR" << false << false << false;
-    QTest::newRow("no table, loud") << "YOKTABLO"
+    QTest::newRow("no table, loud") << "YOKTABLO2"
                                     << "NOTLAR" << true << false << true;
 }
 
@@ -306,10 +310,13 @@ void TstUpkeep::ensureColumn()
     QFETCH(bool, loud);
     QFETCH(bool, columnAfter);
     QFETCH(bool, errorShown);
-    DataFixture fx{SqlEngine::PostgreSQL};
+    // One database serves every row (each row touches its own marker).
+    if (!m_columnFixture)
+        m_columnFixture = std::make_unique<DataFixture>(SqlEngine::PostgreSQL);
+    DataFixture& fx = *m_columnFixture;
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
-    TFSDM* fsdm = fx.startSharedModule();
+    TFSDM* fsdm = FSDM ? FSDM : fx.startSharedModule();
     WriteMachineSetting(QStringLiteral("Database Islemleri"),
                         QStringLiteral("Teknik Hata Mesajlarini Uyar"),
                         loud ? QStringLiteral("1") : QStringLiteral("0"));
@@ -320,6 +327,13 @@ void TstUpkeep::ensureColumn()
     QCOMPARE(storedSetting(fsdm, QStringLiteral("Guncelleme YeniAlanlar"),
                            table + QLatin1Char(' ') + column + QStringLiteral(" Eklendi")),
              QStringLiteral("1"));
+}
+
+void TstUpkeep::init()
+{
+    // The rows of ensureColumn share one database; nothing else may see it.
+    if (qstrcmp(QTest::currentTestFunction(), "ensureColumn") != 0)
+        m_columnFixture.reset();
 }
 
 void TstUpkeep::failedEnsureTableIsNotRetried()
