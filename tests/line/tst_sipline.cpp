@@ -45,6 +45,7 @@ private slots:
     void offeredCallRingsAndIsCancelled();
     void onlyAllowedPeersOfferCalls_data();
     void onlyAllowedPeersOfferCalls();
+    void modalHandlerKeepsLineServed();
     void burstLosesNoCall();
     void malformedRequestsMakeNoCall();
     void monitorOnlyLineDoesNotRing();
@@ -248,6 +249,28 @@ void TestSipLine::onlyAllowedPeersOfferCalls()
         QTest::qWait(50);
         QCOMPARE(m_log->entries, QStringList());
     }
+}
+
+void TestSipLine::modalHandlerKeepsLineServed()
+{
+    // The window may show a modal box from a line event; the line must go on
+    // answering the exchange and reporting events meanwhile.
+    openLine();
+    bool endedInsideBox = false;
+    bool boxShown = false;
+    connect(m_line.get(), &TelephoneLine::callerId, this, [&](TelephoneCall*) {
+        boxShown = true;
+        QEventLoop box;
+        connect(m_line.get(), &TelephoneLine::callDeallocate, &box, &QEventLoop::quit);
+        QTimer::singleShot(10000, &box, &QEventLoop::quit);
+        box.exec();
+        endedInsideBox = m_log->entries.endsWith(QStringLiteral("deallocate"));
+    });
+    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"),
+                     {QStringLiteral("sip:905321234567@127.0.0.1;Subject: modal")}, 1),
+             0);
+    QTRY_VERIFY(boxShown);
+    QVERIFY(endedInsideBox);
 }
 
 void TestSipLine::burstLosesNoCall()

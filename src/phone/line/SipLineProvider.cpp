@@ -43,9 +43,7 @@ void initSofiaOnce()
 
 QString numberOf(const url_t* url)
 {
-    if (!url)
-        return {};
-    if (!url->url_user)
+    if (!url || !url->url_user)
         return {};
     // ";phone-context=..." and other user parameters are not part of the number.
     QString number = QUrl::fromPercentEncoding(QByteArray(url->url_user).split(';').first());
@@ -72,9 +70,6 @@ bool qtRunsGlib()
     const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
 }
-
-void onNuaEvent(nua_event_t event, int status, char const* phrase, nua_t* nua, nua_magic_t* magic,
-                nua_handle_t* nh, nua_hmagic_t* hmagic, sip_t const* sip, tagi_t tags[]);
 
 } // namespace
 
