@@ -245,6 +245,11 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
             QStringLiteral("ALTER TABLE [dbo].[OTEL] WITH NOCHECK ADD CONSTRAINT [PK_OTEL] PRIMARY "
                            "KEY  CLUSTERED \t( [OTEL] )  ON [PRIMARY] ,\tCONSTRAINT [IX_OTEL] "
                            "UNIQUE  NONCLUSTERED \t(\t\t[OTEL] \t)  ON [PRIMARY] ")));
+        QVERIFY(rec.statements.contains(QStringLiteral(" DROP VIEW LOGLISTESI")));
+        QVERIFY(rec.statements.contains(
+            QStringLiteral(" CREATE VIEW LOGLISTESI AS \r\n SELECT LOGID,TARIH,SAAT,[USER] AS "
+                           "KULLANICI,ISLEM,[TABLE] AS TABLOADI,ICERIK1,KAYITNO,DEGISIKLIK FROM "
+                           "[LOG] ")));
         QVERIFY(rec.statements.contains(
             QStringLiteral("IF NOT EXISTS (SELECT * FROM SYSCOLUMNS INNER JOIN SYSOBJECTS ON "
                            "SYSOBJECTS.id = SYSCOLUMNS.id  WHERE SYSCOLUMNS.NAME = 'KISISAYI' AND "
