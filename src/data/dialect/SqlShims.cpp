@@ -139,51 +139,159 @@ QDateTime valueDateTime(sqlite3_value* v)
         reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
 }
 
-// DATEDIFF(unit, a, b): the number of unit boundaries crossed from a to b.
-void sqlDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
+// SQL Server's date parts and their abbreviations.
+enum class DatePart
 {
-    for (int i = 0; i < 3; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
-            return sqlite3_result_null(ctx);
+    Unknown,
+    Year,
+    Quarter,
+    Month,
+    Day,
+    Week,
+    Hour,
+    Minute,
+    Second
+};
+
+DatePart datePart(sqlite3_value* v)
+{
     const QString unit =
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toLower();
-    const QDateTime a = valueDateTime(argv[1]), b = valueDateTime(argv[2]);
-    if (!a.isValid() || !b.isValid())
-        return sqlite3_result_null(ctx);
-    // Naive local texts: compare as UTC so no daylight-saving shift enters.
-    const QDateTime ua(a.date(), a.time(), Qt::UTC), ub(b.date(), b.time(), Qt::UTC);
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))).toLower();
     auto in = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
             if (unit == QLatin1String(n))
                 return true;
         return false;
     };
+    if (in({"year", "yy", "yyyy"}))
+        return DatePart::Year;
+    if (in({"quarter", "qq", "q"}))
+        return DatePart::Quarter;
+    if (in({"month", "mm", "m"}))
+        return DatePart::Month;
+    if (in({"day", "dd", "d", "dayofyear", "dy", "y"}))
+        return DatePart::Day;
+    if (in({"week", "wk", "ww"}))
+        return DatePart::Week;
+    if (in({"hour", "hh"}))
+        return DatePart::Hour;
+    if (in({"minute", "mi", "n"}))
+        return DatePart::Minute;
+    if (in({"second", "ss", "s"}))
+        return DatePart::Second;
+    return DatePart::Unknown;
+}
+
+bool anyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+// DATEADD(unit, n, date): the canonical text of the moved date.
+void sqlDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    const QDateTime d = valueDateTime(argv[2]);
+    if (!d.isValid())
+        return sqlite3_result_null(ctx);
+    // Naive local times: moved as UTC so no daylight-saving shift enters.
+    const QDateTime u(d.date(), d.time(), Qt::UTC);
+    QDateTime r;
+    switch (datePart(argv[0])) {
+    case DatePart::Year:
+        r = u.addYears(int(n));
+        break;
+    case DatePart::Quarter:
+        r = u.addMonths(int(n * 3));
+        break;
+    case DatePart::Month:
+        r = u.addMonths(int(n));
+        break;
+    case DatePart::Day:
+        r = u.addDays(n);
+        break;
+    case DatePart::Week:
+        r = u.addDays(n * 7);
+        break;
+    case DatePart::Hour:
+        r = u.addSecs(n * 3600);
+        break;
+    case DatePart::Minute:
+        r = u.addSecs(n * 60);
+        break;
+    case DatePart::Second:
+        r = u.addSecs(n);
+        break;
+    case DatePart::Unknown:
+        return sqlite3_result_error(ctx, "DATEADD: unsupported date part", -1);
+    }
+    const QByteArray t = r.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+// YEAR(d), MONTH(d), DAY(d).
+template <int Part> void sqlDatePiece(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QDateTime d = valueDateTime(argv[0]);
+    if (!d.isValid())
+        return sqlite3_result_null(ctx);
+    const QDate day = d.date();
+    sqlite3_result_int(ctx, Part == 0 ? day.year() : Part == 1 ? day.month() : day.day());
+}
+
+// DATEDIFF(unit, a, b): the number of unit boundaries crossed from a to b.
+void sqlDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QDateTime a = valueDateTime(argv[1]), b = valueDateTime(argv[2]);
+    if (!a.isValid() || !b.isValid())
+        return sqlite3_result_null(ctx);
+    // Naive local texts: compare as UTC so no daylight-saving shift enters.
+    const QDateTime ua(a.date(), a.time(), Qt::UTC), ub(b.date(), b.time(), Qt::UTC);
     auto floorDiv = [](qint64 x, qint64 d) { return x >= 0 ? x / d : -((-x + d - 1) / d); };
     const qint64 secsA = ua.toSecsSinceEpoch(), secsB = ub.toSecsSinceEpoch();
-    qint64 r;
-    if (in({"year", "yy", "yyyy"}))
+    qint64 r = 0;
+    switch (datePart(argv[0])) {
+    case DatePart::Year:
         r = b.date().year() - a.date().year();
-    else if (in({"quarter", "qq", "q"}))
+        break;
+    case DatePart::Quarter:
         r = (b.date().year() * 4 + (b.date().month() - 1) / 3) -
             (a.date().year() * 4 + (a.date().month() - 1) / 3);
-    else if (in({"month", "mm", "m"}))
+        break;
+    case DatePart::Month:
         r = (b.date().year() * 12 + b.date().month()) - (a.date().year() * 12 + a.date().month());
-    else if (in({"day", "dd", "d", "dayofyear", "dy", "y"}))
+        break;
+    case DatePart::Day:
         r = a.date().daysTo(b.date());
-    else if (in({"week", "wk", "ww"}))
+        break;
+    case DatePart::Week:
         // Weeks start on Sunday, as with SQL Server's default DATEFIRST 7.
         r = floorDiv(a.date()
                          .addDays(-(a.date().dayOfWeek() % 7))
                          .daysTo(b.date().addDays(-(b.date().dayOfWeek() % 7))),
                      7);
-    else if (in({"hour", "hh"}))
+        break;
+    case DatePart::Hour:
         r = floorDiv(secsB, 3600) - floorDiv(secsA, 3600);
-    else if (in({"minute", "mi", "n"}))
+        break;
+    case DatePart::Minute:
         r = floorDiv(secsB, 60) - floorDiv(secsA, 60);
-    else if (in({"second", "ss", "s"}))
+        break;
+    case DatePart::Second:
         r = secsB - secsA;
-    else
+        break;
+    case DatePart::Unknown:
         return sqlite3_result_error(ctx, "DATEDIFF: unsupported date part", -1);
+    }
     sqlite3_result_int64(ctx, r);
 }
 
@@ -268,6 +376,10 @@ bool installSqliteShims(sqlite3* db, QString* error)
         {"CHARINDEX", 3, pure, sqlCharIndex},
         {"upper", 1, pure, sqlUpper},
         {"DATEDIFF", 3, pure, sqlDateDiff},
+        {"DATEADD", 3, pure, sqlDateAdd},
+        {"YEAR", 1, pure, sqlDatePiece<0>},
+        {"MONTH", 1, pure, sqlDatePiece<1>},
+        {"DAY", 1, pure, sqlDatePiece<2>},
         {kSqliteAddColumnFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, sqlAddColumn},
     };
     for (const Fn& f : fns) {
@@ -316,6 +428,22 @@ const char* const kPgShims[] = {
     "date_trunc('minute', $2)) / 60 "
     "WHEN lower($1) IN ('second', 'ss', 's') THEN extract(epoch FROM date_trunc('second', $3) - "
     "date_trunc('second', $2)) END AS integer) $$",
+    "CREATE OR REPLACE FUNCTION dateadd(text, integer, timestamp) RETURNS timestamp "
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $3 + CASE "
+    "WHEN lower($1) IN ('year', 'yy', 'yyyy') THEN make_interval(years => $2) "
+    "WHEN lower($1) IN ('quarter', 'qq', 'q') THEN make_interval(months => 3 * $2) "
+    "WHEN lower($1) IN ('month', 'mm', 'm') THEN make_interval(months => $2) "
+    "WHEN lower($1) IN ('day', 'dd', 'd', 'dayofyear', 'dy', 'y') THEN make_interval(days => $2) "
+    "WHEN lower($1) IN ('week', 'wk', 'ww') THEN make_interval(weeks => $2) "
+    "WHEN lower($1) IN ('hour', 'hh') THEN make_interval(hours => $2) "
+    "WHEN lower($1) IN ('minute', 'mi', 'n') THEN make_interval(mins => $2) "
+    "WHEN lower($1) IN ('second', 'ss', 's') THEN make_interval(secs => $2) END $$",
+    "CREATE OR REPLACE FUNCTION year(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CAST(extract(year FROM $1) AS integer) $$",
+    "CREATE OR REPLACE FUNCTION month(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CAST(extract(month FROM $1) AS integer) $$",
+    "CREATE OR REPLACE FUNCTION day(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CAST(extract(day FROM $1) AS integer) $$",
     // Turkish letters spelled out so the result does not depend on the
     // database's locale; upper() then handles the rest.
     "CREATE OR REPLACE FUNCTION kjx_upper(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL "

@@ -570,7 +570,7 @@ void Translator::applyLocal()
                 set(i, QLatin1String(kSqliteLeftFunction));
             } else if (call && pg && is(i, "UPPER")) {
                 set(i, QStringLiteral("kjx_upper"));
-            } else if (call && is(i, "DATEDIFF")) {
+            } else if (call && (is(i, "DATEDIFF") || is(i, "DATEADD"))) {
                 const int unit = next(nx);
                 if (unit >= 0 && (m_t[unit].kind == K::Word || m_t[unit].kind == K::DQuote))
                     set(unit, QuoteSql(name(unit).toLower()));
