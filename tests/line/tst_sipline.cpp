@@ -46,6 +46,7 @@ private slots:
     void onlyAllowedPeersOfferCalls_data();
     void onlyAllowedPeersOfferCalls();
     void modalHandlerKeepsLineServed();
+    void callOverTcp();
     void burstLosesNoCall();
     void malformedRequestsMakeNoCall();
     void monitorOnlyLineDoesNotRing();
@@ -58,7 +59,7 @@ private:
     // Runs sipp against the line with these injection rows and waits for it,
     // turning the event loop meanwhile. Returns sipp's exit code.
     int runSipp(const QString& scenarioName, const QStringList& rows, int calls, int rate = 10,
-                int recvTimeoutMs = 5000);
+                const QStringList& extraArguments = {});
 
     std::unique_ptr<TelephoneLine> m_line;
     std::unique_ptr<LineEventLog> m_log;
@@ -116,7 +117,7 @@ void TestSipLine::openLine(bool owner, const QString& parameters)
 }
 
 int TestSipLine::runSipp(const QString& scenarioName, const QStringList& rows, int calls, int rate,
-                         int recvTimeoutMs)
+                         const QStringList& extraArguments)
 {
     QFile injection(m_dir.filePath(QStringLiteral("fields.csv")));
     if (!injection.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -129,7 +130,7 @@ int TestSipLine::runSipp(const QString& scenarioName, const QStringList& rows, i
     QProcess sipp;
     sipp.setWorkingDirectory(m_dir.path());
     sipp.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments = {
+    QStringList arguments = {
         QStringLiteral("127.0.0.1:%1").arg(m_port),
         QStringLiteral("-sf"),
         scenario(scenarioName),
@@ -151,13 +152,14 @@ int TestSipLine::runSipp(const QString& scenarioName, const QStringList& rows, i
         QString::number(rate),
         QStringLiteral("-l"),
         QString::number(calls),
-        QStringLiteral("-recv_timeout"),
-        QString::number(recvTimeoutMs),
         QStringLiteral("-timeout"),
         QStringLiteral("30"),
         QStringLiteral("-timeout_error"),
         QStringLiteral("-nostdin"),
     };
+    if (!extraArguments.contains(QStringLiteral("-recv_timeout")))
+        arguments << QStringLiteral("-recv_timeout") << QStringLiteral("5000");
+    arguments += extraArguments;
     sipp.start(Sipp, arguments);
     if (!sipp.waitForStarted())
         return -101;
@@ -273,6 +275,18 @@ void TestSipLine::modalHandlerKeepsLineServed()
     QVERIFY(endedInsideBox);
 }
 
+void TestSipLine::callOverTcp()
+{
+    // Exchanges that fork over TCP reach the same listener.
+    openLine();
+    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"),
+                     {QStringLiteral("sip:905321234567@127.0.0.1;Subject: tcp")}, 1, 10,
+                     {QStringLiteral("-t"), QStringLiteral("t1")}),
+             0);
+    QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
+    QCOMPARE(m_log->entries.first(), QStringLiteral("state 2 905321234567"));
+}
+
 void TestSipLine::burstLosesNoCall()
 {
     openLine();
@@ -321,9 +335,9 @@ void TestSipLine::monitorOnlyLineDoesNotRing()
     openLine(false);
     QVERIFY(!m_line->ownsCalls());
     // Nobody lets the call ring, so sipp waits in vain for 180 and fails.
-    const int code =
-        runSipp(QStringLiteral("invite_cancel.xml"),
-                {QStringLiteral("sip:905321234567@127.0.0.1;Subject: monitor")}, 1, 10, 1000);
+    const int code = runSipp(QStringLiteral("invite_cancel.xml"),
+                             {QStringLiteral("sip:905321234567@127.0.0.1;Subject: monitor")}, 1, 10,
+                             {QStringLiteral("-recv_timeout"), QStringLiteral("1000")});
     QVERIFY(code != 0);
     QCOMPARE(m_log->entries.value(0), QStringLiteral("state 2 905321234567"));
     QCOMPARE(m_log->entries.value(2), QStringLiteral("callerId 905321234567"));
