@@ -154,6 +154,8 @@ void TestSqlTranslator::translates_data()
         << "if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[V]') and "
            "OBJECTPROPERTY(id, N'IsView') = 1) drop view [dbo].[V]"
         << " drop view IF EXISTS [V]";
+    QTest::newRow("Jet ADD COLUMN") << lite << "ALTER TABLE [USER] ADD COLUMN MODUL1 SMALLINT"
+                                    << "ALTER TABLE [USER] ADD COLUMN MODUL1 INTEGER";
     QTest::newRow("NOLOCK hint") << lite << "SELECT * FROM MISAFIR WITH (NOLOCK) WHERE MID=1"
                                  << "SELECT * FROM MISAFIR  WHERE MID=1";
     QTest::newRow("pg expression index")

@@ -83,7 +83,8 @@ QString lastNamePart(const QString& text)
     if (t.endsWith(QLatin1Char('"'))) {
         const int open = t.lastIndexOf(QLatin1Char('"'), t.size() - 2);
         if (open >= 0)
-            return t.mid(open + 1, t.size() - open - 2);
+            return t.mid(open + 1, t.size() - open - 2)
+                .replace(QLatin1String("\"\""), QLatin1String("\""));
     }
     const int dot = t.lastIndexOf(QLatin1Char('.'));
     return dot >= 0 ? t.mid(dot + 1) : t;
@@ -744,12 +745,12 @@ void Translator::splitTopLevel(int open, std::vector<std::pair<int, int>>* parts
 void Translator::translateColumn(int a, int b, QString* identityColumn)
 {
     const bool pg = m_e == SqlEngine::PostgreSQL;
-    const int nameTok = next(a - 1, b);
+    int nameTok = next(a - 1, b);
+    if (is(nameTok, "COLUMN")) // Jet's ADD COLUMN
+        nameTok = next(nameTok, b);
     if (nameTok < 0)
         return;
-    int typeTok = next(nameTok, b);
-    if (is(typeTok, "COLUMN")) // Jet's ADD COLUMN
-        typeTok = next(typeTok, b);
+    const int typeTok = next(nameTok, b);
     if (typeTok < 0 || !(m_t[typeTok].kind == K::Word || m_t[typeTok].kind == K::Bracket))
         return;
     int after = next(typeTok, b);
