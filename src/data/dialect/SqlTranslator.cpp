@@ -313,7 +313,13 @@ private:
     int operandAfter(int plus) const;
     int operandBefore(int plus) const;
     bool stringy(int a, int b) const;
-    void splitTopLevel(int open, std::vector<std::pair<int, int>>* parts) const;
+    // Comma-separated items [from, to) at the level inside `parent` (-1:
+    // the statement's own level), as [begin, end) token ranges.
+    std::vector<std::pair<int, int>> items(int from, int to, int parent) const;
+    std::vector<std::pair<int, int>> inside(int open) const
+    {
+        return items(open + 1, m_match[open], open);
+    }
 
     const QString& m_s;
     SqlEngine m_e;
@@ -611,11 +617,11 @@ std::optional<QString> Translator::guard()
     const QString query = m_s.mid(m_t[open + 1].pos, m_t[close].pos - m_t[open + 1].pos);
     QString rest = m_s.mid(m_t[close + 1].pos);
 
+    Options o;
+    o.depth = m_o.depth + 1;
     if (m_e == SqlEngine::PostgreSQL) {
-        Options nested;
-        nested.depth = m_o.depth + 1;
-        const QString cond = Translator(query, m_e, nested).run();
-        QString body = Translator(rest, m_e, nested).run().trimmed();
+        const QString cond = Translator(query, m_e, o).run();
+        QString body = Translator(rest, m_e, o).run().trimmed();
         while (body.endsWith(QLatin1Char(';')))
             body.chop(1);
         QString tag = QStringLiteral("$kjx$");
@@ -636,20 +642,14 @@ std::optional<QString> Translator::guard()
         return std::nullopt;
     const int r1 = r.next(-1), r2 = r.next(r1);
     if (objectGuard && negated && r.is(r1, "CREATE") && (r.is(r2, "TABLE") || r.is(r2, "VIEW"))) {
-        Options o;
-        o.depth = m_o.depth + 1;
         o.ifNotExists = true;
         return Translator(rest, m_e, o).run();
     }
     if (objectGuard && !negated && r.is(r1, "DROP") && (r.is(r2, "TABLE") || r.is(r2, "VIEW"))) {
-        Options o;
-        o.depth = m_o.depth + 1;
         o.ifExists = true;
         return Translator(rest, m_e, o).run();
     }
     if (columnGuard && negated && r.is(r1, "ALTER") && r.is(r2, "TABLE")) {
-        Options o;
-        o.depth = m_o.depth + 1;
         Translator alter(rest, m_e, o);
         alter.run();
         if (!alter.addedColumn)
@@ -728,16 +728,17 @@ std::optional<QString> Translator::catalogSelect()
         .arg(QuoteSql(*table), QuoteSql(*column));
 }
 
-void Translator::splitTopLevel(int open, std::vector<std::pair<int, int>>* parts) const
+std::vector<std::pair<int, int>> Translator::items(int from, int to, int parent) const
 {
-    const int close = m_match[open];
-    int start = open + 1;
-    for (int i = open + 1; i <= close; ++i) {
-        if (i == close || (punct(i, ',') && m_parent[i] == open && !m_t[i].dead)) {
-            parts->push_back({start, i});
+    std::vector<std::pair<int, int>> parts;
+    int start = from;
+    for (int i = from; i <= to; ++i) {
+        if (i == to || (punct(i, ',') && m_parent[i] == parent && !m_t[i].dead)) {
+            parts.push_back({start, i});
             start = i + 1;
         }
     }
+    return parts;
 }
 
 // One column definition [a, b): name, type, options. Sets `identityColumn`
@@ -856,8 +857,7 @@ bool Translator::createTable()
     if (open < 0)
         return false;
     const int close = m_match[open];
-    std::vector<std::pair<int, int>> parts;
-    splitTopLevel(open, &parts);
+    const auto parts = inside(open);
     QString identity;
     std::vector<std::pair<int, int>> constraints;
     for (const auto& [a, b] : parts) {
@@ -935,29 +935,21 @@ bool Translator::alterTable()
     if (first < 0)
         return false;
     const int end = int(m_t.size());
-    // Items separated by commas at the statement's own level.
-    std::vector<std::pair<int, int>> items;
-    int start = k + 1;
-    for (int i = k + 1; i <= end; ++i) {
-        if (i == end || (punct(i, ',') && m_parent[i] == -1 && !m_t[i].dead)) {
-            items.push_back({start, i});
-            start = i + 1;
-        }
-    }
+    const auto added = items(k + 1, end, -1);
     const bool constraintAdd = is(first, "CONSTRAINT") || is(first, "PRIMARY") ||
                                is(first, "UNIQUE") || is(first, "FOREIGN") || is(first, "CHECK");
     if (constraintAdd) {
-        for (const auto& [a, b] : items)
+        for (const auto& [a, b] : added)
             cleanConstraint(a, b);
         if (pg) {
-            for (size_t j = 1; j < items.size(); ++j)
-                set(items[j].first - 1, QStringLiteral(", ADD"));
+            for (size_t j = 1; j < added.size(); ++j)
+                set(added[j].first - 1, QStringLiteral(", ADD"));
             return true;
         }
         // SQLite cannot add keys to a table: a unique index serves the same
         // purpose, once for all keys of the statement on the same columns.
         QString indexName, columns;
-        for (const auto& [a, b] : items) {
+        for (const auto& [a, b] : added) {
             const int f = next(a - 1, b);
             QString nm;
             int i = f;
@@ -987,17 +979,17 @@ bool Translator::alterTable()
         m_replacement = sql;
         return true;
     }
-    for (size_t j = 0; j < items.size(); ++j) {
-        const auto [a, b] = items[j];
+    for (size_t j = 0; j < added.size(); ++j) {
+        const auto [a, b] = added[j];
         translateColumn(a, b, nullptr);
         if (j > 0 && pg)
             set(a - 1, QStringLiteral(", ADD"));
     }
     const int col = is(first, "COLUMN") ? next(first) : first;
-    if (items.size() == 1 && isName(col)) {
+    if (added.size() == 1 && isName(col)) {
         const int defStart = col + 1;
         addedColumn = AddedColumn{lastNamePart(outText(nameTok, nameTok + 1)), name(col),
-                                  outText(defStart, items[0].second).trimmed()};
+                                  outText(defStart, added[0].second).trimmed()};
     }
     return true;
 }
@@ -1054,8 +1046,7 @@ void Translator::expressionIndex()
         open = next(next(open));
     if (!punct(open, '('))
         return;
-    std::vector<std::pair<int, int>> parts;
-    splitTopLevel(open, &parts);
+    const auto parts = inside(open);
     for (const auto& [a, b] : parts) {
         const int f = next(a - 1, b);
         if (f >= 0 && m_t[f].kind == K::Word && punct(next(f, b), '(')) {
@@ -1309,8 +1300,7 @@ void Translator::convertsAndCasts()
             }
             continue;
         }
-        std::vector<std::pair<int, int>> parts;
-        splitTopLevel(open, &parts);
+        const auto parts = inside(open);
         if (parts.size() < 2 || parts.size() > 3)
             continue;
         const int typeTok = next(parts[0].first - 1, parts[0].second);
