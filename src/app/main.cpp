@@ -4,9 +4,11 @@
 #include "ProgramSetup.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
+#include "SimCallChannel.h"
 #include "TFDM.h"
 #include "TFMain.h"
 #include "TFSDM.h"
+#include "TelephoneLine.h"
 #include "WidgetUiServices.h"
 
 #include <QCommandLineParser>
@@ -34,6 +36,18 @@ int storePassword()
     return 0;
 }
 
+// The line's providers, from the installation's settings (they are needed
+// before the database is open).
+LineConfig lineConfigFromSettings()
+{
+    LineConfig config;
+    config.simEnabled = ReadDatabaseIni(QStringLiteral("Tapi"), QStringLiteral("Simulasyon Hatti"),
+                                        QStringLiteral("1")) == QLatin1String("1");
+    config.sipBindings = LineConfig::splitSipBindings(
+        ReadDatabaseIni(QStringLiteral("Tapi"), QStringLiteral("SIP Hatlari"), QString()));
+    return config;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +65,11 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("store-password"),
                    QStringLiteral("Read the database server password from standard input and "
                                   "store it protected in Database.Ini.")});
+    cli.addOption({QStringLiteral("call"),
+                   QStringLiteral("Place a simulated call from NUMBER on the running program."),
+                   QStringLiteral("NUMBER")});
+    cli.addOption({QStringLiteral("hangup"),
+                   QStringLiteral("End the simulated calls on the running program.")});
     cli.addPositionalArgument(
         QStringLiteral("database"),
         QStringLiteral("Desktop database file, or server database name followed by server, "
@@ -59,6 +78,13 @@ int main(int argc, char** argv)
     cli.process(app);
 
     ProgramFolder::setPath(ProgramFolder::resolve());
+    if (const auto request = SimCallClient::fromArguments(QCoreApplication::arguments())) {
+        QString answer;
+        const bool ok = SimCallClient::send(SimCallServer::serverName(ProgramFolder::path()),
+                                            *request, &answer);
+        fprintf(ok ? stdout : stderr, "%s\n", qPrintable(answer));
+        return ok ? 0 : 1;
+    }
     QString error;
     if (!SetUpProgramFolder(&error)) {
         QMessageBox::critical(nullptr, QStringLiteral("KJX Phone"), error);
@@ -75,7 +101,8 @@ int main(int argc, char** argv)
     ui.trayBalloonSink = [fmain](const QString& t, const QString& x, int s) {
         fmain->showTrayBalloon(t, x, s);
     };
-    fmain->FormCreate({});
+    fmain->TAPI->configure(lineConfigFromSettings());
+    fmain->FormCreate(fmain->TAPI->deviceList());
 
     std::unique_ptr<TFSDM> fsdm;
     try {
@@ -88,9 +115,17 @@ int main(int argc, char** argv)
     }
     TFDM fdm;
 
+    SimCallServer simCalls(fmain->TAPI);
+    if (!simCalls.listen(SimCallServer::serverName(ProgramFolder::path())))
+        fprintf(stderr, "Simulated calls are not available: %s\n",
+                qPrintable(simCalls.errorString()));
+
     QObject::connect(fmain, &QObject::destroyed, &app, &QCoreApplication::quit);
     fmain->setAttribute(Qt::WA_DeleteOnClose);
     fmain->show();
+    // Showing raises the first activation; ask for it, since a desktop
+    // without a window manager activates nothing by itself.
+    fmain->activateWindow();
     const int rc = app.exec();
     fsdm.reset();
     UiServices::install(nullptr);

@@ -1,12 +1,19 @@
 #include "TFMain.h"
 
 #include "AgentUrls.h"
+#include "DBControls.h"
+#include "SimLineProvider.h"
+#include "TDDSet.h"
+#include "TDDSetModel.h"
+#include "TDataSource.h"
+#include "TelephoneLine.h"
 #include "TrayIcons.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -57,6 +64,45 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("KJX Phone"));
     resize(720, 560);
 
+    // The line starts closed; the first activation opens it.
+    TAPI = new TelephoneLine(this);
+    TAPI->setObjectName(QStringLiteral("TAPI"));
+    TAPI->setMediaMode(LINEMEDIAMODE_INTERACTIVEVOICE);
+    TAPI->setAutoFreeIdleCalls(false);
+    TAPI->setAutoDropDisconnectedCalls(false);
+    TAPI->setRequestReplyTimeout(10000);
+    connect(TAPI, &TelephoneLine::callState, this,
+            [this](TelephoneCall* c, int s) { guarded([&] { TAPICallState(c, s); }); });
+    connect(TAPI, &TelephoneLine::callInfo, this,
+            [this](TelephoneCall* c, quint32 s) { guarded([&] { TAPICallInfo(c, s); }); });
+    connect(TAPI, &TelephoneLine::callerId, this,
+            [this](TelephoneCall* c) { guarded([&] { TAPICalledID(c); }); });
+    connect(TAPI, &TelephoneLine::callEnd, this, &TFMain::TAPICallEnd);
+    connect(TAPI, &TelephoneLine::callDeallocate, this, &TFMain::TAPICallDeallocate);
+
+    // Both datasets use the shared main connection (taken when they open).
+    TTAPILOG = new TDDSet(this);
+    TTAPILOG->setObjectName(QStringLiteral("TTAPILOG"));
+    TTAPILOG->setETableName(QStringLiteral("TAPILOG"));
+    TTAPILOG->setEOrder(QStringLiteral("ID DESC"));
+    TTAPILOG->addPersistentField(QStringLiteral("ID"), QMetaType::Int);
+    TTAPILOG->addPersistentField(QStringLiteral("TARIH"), QMetaType::QDateTime);
+    TTAPILOG->addPersistentField(QStringLiteral("ARAYANNO"), QMetaType::QString, 20);
+    TTAPILOG->addPersistentField(QStringLiteral("MID"), QMetaType::Int);
+    TTAPILOG->addPersistentField(QStringLiteral("MISAFIRADI"), QMetaType::QString, 255);
+    TTAPILOG->addPersistentField(QStringLiteral("ARAMANOTU"), QMetaType::QString, 1000);
+    TTAPILOG->addPersistentField(QStringLiteral("ICHAT"), QMetaType::QString);
+    TTAPILOG->addPersistentField(QStringLiteral("ONAYLANDI"), QMetaType::Bool);
+    TMISAFIR = new TDDSet(this);
+    TMISAFIR->setObjectName(QStringLiteral("TMISAFIR"));
+    TMISAFIR->setETableName(QStringLiteral("MISAFIR"));
+    DSTAPILOG = new TDataSource(this);
+    DSTAPILOG->setObjectName(QStringLiteral("DSTAPILOG"));
+    DSTAPILOG->setDataSet(TTAPILOG);
+    DSMISAFIR = new TDataSource(this);
+    DSMISAFIR->setObjectName(QStringLiteral("DSMISAFIR"));
+    DSMISAFIR->setDataSet(TMISAFIR);
+
     PC = named(new QTabWidget(this), "PC");
     tbMisafir = buildGuestCard();
     tbGelenArama = buildCallList();
@@ -68,6 +114,22 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(PC);
 
     buildTray();
+
+    connect(PC, &QTabWidget::currentChanged, this,
+            [this](int i) { guarded([&] { PCChange(i); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([&] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([&] { Button2Click(); }); });
+    connect(btnLogin, &QPushButton::clicked, this, [this] { guarded([&] { btnLoginClick(); }); });
+    connect(btnLogOff, &QPushButton::clicked, this, [this] { guarded([&] { btnLogOffClick(); }); });
+    connect(btnDurumKontrol, &QPushButton::clicked, this,
+            [this] { guarded([&] { btnDurumKontrolClick(); }); });
+    connect(cbbDevice, &QComboBox::activated, this, [this] {
+        // A choice made by the operator: its errors are shown again.
+        m_lastLineErrorDevice = -2;
+        guarded([&] { cbbDeviceChange(); });
+    });
+    connect(DBG, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& i) { guarded([&] { DBGCellDblClick(i); }); });
     FMain = this;
 }
 
@@ -84,9 +146,10 @@ QWidget* TFMain::buildGuestCard()
 
     auto* form = new QFormLayout;
     for (const auto& f : kCardFields) {
-        auto* edit = new QLineEdit;
+        auto* edit = new TDBEdit;
         edit->setObjectName(QStringLiteral("edt") + QString::fromLatin1(f.field));
-        edit->setProperty("dataField", QString::fromLatin1(f.field));
+        edit->setDataSource(DSMISAFIR);
+        edit->setDataField(QString::fromLatin1(f.field));
         auto* label = new QLabel(QString::fromLatin1(f.caption));
         label->setBuddy(edit);
         form->addRow(label, edit);
@@ -139,6 +202,8 @@ QWidget* TFMain::buildCallList()
     auto* page = named(new QWidget, "tbGelenArama");
     auto* l = new QVBoxLayout(page);
     DBG = named(new QTableView, "DBG");
+    TAPILOGModel = new TDDSetModel(TTAPILOG, this);
+    DBG->setModel(TAPILOGModel);
     DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -210,10 +275,10 @@ void TFMain::nextTrayIcon()
     clTRY->setIcon(m_icons[m_iconIndex]);
 }
 
-QLineEdit* TFMain::cardEditor(const QString& fieldName) const
+TDBEdit* TFMain::cardEditor(const QString& fieldName) const
 {
-    for (QLineEdit* e : cardEditors)
-        if (e->property("dataField").toString() == fieldName)
+    for (TDBEdit* e : cardEditors)
+        if (e->dataField() == fieldName)
             return e;
     return nullptr;
 }
@@ -286,9 +351,17 @@ void TFMain::showTrayBalloon(const QString& title, const QString& text, int seco
                        seconds * 1000);
 }
 
+void TFMain::closeEvent(QCloseEvent* event)
+{
+    guarded([&] { FormClose(); });
+    QMainWindow::closeEvent(event);
+}
+
 void TFMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded([&] { FormActivate(); });
     // Minimising sends the window to the tray: no taskbar button, the tray
     // icon stays.
     if (event->type() == QEvent::WindowStateChange && isMinimized() &&

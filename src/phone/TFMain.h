@@ -5,6 +5,14 @@
 #include <QMainWindow>
 
 class QButtonGroup;
+class QCloseEvent;
+class QModelIndex;
+class TDataSource;
+class TDBEdit;
+class TDDSet;
+class TDDSetModel;
+class TelephoneCall;
+class TelephoneLine;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -35,9 +43,22 @@ public:
     QWidget* tbGelenArama = nullptr;
     QWidget* tbAyarlar = nullptr;
 
+    // The monitored line and the two datasets of the window.
+    TelephoneLine* TAPI = nullptr;
+    TDDSet* TTAPILOG = nullptr;
+    TDDSet* TMISAFIR = nullptr;
+    TDataSource* DSTAPILOG = nullptr;
+    TDataSource* DSMISAFIR = nullptr;
+    TDDSetModel* TAPILOGModel = nullptr;
+
+    // The caller number last handled through the call-state event.
+    QString LastCallerNumber;
+    // The TAPILOG row the next call note is written to.
+    int CurrentCallLogID = 0;
+
     // Guest card: the thirteen captioned editors, by field name.
-    QList<QLineEdit*> cardEditors;
-    QLineEdit* cardEditor(const QString& fieldName) const;
+    QList<TDBEdit*> cardEditors;
+    TDBEdit* cardEditor(const QString& fieldName) const;
     QLineEdit* edtArayanNo = nullptr;
     QPlainTextEdit* mAramaNotu = nullptr;
     QGroupBox* rgOnayla = nullptr;
@@ -77,6 +98,39 @@ public:
 
     // Fills the device list: "- none -" first, then the line devices.
     void FormCreate(const QStringList& deviceNames);
+    // The activation sequence, at every activation of the window.
+    void FormActivate();
+    // Optional automatic logoff when the window closes.
+    void FormClose();
+    void PCChange(int index);
+
+    // Phone settings page.
+    void cbbDeviceChange();
+    void Button1Click();
+
+    // Guest card and call list.
+    void Button2Click();
+    void DBGCellDblClick(const QModelIndex& index);
+
+    // Call-centre agent.
+    void btnLoginClick();
+    void btnLogOffClick();
+    void btnDurumKontrolClick();
+    // One GET; the body as text. Throws KjxError on any failure.
+    static QString FetchUrlText(const QString& url);
+    // Time-out of the call-centre requests, in milliseconds.
+    static int agentRequestTimeoutMs();
+
+    // Line events.
+    void TAPICallState(TelephoneCall* call, int state);
+    void TAPICallInfo(TelephoneCall* call, quint32 infoState);
+    void TAPICalledID(TelephoneCall* call);
+    void TAPICallEnd(TelephoneCall* call);
+    void TAPICallDeallocate(TelephoneCall* call);
+    void HandleCallerID(TelephoneCall* call);
+
+    // The column definitions of TAPILOG, as created when it is missing.
+    static QString TapilogColumns();
 
     // Tray and window handlers.
     void Gizle1Click();
@@ -90,8 +144,21 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs a handler; an error it raises is shown in the default exception
+    // box and ends only that handler.
+    template <typename F> void guarded(F&& handler);
+    void login(QLineEdit* urlEdit);
+    QString agentUrl(const QLineEdit* urlEdit) const;
+    void showGuest(int mid);
+    void readSettingsPage();
+    void openLineOnSelectedDevice(bool reportRepeatedErrors);
+    // The line error last shown for the current device selection, so that
+    // reopening at each activation does not show the same box again and again.
+    QString m_lastLineError;
+    int m_lastLineErrorDevice = -2;
     QWidget* buildGuestCard();
     QWidget* buildCallList();
     QWidget* buildSettings();
@@ -104,3 +171,20 @@ private:
 };
 
 extern TFMain* FMain;
+
+#include "KjxError.h"
+#include "LineTypes.h"
+#include "UiServices.h"
+
+template <typename F> void TFMain::guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (const KjxError& e) {
+        UiServices::instance().exceptionBox(e.text());
+    } catch (const LineError& e) {
+        UiServices::instance().exceptionBox(e.text());
+    } catch (const std::exception& e) {
+        UiServices::instance().exceptionBox(QString::fromUtf8(e.what()));
+    }
+}

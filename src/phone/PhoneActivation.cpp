@@ -1,0 +1,140 @@
+// The phone window's life: activation, the settings page, closing.
+
+#include "TFMain.h"
+
+#include "Messages.h"
+#include "SchemaUpkeep.h"
+#include "SettingsStore.h"
+#include "TDDSet.h"
+#include "TelephoneLine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include "AgentUrls.h"
+
+namespace {
+const QString kTapi = QStringLiteral("Tapi");
+
+bool flagOn(const QString& key)
+{
+    return ReadSetting(kTapi, key, QStringLiteral("0")) == QLatin1String("1");
+}
+} // namespace
+
+QString TFMain::TapilogColumns()
+{
+    return QStringLiteral(
+        "[ID] [int] IDENTITY(1,1) NOT NULL, [TARIH] [datetime] NULL,[ICHAT] [nvarchar](50) "
+        "NULL,[ARAYANNO] [nvarchar](50) NULL,\t[MID] [int] NULL,\t[MISAFIRADI] [nvarchar](50) "
+        "NULL,\t[ARAMANOTU] [nvarchar](1000) NULL,ONAYLANDI BIT NULL,CONSTRAINT [PK_TAPILOG] "
+        "PRIMARY KEY CLUSTERED(\t[ID] ASC) ON [PRIMARY]) ON [PRIMARY]");
+}
+
+void TFMain::readSettingsPage()
+{
+    bool ok = false;
+    const int device =
+        ReadMachineSetting(kTapi, QStringLiteral("Device Id"), QStringLiteral("0")).toInt(&ok);
+    // A stored position beyond the list leaves no selection.
+    cbbDevice->setCurrentIndex(ok ? (device < cbbDevice->count() ? device : -1) : 0);
+    edtDahili->setText(
+        ReadMachineSetting(kTapi, QStringLiteral("Ichat No"), QStringLiteral("4060")));
+    edtLogin->setText(ReadSetting(kTapi, QStringLiteral("Login URL"), DefaultLoginUrl()));
+    edtLogoff->setText(ReadSetting(kTapi, QStringLiteral("Logoff URL"), DefaultLogoffUrl()));
+    edtState->setText(ReadSetting(kTapi, QStringLiteral("State URL"), DefaultStateUrl()));
+}
+
+void TFMain::FormActivate()
+{
+    readSettingsPage();
+    openLineOnSelectedDevice(false);
+    UiServices::instance().setWaitCursor(false);
+    cbOtoLogOff->setChecked(flagOn(QStringLiteral("Kapanista Otomatik LogOff")));
+    cbOtoLogin->setChecked(flagOn(QStringLiteral("Acilista Otomatik Login")));
+    EnsureTable(QStringLiteral("TAPILOG"), QStringLiteral("ID"), TapilogColumns());
+    if (TTAPILOG->active())
+        return;
+    if (flagOn(QStringLiteral("Acilista Otomatik Login")))
+        btnLoginClick();
+    TTAPILOG->open();
+    btnDurumKontrolClick();
+}
+
+void TFMain::cbbDeviceChange()
+{
+    openLineOnSelectedDevice(true);
+}
+
+// Reopens the line. `reportRepeatedErrors` off (activation): an error
+// already shown for the same device selection is not shown again, so that
+// closing the box, which activates the window again, does not bring it back.
+void TFMain::openLineOnSelectedDevice(bool reportRepeatedErrors)
+{
+    TAPI->setActive(false);
+    const int position = cbbDevice->currentIndex();
+    TAPI->selectDevice(position - 1);
+    TAPI->setAutoSelectPrivileges(false);
+    TAPI->setPrivilegeMonitor(true);
+    TAPI->setPrivilegeOwner(true);
+
+    auto report = [&](UiServices::BoxKind kind, const QString& text) {
+        if (!reportRepeatedErrors && position == m_lastLineErrorDevice && text == m_lastLineError)
+            return;
+        m_lastLineErrorDevice = position;
+        m_lastLineError = text;
+        UiServices::instance().messageBox(kind, text);
+    };
+    try {
+        TAPI->setActive(true);
+        m_lastLineErrorDevice = -2;
+    } catch (const LineError& e) {
+        if (e.code() != LINEERR_INVALMEDIAMODE) {
+            report(UiServices::BoxKind::Error,
+                   QStringLiteral("Error opening line device: ") + e.text());
+            return;
+        }
+        TAPI->setPrivilegeOwner(false);
+        QString second;
+        try {
+            TAPI->setActive(true);
+        } catch (const LineError& again) {
+            second = QStringLiteral("Error opening line device: ") + again.text();
+        }
+        if (!second.isEmpty())
+            report(UiServices::BoxKind::Error, second);
+        report(UiServices::BoxKind::Warning,
+               QStringLiteral("This device is not 100% TAPI compliant"));
+    }
+}
+
+void TFMain::Button1Click()
+{
+    WriteMachineSetting(kTapi, QStringLiteral("Device Id"),
+                        QString::number(cbbDevice->currentIndex()));
+    WriteMachineSetting(kTapi, QStringLiteral("Ichat No"), edtDahili->text());
+    WriteSetting(kTapi, QStringLiteral("Login URL"), edtLogin->text());
+    WriteSetting(kTapi, QStringLiteral("Logoff URL"), edtLogoff->text());
+    WriteSetting(kTapi, QStringLiteral("State URL"), edtState->text());
+    WriteSetting(kTapi, QStringLiteral("Kapanista Otomatik LogOff"),
+                 cbOtoLogOff->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteSetting(kTapi, QStringLiteral("Acilista Otomatik Login"),
+                 cbOtoLogin->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    // The stored device is the operator's new choice: its errors count anew.
+    m_lastLineErrorDevice = -2;
+}
+
+void TFMain::FormClose()
+{
+    if (ReadSetting(kTapi, QStringLiteral("Kapanista Otomatik LogOff"), QStringLiteral("0")) ==
+        QLatin1String("1"))
+        btnLogOffClick();
+}
+
+void TFMain::PCChange(int index)
+{
+    if (PC->widget(index) == tbGelenArama)
+        RefreshDataSet(TTAPILOG);
+}
