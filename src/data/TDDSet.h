@@ -17,7 +17,6 @@
 #include <QVector>
 #include <functional>
 
-
 // Thrown by a hook (TDDSet::Abort()) to cancel the operation silently, as
 // the disallowed update kinds do.
 class DataSetAbort : public std::exception
