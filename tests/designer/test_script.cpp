@@ -139,6 +139,11 @@ void TestScript::programs_data()
            "arr[1] := 5; arr[3] := 9; Swap(arr[1], arr[3]); print(arr[1]); print(arr[3]);\n"
            "t := 'a'; Fill(t); Fill(t); print(t); end."
         << "2|1|9|5|a!!";
+    QTest::newRow("var element of an array the callee resizes")
+        << "var a: array of Integer;\n"
+           "procedure Grow(var x: Integer); begin SetLength(a, 1000); x := 7; end;\n"
+           "begin SetLength(a, 1); Grow(a[0]); print(a[0]); print(Length(a)); end."
+        << "7|1000";
     QTest::newRow("recursion and results")
         << "function Fib(n: Integer): Integer; begin if n < 2 then Result := n"
            " else Result := Fib(n - 1) + Fib(n - 2); end;\n"

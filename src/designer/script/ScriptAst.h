@@ -55,6 +55,9 @@ struct Expr : Node
     virtual void assign(Exec& ex, Value v) const;
     virtual bool isConstant() const { return false; }
     virtual const TypeInfo* declaredType() const { return nullptr; }
+    // A named variable: its storage lives as long as its frame, so a
+    // reference to it may be held across calls.
+    virtual bool isVariable() const { return false; }
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -202,7 +205,7 @@ public:
     ScriptError lastError;
     bool completeBoolEval = false;
     qint64 stepLimit = 0;
-    qint64 sizeLimit = 64 * 1024 * 1024;
+    qint64 sizeLimit = 16 * 1024 * 1024;
 
     // execution context (saved and restored around re-entrant runs)
     Program* prog = nullptr;
@@ -317,6 +320,7 @@ struct LocalVar : Expr
     bool isLValue() const override { return !readOnly; }
     void assign(Exec& ex, Value v) const override;
     const TypeInfo* declaredType() const override { return type.get(); }
+    bool isVariable() const override { return !readOnly; }
 };
 
 struct LocalRefVar : LocalVar
@@ -336,6 +340,7 @@ struct GlobalVar : Expr
     bool isLValue() const override { return !readOnly; }
     void assign(Exec& ex, Value v) const override;
     const TypeInfo* declaredType() const override { return type.get(); }
+    bool isVariable() const override { return !readOnly; }
 };
 
 struct HostObjectExpr : Expr

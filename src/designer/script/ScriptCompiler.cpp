@@ -12,6 +12,7 @@ namespace kjx::script {
 namespace {
 
 constexpr int kMaxNesting = 200; // parser recursion and expression tree height
+constexpr qint64 kMaxStaticElements = 1 << 20;
 
 TypePtr basicType(TypeInfo::Kind k, const QString& name)
 {
@@ -358,13 +359,20 @@ TypePtr Parser::parseType()
                 const Value hi = constantValue(parseSimpleExpr(), bt);
                 if (!lo.isInt() || !hi.isInt())
                     error(bt, QStringLiteral("Ordinal constant expected"));
-                if (hi.i() < lo.i() || hi.i() - lo.i() >= 16 * 1024 * 1024)
+                if (hi.i() < lo.i() || hi.i() - lo.i() >= kMaxStaticElements)
                     error(bt, QStringLiteral("Invalid array bounds"));
                 dims.emplace_back(lo.i(), hi.i());
             } while (accept(Tok::Comma));
             expect(Tok::RBracket);
             expect(Tok::KwOf);
             TypePtr t = parseType();
+            // static arrays are built when declared: keep them to a sane size
+            qint64 total = staticElements(t.get());
+            for (const auto& d : dims) {
+                total *= d.second - d.first + 1;
+                if (total > kMaxStaticElements)
+                    error(at, QStringLiteral("Array type too large"));
+            }
             for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
                 auto a = std::make_shared<TypeInfo>();
                 a->kind = TypeInfo::Array;

@@ -471,7 +471,7 @@ void ScriptEngine::setStatementLimit(qint64 limit)
 
 void ScriptEngine::setSizeLimit(qint64 maxElements)
 {
-    d->sizeLimit = maxElements > 0 ? maxElements : std::numeric_limits<qint64>::max();
+    d->sizeLimit = maxElements > 0 ? qMin<qint64>(maxElements, 1LL << 40) : 1LL << 40;
 }
 
 // ---- debugger ----
@@ -599,7 +599,10 @@ Evaluation ScriptEngine::evaluate(const QString& expression)
         return ev;
     }
     std::shared_ptr<Program> keep = d->program;
-    const Routine* r = d->paused && d->pausedFrame ? d->pausedFrame->routine : nullptr;
+    // locals only when the paused frame belongs to this program (a nested
+    // run of another program may have replaced it since)
+    const bool inFrame = d->paused && d->pausedFrame && d->prog == keep.get();
+    const Routine* r = inFrame ? d->pausedFrame->routine : nullptr;
     ExprPtr e;
     try {
         e = compileExpression(expression, *keep, r, d->completeBoolEval);
@@ -612,7 +615,7 @@ Evaluation ScriptEngine::evaluate(const QString& expression)
     d->evaluating = true;
     Value v;
     const bool ok = d->guarded([&] {
-        if (d->paused && d->prog == keep.get()) {
+        if (inFrame) {
             v = e->eval(*d); // the paused frame is the current one
         } else {
             Entry entry(*d, keep.get());

@@ -565,8 +565,10 @@ Value CallScript::eval(Exec& ex) const
     std::vector<Value> temps; // var arguments without storage of their own
     for (size_t k = 0; k < n; ++k) {
         if (k < r.params.size() && r.params[k].byRef) {
-            if (Value* p = args[k]->ref(ex)) {
-                buf.p[k] = Value::ref(p);
+            // Array elements and properties go by copy-in/copy-out: the
+            // callee may resize the array under a pointer to its element.
+            if (args[k]->isVariable()) {
+                buf.p[k] = Value::ref(args[k]->ref(ex));
                 continue;
             }
             if (temps.empty())
@@ -644,18 +646,21 @@ Value IndexExpr::eval(Exec& ex) const
     ex.fail(this, QStringLiteral("Array type required"));
 }
 
+// Indexes are evaluated before the storage is looked up: evaluating one may
+// run a routine that resizes the very array.
 Value* IndexExpr::ref(Exec& ex) const
 {
+    const Value idx = index->eval(ex);
     Value* b = base->ref(ex);
     if (!b || b->type() != VType::Array)
         return nullptr;
-    const Value idx = index->eval(ex);
     detach(*b);
     return &b->array()->items[size_t(arrayIndex(ex, this, b->array(), idx))];
 }
 
 void IndexExpr::assign(Exec& ex, Value v) const
 {
+    const Value idx = index->eval(ex);
     Value* b = base->ref(ex);
     Value local;
     if (!b) {
@@ -663,7 +668,6 @@ void IndexExpr::assign(Exec& ex, Value v) const
         local = base->eval(ex);
         b = &local;
     }
-    const Value idx = index->eval(ex);
     if (b->type() == VType::Array) {
         detach(*b);
         ArrayData* a = b->array();
@@ -741,7 +745,8 @@ Value Intrinsic::eval(Exec& ex) const
     case Inc:
     case Dec: {
         const Value by = args.size() > 1 ? args[1]->eval(ex) : Value(qint64(1));
-        Value* p = args[0]->ref(ex);
+        const TypeInfo* t = args[0]->declaredType();
+        Value* p = t && t->kind == TypeInfo::Int ? args[0]->ref(ex) : nullptr;
         if (p && p->isInt() && by.isInt()) {
             *p = Value(kind == Inc ? wrapAdd(p->i(), by.i()) : wrapSub(p->i(), by.i()));
             return Value();
@@ -765,6 +770,7 @@ Value Intrinsic::eval(Exec& ex) const
             elem = cur.array()->element;
         else if (const TypeInfo* t = args[0]->declaredType(); t && t->kind == TypeInfo::Array)
             elem = t->element;
+        ex.checkSize(this, n * staticElements(elem.get()));
         Value out = makeArray(0, 0, elem);
         auto& items = out.array()->items;
         items.reserve(size_t(n));

@@ -86,6 +86,14 @@ Value defaultValue(const TypeInfo& t)
     return Value();
 }
 
+qint64 staticElements(const TypeInfo* t)
+{
+    qint64 n = 1;
+    for (; t && t->kind == TypeInfo::Array && !t->dynamic; t = t->element.get())
+        n *= t->high - t->low + 1;
+    return n;
+}
+
 QString vtypeName(VType t)
 {
     switch (t) {

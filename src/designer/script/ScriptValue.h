@@ -225,6 +225,8 @@ Value makeClassRef(const QString& name, const QMetaObject* meta);
 Value makeException(const QString& className, const QString& message);
 // Default value of a declared type (0, '', False, sized static arrays, nil).
 Value defaultValue(const TypeInfo& t);
+// Values a default of `t` holds (static arrays count every element).
+qint64 staticElements(const TypeInfo* t);
 
 // Thrown for conversion and other value errors; the interpreter turns it
 // into a script exception at the current position.
