@@ -435,7 +435,7 @@ DELETE FROM FORMDETAY WHERE FORMADI='FMAIN' AND OBJEADI IN ('Edit1','Edit2')
 @rows 0
 SELECT * FROM FORMDETAY
 @ok
-CREATE TABLE MESAJ (MESAJID int IDENTITY(1,1) NOT NULL, ALAN nvarchar(15) NULL, OKUNDU bit NULL)
+if not exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[MESAJ]') and OBJECTPROPERTY(id, N'IsUserTable') = 1) CREATE TABLE [dbo].MESAJ (MESAJID int IDENTITY(1,1) NOT NULL, ALAN nvarchar(15) NULL, OKUNDU bit NULL) -- internal messages
 @ok
 INSERT INTO MESAJ (ALAN,OKUNDU) VALUES ('S',0)
 @rows 1

@@ -627,7 +627,8 @@ std::optional<QString> Translator::guard()
         QString tag = QStringLiteral("$kjx$");
         for (int n = 1; body.contains(tag) || cond.contains(tag); ++n)
             tag = QStringLiteral("$kjx%1$").arg(n);
-        return QStringLiteral("DO %1 BEGIN IF %2EXISTS (%3) THEN %4; END IF; END %1")
+        // Line breaks, so a trailing -- comment cannot swallow the rest.
+        return QStringLiteral("DO %1 BEGIN IF %2EXISTS (%3\n) THEN %4\n; END IF; END %1")
             .arg(tag, negated ? QStringLiteral("NOT ") : QString(), cond, body);
     }
 
