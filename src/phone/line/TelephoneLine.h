@@ -83,16 +83,19 @@ public:
     bool ownsCalls() const { return m_active && m_grantedOwner; }
 
     bool active() const { return m_active; }
-    // true opens the selected device (nothing happens with no device selected),
-    // false closes it and ends its calls. Throws LineError when opening fails.
+    // true opens the selected device (nothing happens with no device selected, and
+    // an open line stays as it is), false closes it and ends its calls. Throws
+    // LineError when opening fails; the line then stays closed.
     void setActive(bool on);
 
+    // The owner privilege is granted only for a media mode the device handles.
     quint32 mediaMode() const { return m_mediaMode; }
     void setMediaMode(quint32 mode) { m_mediaMode = mode; }
+    // Kept as the window sets them: every operation here completes without waiting
+    // for a reply, and the line never frees or drops a call by itself; calls end
+    // only when the far end or a close ends them.
     int requestReplyTimeout() const { return m_requestReplyTimeout; }
     void setRequestReplyTimeout(int ms) { m_requestReplyTimeout = ms; }
-    // Kept for the settings the window makes; the line never frees or drops a
-    // call by itself, calls end only when the far end or a close ends them.
     bool autoFreeIdleCalls() const { return m_autoFreeIdleCalls; }
     void setAutoFreeIdleCalls(bool on) { m_autoFreeIdleCalls = on; }
     bool autoDropDisconnectedCalls() const { return m_autoDropDisconnectedCalls; }
