@@ -147,9 +147,9 @@ void TestSqlTranslator::translates_data()
         << lite
         << " UPDATE LANGSENTD SET TRANSLATION = 'x' FROM LANGSENT INNER JOIN LANGSENTD ON "
            "LANGSENT.LANGSENTID = LANGSENTD.LANGSENTID WHERE CTYPE=0"
-        << "UPDATE LANGSENTD SET TRANSLATION = 'x' WHERE LANGSENTD.rowid IN (SELECT "
+        << "UPDATE LANGSENTD SET TRANSLATION = 'x'\nWHERE LANGSENTD.rowid IN (SELECT "
            "LANGSENTD.rowid FROM LANGSENT INNER JOIN LANGSENTD ON LANGSENT.LANGSENTID = "
-           "LANGSENTD.LANGSENTID WHERE CTYPE=0)";
+           "LANGSENTD.LANGSENTID WHERE CTYPE=0\n)";
     QTest::newRow("sqlite view drop guard")
         << lite
         << "if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[V]') and "

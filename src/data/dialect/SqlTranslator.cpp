@@ -1027,9 +1027,10 @@ std::optional<QString> Translator::updateFrom()
     const QString rowKey =
         m_e == SqlEngine::PostgreSQL ? QStringLiteral("ctid") : QStringLiteral("rowid");
     const QString t = identOut(target);
-    return outText(0, from).trimmed() + QStringLiteral(" WHERE ") + t + QLatin1Char('.') + rowKey +
+    // Line breaks where text is joined, so a -- comment ends where it did.
+    return outText(0, from).trimmed() + QStringLiteral("\nWHERE ") + t + QLatin1Char('.') + rowKey +
            QStringLiteral(" IN (SELECT ") + t + QLatin1Char('.') + rowKey + QLatin1Char(' ') +
-           outText(from, n).trimmed() + QLatin1Char(')');
+           outText(from, n).trimmed() + QStringLiteral("\n)");
 }
 
 // PostgreSQL wants an expression in an index's column list in parentheses
