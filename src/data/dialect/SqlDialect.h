@@ -20,9 +20,15 @@ public:
 
     virtual SqlEngine engine() const = 0;
     virtual QString translate(const QString& tsql) const = 0;
-    // Function shims (RIGHT, LEFT, LEN, Turkish-aware UPPER, ...) installed
-    // on a freshly opened connection. False with `error` set on failure.
+    // Function shims (RIGHT, LEFT, LEN, CHARINDEX, DATEDIFF, DATEADD, YEAR,
+    // MONTH, DAY, Turkish-aware UPPER, ...) installed on a freshly opened
+    // connection. SQLite: functions registered on the handle, the pure ones
+    // deterministic (usable in expression indexes). PostgreSQL: functions
+    // created once per database (the first connection needs the right to
+    // create them; later ones only read pg_proc). False with `error` set on
+    // failure.
     virtual bool installShims(QSqlDatabase& db, QString* error) const = 0;
     // The identity value the last INSERT on `db` produced for `table`, or -1.
+    // Never raises an error inside the caller's transaction.
     virtual qint64 lastIdentity(QSqlDatabase& db, const QString& table) const = 0;
 };
