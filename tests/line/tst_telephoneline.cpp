@@ -55,9 +55,9 @@ private slots:
 void TestTelephoneLine::deviceListMergesProviders()
 {
     TelephoneLine line;
-    line.configure(
-        LineConfig{true, LineConfig::splitSipBindings(
-                             " sip:4060@127.0.0.1:5070;\nnot-a-binding, sip:4061@[::1]:5071")});
+    line.configure(LineConfig{
+        true, LineConfig::splitSipBindings(
+                  " sip:4060@127.0.0.1:5070;peer=10.0.0.1\nnot-a-binding, sip:4061@[::1]:5071")});
     const QStringList devices = line.deviceList();
     QCOMPARE(devices, QStringList({SimLineProvider::defaultDeviceName(),
                                    QStringLiteral("SIP 4060@127.0.0.1:5070"),

@@ -7,7 +7,7 @@
 
 QStringList LineConfig::splitSipBindings(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
     return text.split(separators, Qt::SkipEmptyParts);
 }
 

@@ -17,11 +17,11 @@ class TelephoneLine;
 struct LineConfig
 {
     bool simEnabled = true;
-    // "sip:EXT@ADDR:PORT", one device each.
+    // "sip:EXT@ADDR:PORT" with optional ";peer=IP" exchanges, one device each.
     QStringList sipBindings;
 
-    // Bindings as stored in one settings text, separated by blanks, commas,
-    // semicolons or line breaks.
+    // Bindings as stored in one settings text, separated by blanks, commas or line
+    // breaks (a semicolon belongs to the binding: "sip:4060@10.0.0.20:5060;peer=10.0.0.1").
     static QStringList splitSipBindings(const QString& text);
 };
 
