@@ -266,6 +266,8 @@ public:
     Value callMember(const Node* at, const Value& base, const QString& name, Value* args, int argc);
     bool hasMember(const Value& base, const QString& name) const;
     Value callHost(const Node* at, const HostFunction& f, Value* args, int argc);
+    // Runs host code, turning what it throws into script exceptions.
+    template <typename F> void hostGuard(const Node* at, F&& f);
 };
 
 // Value errors (conversions) become script exceptions at the statement
@@ -310,17 +312,22 @@ struct Literal : Expr
     bool isConstant() const override { return true; }
 };
 
-struct LocalVar : Expr
+// A variable in a frame slot (locals) or in the program's globals.
+struct SlotVar : Expr
 {
     int slot;
     TypePtr type;
     bool readOnly = false;
-    Value eval(Exec& ex) const override;
-    Value* ref(Exec& ex) const override;
     bool isLValue() const override { return !readOnly; }
-    void assign(Exec& ex, Value v) const override;
     const TypeInfo* declaredType() const override { return type.get(); }
     bool isVariable() const override { return !readOnly; }
+};
+
+struct LocalVar : SlotVar
+{
+    Value eval(Exec& ex) const override;
+    Value* ref(Exec& ex) const override;
+    void assign(Exec& ex, Value v) const override;
 };
 
 struct LocalRefVar : LocalVar
@@ -330,17 +337,11 @@ struct LocalRefVar : LocalVar
     void assign(Exec& ex, Value v) const override;
 };
 
-struct GlobalVar : Expr
+struct GlobalVar : SlotVar
 {
-    int slot;
-    TypePtr type;
-    bool readOnly = false;
     Value eval(Exec& ex) const override;
     Value* ref(Exec& ex) const override;
-    bool isLValue() const override { return !readOnly; }
     void assign(Exec& ex, Value v) const override;
-    const TypeInfo* declaredType() const override { return type.get(); }
-    bool isVariable() const override { return !readOnly; }
 };
 
 struct HostObjectExpr : Expr

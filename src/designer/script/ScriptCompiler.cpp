@@ -213,8 +213,8 @@ private:
 
     // ---- expressions ----
     ExprPtr parseExpression();
-    ExprPtr parseSimpleExpr();
-    ExprPtr parseTerm();
+    ExprPtr parseLevel(int level);
+    ExprPtr parseSimpleExpr() { return parseLevel(1); }
     ExprPtr parseFactor();
     ExprPtr parsePrimary();
     ExprPtr parsePostfix(ExprPtr e);
@@ -1046,112 +1046,66 @@ ExprPtr Parser::fold(ExprPtr e)
     }
 }
 
+namespace {
+
+// Pascal's operator levels: 0 relational, 1 additive, 2 multiplicative.
+struct OpEntry
+{
+    Tok tok;
+    Op op;
+    int level;
+};
+
+constexpr OpEntry kOperators[] = {
+    {Tok::Eq, Op::Eq, 0},      {Tok::Ne, Op::Ne, 0},     {Tok::Lt, Op::Lt, 0},
+    {Tok::Gt, Op::Gt, 0},      {Tok::Le, Op::Le, 0},     {Tok::Ge, Op::Ge, 0},
+    {Tok::Plus, Op::Add, 1},   {Tok::Minus, Op::Sub, 1}, {Tok::KwOr, Op::Or, 1},
+    {Tok::KwXor, Op::Xor, 1},  {Tok::Star, Op::Mul, 2},  {Tok::Slash, Op::FDiv, 2},
+    {Tok::KwDiv, Op::IDiv, 2}, {Tok::KwMod, Op::Mod, 2}, {Tok::KwAnd, Op::And, 2},
+    {Tok::KwShl, Op::Shl, 2},  {Tok::KwShr, Op::Shr, 2},
+};
+
+bool operatorAt(int level, Tok t, Op* op)
+{
+    for (const OpEntry& e : kOperators)
+        if (e.level == level && e.tok == t) {
+            *op = e.op;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
 ExprPtr Parser::parseExpression()
 {
     Nest guard(*this);
-    ExprPtr l = parseSimpleExpr();
+    return parseLevel(0);
+}
+
+ExprPtr Parser::parseLevel(int level)
+{
+    auto operand = [&] { return level < 2 ? parseLevel(level + 1) : parseFactor(); };
+    ExprPtr l = operand();
     for (;;) {
         const Token at = tok();
         Op op;
-        switch (at.kind) {
-        case Tok::Eq:
-            op = Op::Eq;
-            break;
-        case Tok::Ne:
-            op = Op::Ne;
-            break;
-        case Tok::Lt:
-            op = Op::Lt;
-            break;
-        case Tok::Gt:
-            op = Op::Gt;
-            break;
-        case Tok::Le:
-            op = Op::Le;
-            break;
-        case Tok::Ge:
-            op = Op::Ge;
-            break;
-        case Tok::KwIn: {
+        if (level == 0 && at.kind == Tok::KwIn) {
             next();
             auto in = node<InExpr>(at);
-            ExprPtr set = parseSimpleExpr();
+            ExprPtr set = parseLevel(1);
             checkDepth(in.get(), {l.get(), set.get()});
             in->value = std::move(l);
             in->set = std::move(set);
             l = std::move(in);
             continue;
         }
-        case Tok::KwIs:
+        if (level == 0 && at.kind == Tok::KwIs)
             error(at, QStringLiteral("'is' is not supported"));
-        default:
+        if (!operatorAt(level, at.kind, &op))
             return l;
-        }
         next();
-        l = binary(at, op, std::move(l), parseSimpleExpr());
-    }
-}
-
-ExprPtr Parser::parseSimpleExpr()
-{
-    ExprPtr l = parseTerm();
-    for (;;) {
-        const Token at = tok();
-        Op op;
-        switch (at.kind) {
-        case Tok::Plus:
-            op = Op::Add;
-            break;
-        case Tok::Minus:
-            op = Op::Sub;
-            break;
-        case Tok::KwOr:
-            op = Op::Or;
-            break;
-        case Tok::KwXor:
-            op = Op::Xor;
-            break;
-        default:
-            return l;
-        }
-        next();
-        l = binary(at, op, std::move(l), parseTerm());
-    }
-}
-
-ExprPtr Parser::parseTerm()
-{
-    ExprPtr l = parseFactor();
-    for (;;) {
-        const Token at = tok();
-        Op op;
-        switch (at.kind) {
-        case Tok::Star:
-            op = Op::Mul;
-            break;
-        case Tok::Slash:
-            op = Op::FDiv;
-            break;
-        case Tok::KwDiv:
-            op = Op::IDiv;
-            break;
-        case Tok::KwMod:
-            op = Op::Mod;
-            break;
-        case Tok::KwAnd:
-            op = Op::And;
-            break;
-        case Tok::KwShl:
-            op = Op::Shl;
-            break;
-        case Tok::KwShr:
-            op = Op::Shr;
-            break;
-        default:
-            return l;
-        }
-        next();
-        l = binary(at, op, std::move(l), parseFactor());
+        l = binary(at, op, std::move(l), operand());
     }
 }
 

@@ -88,6 +88,19 @@ struct InvokeArgs
 
 } // namespace
 
+template <typename F> void Interpreter::hostGuard(const Node* at, F&& f)
+{
+    try {
+        f();
+    } catch (const HostError& e) {
+        fail(at, e.message(), e.className());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        fail(at, QString::fromLocal8Bit(e.what()));
+    }
+}
+
 bool Interpreter::hasMember(const Value& base, const QString& name) const
 {
     if (base.type() != VType::Object || !base.object())
@@ -237,17 +250,11 @@ Value Interpreter::callMember(const Node* at, const Value& base, const QString& 
         }
     }
     bool ok = false;
-    try {
+    hostGuard(at, [&] {
         ok = m.invoke(h, Qt::DirectConnection, ret, ia.generic[0], ia.generic[1], ia.generic[2],
                       ia.generic[3], ia.generic[4], ia.generic[5], ia.generic[6], ia.generic[7],
                       ia.generic[8], ia.generic[9]);
-    } catch (const HostError& e) {
-        fail(at, e.message(), e.className());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        fail(at, QString::fromLocal8Bit(e.what()));
-    }
+    });
     if (!ok)
         fail(at, QStringLiteral("Could not call '%1'").arg(name));
     if (!hasResult)
@@ -262,15 +269,7 @@ Value Interpreter::callHost(const Node* at, const HostFunction& f, Value* args, 
     for (int k = 0; k < argc; ++k)
         list << toVariant(args[k], f.params.value(k));
     QVariant r;
-    try {
-        r = f.fn(list);
-    } catch (const HostError& e) {
-        fail(at, e.message(), e.className());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        fail(at, QString::fromLocal8Bit(e.what()));
-    }
+    hostGuard(at, [&] { r = f.fn(list); });
     if (f.isProcedure)
         return Value();
     if (f.result.isValid() && f.result != QMetaType::fromType<QVariant>() && r.isValid() &&
