@@ -155,6 +155,12 @@ void TestSqlTranslator::translates_data()
         << "if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[V]') and "
            "OBJECTPROPERTY(id, N'IsView') = 1) drop view [dbo].[V]"
         << " drop view IF EXISTS [V]";
+    QTest::newRow("sqlite storage options")
+        << lite
+        << "CREATE TABLE [dbo].[T] ([ID] [int] IDENTITY (1, 1) NOT NULL, [N] [ntext] NULL, "
+           "CONSTRAINT [PK_T] PRIMARY KEY CLUSTERED ([ID]\tASC) WITH (PAD_INDEX = OFF) ON "
+           "[PRIMARY]) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY] WITH (DATA_COMPRESSION = NONE)"
+        << "CREATE TABLE [T] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL, [N] TEXT NULL)   ";
     QTest::newRow("Jet ADD COLUMN") << lite << "ALTER TABLE [USER] ADD COLUMN MODUL1 SMALLINT"
                                     << "ALTER TABLE [USER] ADD COLUMN MODUL1 INTEGER";
     QTest::newRow("NOLOCK hint") << lite << "SELECT * FROM MISAFIR WITH (NOLOCK) WHERE MID=1"

@@ -305,6 +305,7 @@ private:
     bool alterTable();
     void translateColumn(int a, int b, QString* identityColumn);
     void cleanConstraint(int a, int b);
+    int dropStorage(int i, int end);
     std::optional<QString> updateFrom();
     void expressionIndex();
     void top();
@@ -775,9 +776,11 @@ void Translator::translateColumn(int a, int b, QString* identityColumn)
             kill(i, end);
             identity = true;
             i = end - 1;
-        } else if (is(i, "CLUSTERED") || is(i, "NONCLUSTERED") || is(i, "ROWGUIDCOL")) {
+        } else if (const int last = dropStorage(i, b); last >= 0) {
+            i = last;
+        } else if (is(i, "ROWGUIDCOL")) {
             kill(i, i + 1);
-        } else if (is(i, "ON") || is(i, "COLLATE")) {
+        } else if (is(i, "COLLATE")) {
             const int arg = next(i, b);
             kill(i, arg >= 0 ? arg + 1 : i + 1);
             if (arg >= 0)
@@ -809,19 +812,36 @@ void Translator::translateColumn(int a, int b, QString* identityColumn)
         set(nameTok, pgIdent(name(nameTok)));
 }
 
+// SQL Server's storage options at token i (CLUSTERED, NONCLUSTERED,
+// ON [PRIMARY], TEXTIMAGE_ON [PRIMARY], WITH (...)) mean nothing to the other
+// engines: dropped. Gives the last token consumed, or -1 for anything else.
+int Translator::dropStorage(int i, int end)
+{
+    if (is(i, "CLUSTERED") || is(i, "NONCLUSTERED")) {
+        kill(i, i + 1);
+        return i;
+    }
+    const int arg = next(i, end);
+    if (is(i, "ON") || is(i, "TEXTIMAGE_ON")) {
+        const int last = arg >= 0 ? arg : i;
+        kill(i, last + 1);
+        return last;
+    }
+    if (is(i, "WITH") && punct(arg, '(')) {
+        const int last = m_match[arg];
+        kill(i, last + 1);
+        return last;
+    }
+    return -1;
+}
+
 // Table constraint [a, b): drop the storage options SQL Server adds.
 void Translator::cleanConstraint(int a, int b)
 {
     const bool pg = m_e == SqlEngine::PostgreSQL;
     for (int i = next(a - 1, b); i >= 0 && i < b; i = next(i, b)) {
-        if (is(i, "CLUSTERED") || is(i, "NONCLUSTERED")) {
-            kill(i, i + 1);
-        } else if (is(i, "ON")) {
-            const int arg = next(i, b);
-            kill(i, arg >= 0 ? arg + 1 : i + 1);
-        } else if (is(i, "WITH")) {
-            const int arg = next(i, b);
-            kill(i, punct(arg, '(') ? m_match[arg] + 1 : (arg >= 0 ? arg + 1 : i + 1));
+        if (const int last = dropStorage(i, b); last >= 0) {
+            i = last;
         } else if (punct(i, '(')) {
             // PostgreSQL keys take no ASC / DESC.
             if (pg)
@@ -838,7 +858,7 @@ static QStringList columnList(const QString& inner)
 {
     QStringList cols;
     for (QString c : inner.split(QLatin1Char(','))) {
-        c = c.trimmed();
+        c = c.simplified();
         const QString up = c.toUpper();
         if (up.endsWith(QLatin1String(" ASC")) || up.endsWith(QLatin1String(" DESC")))
             c = c.left(c.lastIndexOf(QLatin1Char(' '))).trimmed();
@@ -900,18 +920,10 @@ bool Translator::createTable()
     }
     // Storage clauses after the column list.
     for (int i = next(close); i >= 0; i = next(i)) {
-        if (is(i, "ON") || is(i, "TEXTIMAGE_ON")) {
-            const int arg = next(i);
-            kill(i, arg >= 0 ? arg + 1 : i + 1);
-            if (arg < 0)
-                break;
-            i = arg;
-        } else if (is(i, "WITH") && punct(next(i), '(')) {
-            kill(i, m_match[next(i)] + 1);
-            i = m_match[next(i)];
-        } else {
+        const int last = dropStorage(i, -1);
+        if (last < 0)
             break;
-        }
+        i = last;
     }
     return true;
 }
