@@ -289,12 +289,12 @@ void detach(Value& v);
 // the usual handful of arguments.
 struct ArgBuf
 {
-    Value inl[6];
+    Value inl[4];
     std::vector<Value> heap;
     Value* p;
     explicit ArgBuf(size_t n)
     {
-        if (n <= 6) {
+        if (n <= 4) {
             p = inl;
         } else {
             heap.resize(n);

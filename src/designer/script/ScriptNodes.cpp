@@ -75,6 +75,31 @@ void detach(Value& v)
     }
 }
 
+// Assignment to typed storage; the common exact matches skip coerce().
+static inline void store(Value& dst, Value&& v, const TypeInfo& t)
+{
+    switch (t.kind) {
+    case TypeInfo::Variant:
+        dst = std::move(v);
+        return;
+    case TypeInfo::Int:
+        if (v.isInt()) {
+            dst = std::move(v);
+            return;
+        }
+        break;
+    case TypeInfo::String:
+        if (v.isString()) {
+            dst = std::move(v);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    dst = coerce(v, t);
+}
+
 // ---- interpreter services ----
 
 void Interpreter::fail(const Node* at, const QString& message, const QString& className) const
@@ -107,19 +132,22 @@ Value Interpreter::invoke(const Routine& r, Value* args, int argc, const Node* a
     if (!r.body)
         fail(at, QStringLiteral("Unsatisfied forward declaration: '%1'").arg(r.name));
     const int n = r.slotCount;
-    Value inl[12];
+    Value inl[8];
     std::unique_ptr<Value[]> heap;
     Value* vars = inl;
-    if (n > 12) {
+    if (n > 8) {
         heap.reset(new Value[size_t(n)]);
         vars = heap.get();
     }
     const int np = int(r.params.size());
     for (int k = 0; k < np; ++k) {
         const Param& prm = r.params[size_t(k)];
-        if (k < argc)
-            vars[k] = prm.byRef ? args[k] : coerce(args[k], *prm.type);
-        else
+        if (k < argc) {
+            if (prm.byRef)
+                vars[k] = std::move(args[k]);
+            else
+                store(vars[k], std::move(args[k]), *prm.type);
+        } else
             vars[k] = prm.defaultValue->eval(*this);
     }
     for (int k = np; k < n; ++k)
@@ -234,30 +262,6 @@ Value LocalVar::eval(Exec& ex) const
 Value* LocalVar::ref(Exec& ex) const
 {
     return &ex.locals[slot];
-}
-
-static inline void store(Value& dst, Value&& v, const TypeInfo& t)
-{
-    switch (t.kind) {
-    case TypeInfo::Variant:
-        dst = std::move(v);
-        return;
-    case TypeInfo::Int:
-        if (v.isInt()) {
-            dst = std::move(v);
-            return;
-        }
-        break;
-    case TypeInfo::String:
-        if (v.isString()) {
-            dst = std::move(v);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    dst = coerce(v, t);
 }
 
 void LocalVar::assign(Exec& ex, Value v) const
