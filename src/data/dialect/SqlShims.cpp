@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
