@@ -66,6 +66,9 @@ void TestSqlTranslator::translates_data()
         << "UPDATE SAYACLAR SET SIRANO = COALESCE(SIRANO,0) + 1 WHERE [TABLENAME] = 'X'";
     QTest::newRow("text function + column") << lite << "SELECT RTRIM(AD)+SOYAD, A+B FROM T"
                                             << "SELECT RTRIM(AD)||SOYAD, A+B FROM T";
+    QTest::newRow("parenthesised concatenation")
+        << lite << "SELECT (AD + ' ') + SOYAD, (A + 1) + B FROM T"
+        << "SELECT (AD || ' ') || SOYAD, (A + 1) + B FROM T";
     QTest::newRow("sqlite GETDATE is local canonical text") << lite << "SELECT GETDATE()"
                                                             << "SELECT datetime('now','localtime')";
     QTest::newRow("DATEDIFF unit word and Access form")

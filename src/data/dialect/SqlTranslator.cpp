@@ -1229,8 +1229,13 @@ bool Translator::stringy(int a, int b) const
         return false;
     }
     if (punct(a, '(')) {
-        const int f = next(a);
-        return f >= 0 && f < b && (m_t[f].kind == K::Str || m_t[f].kind == K::NStr);
+        // A parenthesised text: a literal at its level, or a concatenation
+        // already made of it.
+        for (int i = a + 1; i < b; ++i)
+            if (m_parent[i] == a && !m_t[i].dead &&
+                (m_t[i].kind == K::Str || m_t[i].kind == K::NStr ||
+                 (m_t[i].kind == K::Punct && cur(i) == QLatin1String("||"))))
+                return true;
     }
     return false;
 }
