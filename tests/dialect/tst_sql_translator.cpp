@@ -153,6 +153,12 @@ void TestSqlTranslator::translates_data()
         << "UPDATE LANGSENTD SET TRANSLATION = 'x'\nWHERE LANGSENTD.rowid IN (SELECT "
            "LANGSENTD.rowid FROM LANGSENT INNER JOIN LANGSENTD ON LANGSENT.LANGSENTID = "
            "LANGSENTD.LANGSENTID WHERE CTYPE=0\n)";
+    QTest::newRow("sqlite data guard")
+        << lite
+        << "IF NOT EXISTS (SELECT * FROM [CONFIG] WHERE KEYNAME='A') INSERT INTO CONFIG "
+           "(KEYNAME,VALUESTR) VALUES ('A',N'1');"
+        << " INSERT INTO CONFIG (KEYNAME,VALUESTR) SELECT 'A','1'\nWHERE NOT EXISTS (SELECT * "
+           "FROM [CONFIG] WHERE KEYNAME='A'\n)";
     QTest::newRow("sqlite view drop guard")
         << lite
         << "if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[V]') and "

@@ -639,6 +639,8 @@ std::optional<QString> Translator::guard()
     const bool objectGuard =
         qs.contains(QLatin1String("sysobjects")) && !qs.contains(QLatin1String("syscolumns"));
     const bool columnGuard = qs.contains(QLatin1String("syscolumns"));
+    while (!rest.isEmpty() && (rest.back().isSpace() || rest.back() == QLatin1Char(';')))
+        rest.chop(1);
     Translator r(rest, m_e);
     if (!r.tokenize())
         return std::nullopt;
@@ -660,7 +662,41 @@ std::optional<QString> Translator::guard()
             .arg(QLatin1String(kSqliteAddColumnFunction), QuoteSql(alter.addedColumn->table),
                  QuoteSql(alter.addedColumn->column), QuoteSql(alter.addedColumn->definition));
     }
-    return std::nullopt;
+    if (objectGuard || columnGuard)
+        return std::nullopt;
+    // A data statement takes the condition into itself, written as the
+    // T-SQL statement that means the same, evaluated as part of the
+    // statement as SQL Server's IF would just before it.
+    const QString cond = (negated ? QStringLiteral("NOT EXISTS (") : QStringLiteral("EXISTS (")) +
+                         query + QStringLiteral("\n)");
+    QString combined;
+    if (r.is(r1, "INSERT")) {
+        // INSERT ... VALUES (one row) -> INSERT ... SELECT row WHERE cond.
+        int values = -1;
+        for (int i = r1; i >= 0; i = r.next(i))
+            if (r.m_parent[i] == -1 && r.is(i, "VALUES"))
+                values = i;
+        const int open = values >= 0 ? r.next(values) : -1;
+        if (!r.punct(open, '(') || r.next(r.m_match[open]) >= 0)
+            return std::nullopt;
+        const int close = r.m_match[open];
+        combined = rest.left(r.m_t[values].pos) + QStringLiteral("SELECT ") +
+                   rest.mid(r.m_t[open + 1].pos, r.m_t[close].pos - r.m_t[open + 1].pos) +
+                   QStringLiteral("\nWHERE ") + cond;
+    } else if (r.is(r1, "UPDATE") || r.is(r1, "DELETE")) {
+        int where = -1;
+        for (int i = r1; i >= 0 && where < 0; i = r.next(i))
+            if (r.m_parent[i] == -1 && r.is(i, "WHERE"))
+                where = i;
+        const int afterWhere = where >= 0 ? r.m_t[where].pos + r.m_t[where].len : -1;
+        combined = where < 0 ? rest + QStringLiteral("\nWHERE ") + cond
+                             : rest.left(afterWhere) + QLatin1Char(' ') + cond +
+                                   QStringLiteral(" AND (") + rest.mid(afterWhere) +
+                                   QStringLiteral("\n)");
+    } else {
+        return std::nullopt;
+    }
+    return Translator(combined, m_e, o).run();
 }
 
 // The catalogue look-ups of the schema guards, as whole SELECT statements.
