@@ -415,6 +415,7 @@ void TstUpkeep::nextCounter()
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
     TFSDM* fsdm = fx.startSharedModule();
+    ui.clear();
     QCOMPARE(NextCounter(QStringLiteral("YENISAYAC")), 1);
     QCOMPARE(sirano(fsdm, QStringLiteral("YENISAYAC")), 2);
     QCOMPARE(NextCounter(QStringLiteral("YENISAYAC"), fsdm->DB), 2);

@@ -114,6 +114,7 @@ void TstSetupDb::createdAndSeededOnce()
                  "(7,'EN','Save',0)\nGO\n");
     script.close();
     TFSDM* fsdm = fx.startSharedModule();
+    ui.clear();
     {
         StatementCounter onDb(fsdm->DB);
         EnsureSetupDatabase();
