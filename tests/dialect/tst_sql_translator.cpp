@@ -170,6 +170,9 @@ void TestSqlTranslator::translates_data()
            "CONSTRAINT [PK_T] PRIMARY KEY CLUSTERED ([ID]\tASC) WITH (PAD_INDEX = OFF) ON "
            "[PRIMARY]) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY] WITH (DATA_COMPRESSION = NONE)"
         << "CREATE TABLE [T] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL, [N] TEXT NULL)   ";
+    QTest::newRow("sqlite key without a name is not understood")
+        << lite << "ALTER TABLE [T] ADD CONSTRAINT, UNIQUE ([A])"
+        << "ALTER TABLE [T] ADD CONSTRAINT, UNIQUE ([A])";
     QTest::newRow("Jet ADD COLUMN") << lite << "ALTER TABLE [USER] ADD COLUMN MODUL1 SMALLINT"
                                     << "ALTER TABLE [USER] ADD COLUMN MODUL1 INTEGER";
     QTest::newRow("NOLOCK hint") << lite << "SELECT * FROM MISAFIR WITH (NOLOCK) WHERE MID=1"

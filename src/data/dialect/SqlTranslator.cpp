@@ -1003,8 +1003,11 @@ bool Translator::alterTable()
             QString nm;
             int i = f;
             if (is(f, "CONSTRAINT")) {
-                nm = name(next(f, b));
-                i = next(next(f, b), b);
+                const int named = next(f, b);
+                if (!isName(named))
+                    return false;
+                nm = name(named);
+                i = next(named, b);
             }
             if (!(is(i, "PRIMARY") || is(i, "UNIQUE")))
                 return false;

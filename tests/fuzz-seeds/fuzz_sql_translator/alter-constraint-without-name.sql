@@ -1,0 +1,1 @@
+ALTER TABLE [dbo].[OTEL] WITH NOCHECK ADD CONSTRAINT,ÿÿÿÿÿÿÿÿÿÿýÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿNIQUE  NONCLUSTERED 	(		[OTEL] 	)ÿÿÿÿÿÿÿÿÿÿœÿÿÿÿÿÿRED 	(		[OTEL] 	)ÿÿÿÿÿÿÿÿÿÿœÿÿÿÿÿÿ ON [PRIMARY] 
