@@ -629,6 +629,12 @@ void TestScript::statementLimit()
     QVERIFY(e.compile("var s: string; begin s := 'x'; while True do s := s + s; end."));
     QVERIFY(!e.run());
     QCOMPARE(e.lastError().message, QStringLiteral("Out of memory"));
+    // many strings each within the limit still meet the run's budget
+    QVERIFY(e.compile("var a: array of string; i: Integer; begin SetLength(a, 900);"
+                      " for i := 0 to 899 do a[i] := StringOfChar('x', 900); end."));
+    QVERIFY(!e.run());
+    QCOMPARE(e.lastError().message, QStringLiteral("Out of memory"));
+    QCOMPARE(e.lastError().className, QStringLiteral("EOutOfMemory"));
 }
 
 void TestScript::resetDuringRunKeepsRunningProgram()

@@ -214,6 +214,7 @@ public:
     Frame* frame = nullptr;
     int depth = 0;
     qint64 steps = 0;
+    qint64 allocated = 0; // elements made by this run (strings count characters)
     const char* stackBase = nullptr;
     int running = 0; // nesting of active runs
     const Stmt* current = nullptr;
@@ -250,7 +251,9 @@ public:
                            const QString& className = QStringLiteral("Exception")) const;
     [[noreturn]] void rethrowValueError(const Node* at, const ValueError& e) const;
     void checkStack(const Node* at);
-    void checkSize(const Node* at, qint64 n) const;
+    // A string or array of `n` elements is about to be made, `added` of
+    // them new: refuses what passes the size limit or the run's budget.
+    void checkSize(const Node* at, qint64 n, qint64 added = -1);
     Value invoke(const Routine& r, Value* args, int argc, const Node* at);
 
     // Entry points: run a statement or routine with a fresh or nested context.
@@ -283,7 +286,8 @@ inline Flow runStmt(Exec& ex, const Stmt* s)
     }
 }
 
-void detach(Value& v);
+// Gives `v` an array of its own before a write (copy on write).
+void detach(Exec& ex, const Node* at, Value& v);
 
 // Argument buffer with small inline storage: calls allocate nothing for
 // the usual handful of arguments.

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxNesting = 200; // parser recursion and expression tree height
 constexpr qint64 kMaxStaticElements = 1 << 20;
+constexpr qint64 kMaxProgramStatic = 1 << 22; // all static arrays of a program together
 
 TypePtr basicType(TypeInfo::Kind k, const QString& name)
 {
@@ -92,6 +93,7 @@ private:
     int p = 0;
     int nesting = 0;
     int loopDepth = 0;
+    qint64 staticTotal = 0;
     Routine* routine = nullptr;
     std::vector<QHash<QString, VarInfo>> blockScopes;
     std::vector<VarInfo> withSlots;    // innermost last
@@ -422,6 +424,9 @@ VarInfo Parser::declareVar(const QString& name, TypePtr type, const Token& at, b
     const QString lower = name.toLower();
     if (isDeclared(lower))
         error(at, QStringLiteral("Identifier redeclared: '%1'").arg(name));
+    staticTotal += staticElements(type.get());
+    if (staticTotal > kMaxProgramStatic)
+        error(at, QStringLiteral("Too much static data"));
     VarInfo v;
     v.name = name;
     v.type = type;

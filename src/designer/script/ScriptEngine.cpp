@@ -40,6 +40,7 @@ struct Entry
         if (ex.running == 0) {
             ex.stackBase = &probe;
             ex.steps = 0;
+            ex.allocated = 0;
             ex.attention.fetch_and(~Interpreter::HaltBit);
         }
         ++ex.running;

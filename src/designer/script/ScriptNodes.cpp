@@ -63,10 +63,11 @@ bool exceptionMatches(const QString& thrown, const QString& handler)
            handler.compare(thrown, Qt::CaseInsensitive) == 0;
 }
 
-void detach(Value& v)
+void detach(Exec& ex, const Node* at, Value& v)
 {
     if (v.type() == VType::Array && v.array()->refs > 1) {
         const ArrayData* src = v.array();
+        ex.checkSize(at, qint64(src->items.size()));
         auto* copy = new ArrayData;
         copy->items = src->items;
         copy->low = src->low;
@@ -120,9 +121,12 @@ void Interpreter::checkStack(const Node* at)
         fail(at, QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
 }
 
-void Interpreter::checkSize(const Node* at, qint64 n) const
+void Interpreter::checkSize(const Node* at, qint64 n, qint64 added)
 {
-    if (n > sizeLimit || n < 0)
+    // The budget bounds what a run may build in all (many large strings or
+    // array copies), beside the size of any single one.
+    allocated += added < 0 ? n : added;
+    if (n > sizeLimit || n < 0 || allocated > sizeLimit * 256)
         fail(at, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
 }
 
@@ -658,7 +662,7 @@ Value* IndexExpr::ref(Exec& ex) const
     Value* b = base->ref(ex);
     if (!b || b->type() != VType::Array)
         return nullptr;
-    detach(*b);
+    detach(ex, this, *b);
     return &b->array()->items[size_t(arrayIndex(ex, this, b->array(), idx))];
 }
 
@@ -673,7 +677,7 @@ void IndexExpr::assign(Exec& ex, Value v) const
         b = &local;
     }
     if (b->type() == VType::Array) {
-        detach(*b);
+        detach(ex, this, *b);
         ArrayData* a = b->array();
         Value& slot = a->items[size_t(arrayIndex(ex, this, a, idx))];
         slot = a->element ? coerce(v, *a->element) : std::move(v);
@@ -761,9 +765,9 @@ Value Intrinsic::eval(Exec& ex) const
     }
     case SetLength: {
         const qint64 n = toInt(args[1]->eval(ex));
-        ex.checkSize(this, n);
         Value cur = args[0]->eval(ex);
         if (cur.isString()) {
+            ex.checkSize(this, n);
             QString s = cur.s();
             s.resize(qsizetype(n), QLatin1Char(' '));
             args[0]->assign(ex, Value(std::move(s)));
@@ -774,6 +778,7 @@ Value Intrinsic::eval(Exec& ex) const
             elem = cur.array()->element;
         else if (const TypeInfo* t = args[0]->declaredType(); t && t->kind == TypeInfo::Array)
             elem = t->element;
+        ex.checkSize(this, n);
         ex.checkSize(this, n * staticElements(elem.get()));
         Value out = makeArray(0, 0, elem);
         auto& items = out.array()->items;
@@ -855,7 +860,7 @@ Flow AppendStmt::exec(Exec& ex) const
     Value a = addend->eval(ex);
     Value* t = target->ref(ex);
     if (t && t->isString() && a.isString()) {
-        ex.checkSize(this, qint64(t->s().size()) + a.s().size());
+        ex.checkSize(this, qint64(t->s().size()) + a.s().size(), a.s().size());
         t->s().append(a.s());
         return Flow::Normal;
     }

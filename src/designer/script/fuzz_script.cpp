@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static kjx::script::ScriptEngine* engine = [] {
         auto* e = new kjx::script::ScriptEngine;
         e->setStatementLimit(20000);
-        e->setSizeLimit(1 << 16);
+        e->setSizeLimit(1 << 14);
         return e;
     }();
     const QString source = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
