@@ -3,7 +3,6 @@
 #include "ConnectionString.h"
 #include "Messages.h"
 #include "ProgramFolder.h"
-#include "StartupSequence.h"
 #include "TOrvanixDB.h"
 
 #include <QFile>
@@ -103,7 +102,8 @@ QStringList LoadOptionList(const QString& componentName, const QStringList& curr
 QString LanguageCopyOfFile(const QString& folderName, const QString& fileName)
 {
     const QString base = ProgramSubFolder(folderName);
-    if (!Startup().translationActive)
+    // The language may change at login, after the start-up values were set.
+    if (InterfaceIsTurkish())
         return base + fileName;
     const QString language = InterfaceLanguage().toLower();
     const QString target = ProgramSubFolder(folderName + QLatin1Char('_') + language) + fileName;

@@ -653,11 +653,8 @@ void TstUpkeep::smallRoutines()
     QVERIFY(base.open(QIODevice::WriteOnly));
     base.write("turkce");
     base.close();
-    const bool wasActive = Startup().translationActive;
-    Startup().translationActive = false;
     QCOMPARE(LanguageCopyOfFile(QStringLiteral("TSR"), QStringLiteral("Fatura.tsr")),
              root + QStringLiteral("TSR/Fatura.tsr"));
-    Startup().translationActive = true;
     SetInterfaceLanguage(QStringLiteral("DE"));
     const QString de = LanguageCopyOfFile(QStringLiteral("TSR"), QStringLiteral("Fatura.tsr"));
     QCOMPARE(de, root + QStringLiteral("TSR_de/Fatura.tsr"));
@@ -671,7 +668,6 @@ void TstUpkeep::smallRoutines()
     QVERIFY(enFile.open(QIODevice::ReadOnly));
     QCOMPARE(enFile.readAll(), QByteArray("turkce"));
     SetInterfaceLanguage(QStringLiteral("tr"));
-    Startup().translationActive = wasActive;
 
     // Copy failure is shown.
     ScriptedUi ui;
