@@ -77,7 +77,9 @@ struct Evaluation
 
 // Pascal-subset interpreter. Scripts call UI objects, so an engine belongs to
 // the thread that runs it (normally the UI thread); only `halt()` and
-// `pause()` may be called from elsewhere.
+// `pause()` may be called from elsewhere. A paused script waits in a nested
+// event loop inside the call that runs it: halt() it and use deleteLater()
+// rather than deleting an engine that is running.
 class ScriptEngine : public QObject
 {
     Q_OBJECT
@@ -110,8 +112,9 @@ public:
     // `object` become reachable as Name.Member.
     void registerObject(const QString& name, QObject* object);
     // Typed parameters are converted before `fn` is called; a QVariant
-    // parameter type passes the value unchanged. A trailing run of
-    // parameters may be left out when `requiredCount` is smaller.
+    // parameter type passes the value unchanged (objects as QObject*, class
+    // names such as TFUser as their name). A trailing run of parameters may
+    // be left out when `requiredCount` is smaller. `fn` may throw HostError.
     void registerFunction(const QString& name, const QList<QMetaType>& params, QMetaType result,
                           Callback fn, int requiredCount = -1);
     void registerProcedure(const QString& name, const QList<QMetaType>& params, Callback fn,

@@ -124,7 +124,7 @@ QString watchTypeName(const Value& v)
 {
     switch (v.type()) {
     case VType::Int:
-        return (v.i() >= 0 && v.i() <= 255) ? QStringLiteral("integer") : QStringLiteral("integer");
+        return QStringLiteral("integer");
     case VType::Double:
         return QStringLiteral("double");
     case VType::DateTime:
@@ -588,15 +588,14 @@ int compareValues(const Value& a, const Value& b)
         const double x = toDouble(a), y = toDouble(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
+    // Unassigned reads as 0 or '' beside a number or a string, as in Delphi
+    if (a.type() == VType::Empty && (bNum || b.isString()))
+        return compareValues(b.isString() ? Value(QString()) : Value(qint64(0)), b);
+    if (b.type() == VType::Empty && (aNum || a.isString()))
+        return compareValues(a, a.isString() ? Value(QString()) : Value(qint64(0)));
     const bool aNull = a.type() == VType::Null || a.type() == VType::Empty;
     const bool bNull = b.type() == VType::Null || b.type() == VType::Empty;
     if (aNull || bNull) {
-        if (aNull && bNull)
-            return 0;
-        if (aNull && b.isString())
-            return b.s().isEmpty() ? 0 : -1;
-        if (bNull && a.isString())
-            return a.s().isEmpty() ? 0 : 1;
         if (aNull && bNull)
             return 0;
         return aNull ? -1 : 1;
