@@ -80,6 +80,7 @@ private slots:
     void watchTypes_data();
     void watchTypes();
     void breakpointsOnlyOnStatements();
+    void recompileWhilePausedKeepsOldRun();
     void haltEndlessLoopFromAnotherThread();
     void haltWhilePaused();
     void statementLimit();
@@ -548,6 +549,33 @@ void TestScript::watchTypes()
     };
     QVERIFY(e.run());
     QCOMPARE(got, expected);
+}
+
+void TestScript::recompileWhilePausedKeepsOldRun()
+{
+    // The editor may recompile while the old code is paused ("No" to the
+    // restart question): the paused run goes on with its own program, and
+    // watches read the new program's globals without touching the old frame.
+    ScriptEngine e;
+    QVERIFY(e.compile(kDebugScript));
+    QVERIFY(e.setBreakpoint(6));
+    DebugDriver drv(e);
+    QString watch;
+    drv.onPause = [&](DebugDriver& d, int) {
+        if (d.stops.size() == 1) {
+            QVERIFY(e.compile("var k: string = 'new';\nprint(k);"));
+            const auto v = e.evaluate("k");
+            watch = v.ok ? v.display : v.error;
+        }
+        e.resume();
+    };
+    QSignalSpy out(&e, &ScriptEngine::output);
+    QVERIFY(e.run());
+    QCOMPARE(watch, QStringLiteral("new"));
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(out.at(0).at(0).toString(), QStringLiteral("25"));
+    QVERIFY(e.run()); // the new program
+    QCOMPARE(out.at(1).at(0).toString(), QStringLiteral("new"));
 }
 
 void TestScript::breakpointsOnlyOnStatements()
