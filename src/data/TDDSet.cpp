@@ -406,7 +406,11 @@ void TDDSet::open()
 {
     if (active())
         return;
-    runHook(beforeOpen);
+    try {
+        runHook(beforeOpen);
+    } catch (const DataSetAbort&) {
+        return;
+    }
     TOrvanixDB* db = defaultedConnection();
     if (!db)
         throw DataError(QStringLiteral("FSDM.DB bulunamadı"));
@@ -424,9 +428,11 @@ void TDDSet::open()
 
     QSqlQuery q(db->database());
     q.setForwardOnly(true);
-    const bool pgTimeout = m_commandTimeout > 0 && db->engine() == SqlEngine::PostgreSQL;
-    if (pgTimeout)
-        db->execNative(QStringLiteral("SET statement_timeout = %1").arg(m_commandTimeout * 1000));
+    // The dataset's own limit stands in for the connection's for this one
+    // statement.
+    const int savedTimeout = db->commandTimeout();
+    if (m_commandTimeout > 0)
+        db->setCommandTimeout(m_commandTimeout);
     bool ok;
     m_usedParams.clear();
     const ParamScan scan = m_paramCheck ? scanParameters(m_commandText) : ParamScan();
@@ -437,22 +443,23 @@ void TDDSet::open()
             m_usedParams.insert(n.toUpper(), v);
             values << (v.isValid() ? v : QVariant(QMetaType(QMetaType::QString)));
         }
+        if (m_commandTimeout > 0 && db->engine() == SqlEngine::PostgreSQL)
+            db->execNative(
+                QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
         ok = bindAndExec(q, scan.sql, values);
     } else {
         ok = db->exec(q, m_commandText);
     }
-    // Judge the error before anything else touches the connection: resetting
-    // the time-out would reopen a dropped connection and hide that it was lost.
-    QSqlError err;
+    // Only the limit to use next is restored here; the connection sets it
+    // before its next statement, so nothing touches a connection that may
+    // just have been lost before the error is judged.
+    db->setCommandTimeout(savedTimeout);
     if (!ok) {
-        err = q.lastError();
+        const QSqlError err = q.lastError();
         m_lastError = db->errorText(err);
         m_connectionLost = db->isConnectionLost(err);
-    }
-    if (pgTimeout && db->isOpen())
-        db->execNative(QStringLiteral("SET statement_timeout = 0"));
-    if (!ok)
         throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
+    }
     readRows(q);
     m_tableInfoKnown = false;
     if (!m_forwardOnly)
@@ -646,7 +653,11 @@ void TDDSet::close()
 {
     if (!active())
         return;
-    runHook(beforeClose);
+    try {
+        runHook(beforeClose);
+    } catch (const DataSetAbort&) {
+        return;
+    }
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     m_rows.clear();

@@ -125,8 +125,8 @@ public:
     void setConnection(TOrvanixDB* db) { m_connection = db; }
     QString commandText() const { return m_commandText; }
     void setCommandText(const QString& sql) { m_commandText = sql; }
-    // Seconds a SELECT may run; 0 = no limit (PostgreSQL: statement_timeout;
-    // SQLite has no such limit).
+    // Seconds the SELECT of open() may run; 0 = the connection's own limit
+    // (PostgreSQL: statement_timeout; SQLite has no such limit).
     int commandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
     // A hint for datasets that are only read through once (qConfig,

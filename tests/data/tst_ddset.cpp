@@ -400,7 +400,8 @@ void TstDDSet::commandTextLifecycle()
         ds.setCommandText("SELECT pg_sleep(5)");
         QVERIFY_THROWS_EXCEPTION(DataError, ds.open());
         ds.setCommandTimeout(0);
-        QCOMPARE(scalar(db, "SHOW statement_timeout").toString(), QStringLiteral("0"));
+        QCOMPARE(db->commandTimeout(), 90);
+        QVERIFY(scalar(db, "SHOW statement_timeout").toString() != QStringLiteral("1s"));
     }
 
     // An empty text composes again from the properties.
