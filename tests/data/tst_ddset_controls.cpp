@@ -103,9 +103,13 @@ void TstDDSetControls::typingEditsAndPostWrites()
     m_gender->setFocus();
     m_gender->lineEdit()->selectAll();
     QTest::keyClicks(m_gender->lineEdit(), "Bay");
+    // Text set by the program counts once the control is left.
+    m_name->setText("Ahmet Can");
+    emit m_name->editingFinished();
+    QCOMPARE(m_guests->fieldByName("AD")->asString(), QStringLiteral("Ahmet Can"));
     QVERIFY(m_guests->post());
     QCOMPARE(scalar(m_db, "SELECT AD FROM MISAFIR WHERE MID = 1").toString(),
-             QStringLiteral("Ahmetcan"));
+             QStringLiteral("Ahmet Can"));
     QCOMPARE(scalar(m_db, "SELECT NOTLAR2 FROM MISAFIR WHERE MID = 1").toString(),
              QStringLiteral("Sessiz oda ister."));
     QCOMPARE(scalar(m_db, "SELECT KARALISTE FROM MISAFIR WHERE MID = 1").toInt(), 1);

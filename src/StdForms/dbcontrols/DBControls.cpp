@@ -67,7 +67,9 @@ void TDBEdit::onEdited(const QString& text)
 
 void TDBEdit::onFinished()
 {
-    if (!m_pending)
+    // Also text put in by the program (setText) is the user's entry once
+    // the control is left, as with the family's data-aware edits.
+    if (!m_link.field() || (!m_pending && text() == m_link.text()))
         return;
     m_pending = false;
     if (!guarded([&] { return m_link.setValue(text()); }))
