@@ -104,6 +104,7 @@ void run(const Runner& r, const QString& sql)
     if (!ok) {
         error = openError;
     } else {
+        db->applyCommandTimeout();
         QSqlQuery q(db->database());
         ok = db->exec(q, sql);
         if (!ok) {

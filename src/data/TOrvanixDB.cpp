@@ -142,7 +142,6 @@ QSqlQuery TOrvanixDB::newQuery()
 
 bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
 {
-    applyCommandTimeout();
     if (willExecute)
         willExecute(*this, tsql);
     const bool ok = q.exec(m_dialect->translate(tsql));
@@ -170,6 +169,7 @@ bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
             *error = openError;
         return false;
     }
+    applyCommandTimeout();
     QSqlQuery q(database());
     if (!exec(q, tsql)) {
         if (error)

@@ -77,7 +77,10 @@ public:
     // through the dialect and the statement hooks. Opens the connection when
     // needed. On failure `q.lastError()` holds the (redacted) error.
     bool exec(QSqlQuery& q, const QString& tsql);
-    // Executes a command; false with `error` on failure.
+    // Puts the command time-out into force for the statements that follow
+    // (datasets set their own for their queries).
+    void applyCommandTimeout();
+    // Executes a command (under the command time-out); false with `error`.
     bool execCommand(const QString& tsql, QString* error = nullptr);
     // Runs a statement in the engine's own dialect, bypassing translation
     // (schema scripts written per engine, transaction control).
@@ -103,7 +106,6 @@ public:
 
 private:
     void makeDialect();
-    void applyCommandTimeout();
 
     QString m_connName;
     QString m_connectionString;

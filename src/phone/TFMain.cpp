@@ -135,6 +135,13 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
 
 TFMain::~TFMain()
 {
+    // Closing a SIP line lets the event loop run while the stack stops; the
+    // window's timers and line handlers must not fire into a half-destroyed
+    // window then.
+    trayAnimation->stop();
+    disconnect(TAPI, nullptr, this, nullptr);
+    delete TAPI;
+    TAPI = nullptr;
     if (FMain == this)
         FMain = nullptr;
 }

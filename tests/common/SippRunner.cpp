@@ -1,0 +1,89 @@
+#include "SippRunner.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace SippRunner {
+
+namespace {
+const QString kSipp = QStringLiteral("/usr/bin/sipp");
+}
+
+bool available()
+{
+    return QFile::exists(kSipp);
+}
+
+quint16 freePort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket udp;
+        if (!udp.bind(QHostAddress::LocalHost, 0))
+            continue;
+        QTcpServer tcp;
+        if (tcp.listen(QHostAddress::LocalHost, udp.localPort()))
+            return udp.localPort();
+    }
+    return 0;
+}
+
+int run(quint16 port, const QString& scenarioName, const QStringList& rows, int calls,
+        int ratePerSecond)
+{
+    QTemporaryDir dir;
+    QFile injection(dir.path() + QStringLiteral("/calls.csv"));
+    if (!injection.open(QIODevice::WriteOnly))
+        return -100;
+    injection.write("SEQUENTIAL\n");
+    for (const QString& row : rows)
+        injection.write(row.toUtf8() + '\n');
+    injection.close();
+
+    QProcess sipp;
+    sipp.setWorkingDirectory(dir.path());
+    sipp.setProcessChannelMode(QProcess::MergedChannels);
+    const QString scenario =
+        qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/tests/line/sipp/") + scenarioName;
+    sipp.start(kSipp, {QStringLiteral("127.0.0.1:%1").arg(port),
+                       QStringLiteral("-sf"),
+                       scenario,
+                       QStringLiteral("-inf"),
+                       injection.fileName(),
+                       QStringLiteral("-s"),
+                       QStringLiteral("4060"),
+                       QStringLiteral("-i"),
+                       QStringLiteral("127.0.0.1"),
+                       QStringLiteral("-p"),
+                       QString::number(freePort()),
+                       QStringLiteral("-m"),
+                       QString::number(calls),
+                       QStringLiteral("-r"),
+                       QString::number(ratePerSecond),
+                       QStringLiteral("-timeout"),
+                       QStringLiteral("30"),
+                       QStringLiteral("-timeout_error"),
+                       QStringLiteral("-recv_timeout"),
+                       QStringLiteral("8000"),
+                       QStringLiteral("-nostdin")});
+    if (!sipp.waitForStarted())
+        return -101;
+    QDeadlineTimer deadline(40000);
+    while (sipp.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (sipp.state() != QProcess::NotRunning) {
+        sipp.kill();
+        sipp.waitForFinished();
+        return -102;
+    }
+    const int code = sipp.exitStatus() == QProcess::NormalExit ? sipp.exitCode() : -103;
+    if (code != 0)
+        qWarning().noquote() << "sipp:" << code << sipp.readAll().right(3000);
+    return code;
+}
+
+} // namespace SippRunner
