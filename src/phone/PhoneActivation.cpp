@@ -5,7 +5,9 @@
 #include "Messages.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
+#include "SqlHelpers.h"
 #include "TDDSet.h"
+#include "TFSDM.h"
 #include "TelephoneLine.h"
 
 #include <QCheckBox>
@@ -21,6 +23,27 @@ const QString kTapi = QStringLiteral("Tapi");
 bool flagOn(const QString& key)
 {
     return ReadSetting(kTapi, key, QStringLiteral("0")) == QLatin1String("1");
+}
+
+// The caller search compares the last ten characters of four numbers; an
+// index on exactly that expression lets the engine answer it without reading
+// every guest. Created once per database (marker as for the other upkeep),
+// on the desktop database too, where the search runs the same way. SQL
+// Server cannot index an expression without a computed column and is left
+// as it is.
+void EnsureCallerIndexes()
+{
+    if (!FSDM || FSDM->DB->engine() == SqlEngine::MSSQL)
+        return;
+    const QString section = QStringLiteral("Guncelleme");
+    const QString marker = QStringLiteral("MISAFIR Arayan Indeksleri Olusturuldu");
+    if (ReadSetting(section, marker, QStringLiteral("0")) != QLatin1String("0"))
+        return;
+    for (int n = 1; n <= 4; ++n)
+        RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MISAFIR_TEL%1_SON10 ON MISAFIR "
+                                   "(RIGHT(RTRIM(TEL%1),10))")
+                        .arg(n));
+    WriteSetting(section, marker, QStringLiteral("1"));
 }
 } // namespace
 
@@ -55,6 +78,7 @@ void TFMain::FormActivate()
     cbOtoLogOff->setChecked(flagOn(QStringLiteral("Kapanista Otomatik LogOff")));
     cbOtoLogin->setChecked(flagOn(QStringLiteral("Acilista Otomatik Login")));
     EnsureTable(QStringLiteral("TAPILOG"), QStringLiteral("ID"), TapilogColumns());
+    EnsureCallerIndexes();
     if (TTAPILOG->active())
         return;
     if (flagOn(QStringLiteral("Acilista Otomatik Login")))

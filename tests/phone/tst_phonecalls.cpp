@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -87,6 +88,8 @@ class TstPhoneCalls : public QObject
 private slots:
     void sipCallIdentifiesGuestAndNotesAreKept_data();
     void sipCallIdentifiesGuestAndNotesAreKept();
+    void callerSearchUsesIndexes_data();
+    void callerSearchUsesIndexes();
     void savingNeedsAChoice();
     void openingACallFromTheList();
     void agentLoginAndStatus();
@@ -166,6 +169,43 @@ void TstPhoneCalls::sipCallIdentifiesGuestAndNotesAreKept()
         p.cell(QStringLiteral("SELECT MID FROM TAPILOG WHERE ID=%1").arg(p.w->CurrentCallLogID)),
         QString());
     QVERIFY(p.ui.texts("exception").isEmpty());
+}
+
+void TstPhoneCalls::callerSearchUsesIndexes_data()
+{
+    addEngines();
+}
+
+void TstPhoneCalls::callerSearchUsesIndexes()
+{
+    QFETCH(int, engine);
+    Phone p{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
+    QSqlQuery q = FSDM->DB->newQuery();
+    // A demo table is small: keep the planner from preferring a scan.
+    if (pg)
+        QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
+    QString search = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
+    for (int n = 1; n <= 4; ++n)
+        search += QStringLiteral("%1RIGHT(RTRIM(TEL%2),10)='5321112233'")
+                      .arg(n > 1 ? QStringLiteral(" OR ") : QString())
+                      .arg(n);
+    QVERIFY(FSDM->DB->exec(q, (pg ? QStringLiteral("EXPLAIN ")
+                                  : QStringLiteral("EXPLAIN QUERY "
+                                                   "PLAN ")) +
+                                  search));
+    QString plan;
+    while (q.next())
+        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY2(
+            plan.contains(QStringLiteral("ix_misafir_tel%1_son10").arg(n), Qt::CaseInsensitive),
+            qPrintable(plan));
+    // Made once: the marker keeps later starts from trying again.
+    QCOMPARE(ReadSetting("Guncelleme", "MISAFIR Arayan Indeksleri Olusturuldu", "0"),
+             QStringLiteral("1"));
 }
 
 void TstPhoneCalls::savingNeedsAChoice()
