@@ -142,6 +142,7 @@ QSqlQuery TOrvanixDB::newQuery()
 
 bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
 {
+    applyCommandTimeout();
     if (willExecute)
         willExecute(*this, tsql);
     const bool ok = q.exec(m_dialect->translate(tsql));

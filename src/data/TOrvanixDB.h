@@ -77,8 +77,9 @@ public:
     // through the dialect and the statement hooks. Opens the connection when
     // needed. On failure `q.lastError()` holds the (redacted) error.
     bool exec(QSqlQuery& q, const QString& tsql);
-    // Puts the command time-out into force for the statements that follow
-    // (datasets set their own for their queries).
+    // Puts the command time-out into force for the statements that follow;
+    // exec() does it before every statement (a dataset with a limit of its
+    // own sets the connection's for the one statement).
     void applyCommandTimeout();
     // Executes a command (under the command time-out); false with `error`.
     bool execCommand(const QString& tsql, QString* error = nullptr);
