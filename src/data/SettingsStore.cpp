@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "ProgramFolder.h"
+#include "SqlLiterals.h"
 #include "TFSDM.h"
 #include "TOrvanixDB.h"
 #include "UiServices.h"
@@ -15,13 +16,6 @@ namespace {
 QString cacheKey(const QString& section, const QString& key)
 {
     return section + QLatin1Char(' ') + key;
-}
-
-QString lit(const QString& v)
-{
-    QString s = v;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
 QString orXXX(const QString& v)
@@ -61,9 +55,9 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key,
             return *it;
     }
     const QString prog = programName_.isEmpty() ? programName : programName_;
-    const QString where = QStringLiteral(" WHERE PROGNAME=") + lit(prog) +
-                          QStringLiteral(" AND SECTIONSTR=") + lit(section) +
-                          QStringLiteral(" AND KEYNAME=") + lit(key);
+    const QString where = QStringLiteral(" WHERE PROGNAME=") + QuoteSql(prog) +
+                          QStringLiteral(" AND SECTIONSTR=") + QuoteSql(section) +
+                          QStringLiteral(" AND KEYNAME=") + QuoteSql(key);
     QString result;
     QString error;
     if (!m_db->ensureOpen(&error)) {
@@ -86,9 +80,9 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key,
             QSqlQuery ins = m_db->newQuery();
             if (!m_db->exec(ins, QStringLiteral("INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,"
                                                 "VALUESTR) VALUES (") +
-                                     lit(prog) + QLatin1Char(',') + lit(section) +
-                                     QLatin1Char(',') + lit(key) + QLatin1Char(',') +
-                                     lit(defaultValue) + QLatin1Char(')')) &&
+                                     QuoteSql(prog) + QLatin1Char(',') + QuoteSql(section) +
+                                     QLatin1Char(',') + QuoteSql(key) + QLatin1Char(',') +
+                                     QuoteSql(defaultValue) + QLatin1Char(')')) &&
                 !TOrvanixDB::isUniqueViolation(ins.lastError())) {
                 UiServices::instance().statusText(QStringLiteral("Config tablosuna yazilamadi: ") +
                                                       m_db->errorText(ins.lastError()),
@@ -106,15 +100,15 @@ void SettingsStore::WriteSetting(const QString& section, const QString& key, con
                                  const QString& programName_)
 {
     const QString prog = programName_.isEmpty() ? programName : programName_;
-    const QString where = QStringLiteral(" WHERE PROGNAME=") + lit(prog) +
-                          QStringLiteral(" AND SECTIONSTR=") + lit(section) +
-                          QStringLiteral(" AND KEYNAME=") + lit(key);
+    const QString where = QStringLiteral(" WHERE PROGNAME=") + QuoteSql(prog) +
+                          QStringLiteral(" AND SECTIONSTR=") + QuoteSql(section) +
+                          QStringLiteral(" AND KEYNAME=") + QuoteSql(key);
     const QString del = QStringLiteral("DELETE FROM [CONFIG]") + where;
     const QString ins =
         QStringLiteral("INSERT INTO [CONFIG] (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) "
                        "VALUES (") +
-        lit(prog) + QStringLiteral(" , ") + lit(section) + QStringLiteral(", ") + lit(key) +
-        QStringLiteral(", ") + lit(value) + QLatin1Char(')');
+        QuoteSql(prog) + QStringLiteral(" , ") + QuoteSql(section) + QStringLiteral(", ") +
+        QuoteSql(key) + QStringLiteral(", ") + QuoteSql(value) + QLatin1Char(')');
     // Delete and insert form one transaction. A concurrent writer may insert
     // the row between them (the unique key then refuses ours): start over,
     // so that the last writer's value is the one that stays.

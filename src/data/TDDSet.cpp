@@ -389,17 +389,7 @@ QString TDDSet::TableNameFind() const
 bool TDDSet::bindAndExec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
 {
     TOrvanixDB* db = m_openConnection ? m_openConnection.data() : m_connection.data();
-    if (db->willExecute)
-        db->willExecute(*db, tsql);
-    bool ok = q.prepare(db->translate(tsql));
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (db->executeComplete)
-        db->executeComplete(*db, tsql);
-    return ok;
+    return db->exec(q, tsql, values);
 }
 
 void TDDSet::open()
@@ -443,9 +433,6 @@ void TDDSet::open()
             m_usedParams.insert(n.toUpper(), v);
             values << (v.isValid() ? v : QVariant(QMetaType(QMetaType::QString)));
         }
-        if (m_commandTimeout > 0 && db->engine() == SqlEngine::PostgreSQL)
-            db->execNative(
-                QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
         ok = bindAndExec(q, scan.sql, values);
     } else {
         ok = db->exec(q, m_commandText);

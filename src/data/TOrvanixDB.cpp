@@ -162,6 +162,22 @@ void TOrvanixDB::applyCommandTimeout()
         m_appliedTimeout = m_commandTimeout;
 }
 
+bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
+{
+    applyCommandTimeout();
+    if (willExecute)
+        willExecute(*this, tsql);
+    bool ok = q.prepare(m_dialect->translate(tsql));
+    if (ok) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (executeComplete)
+        executeComplete(*this, tsql);
+    return ok;
+}
+
 bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
 {
     QString openError;

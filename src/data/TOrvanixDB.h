@@ -77,6 +77,8 @@ public:
     // through the dialect and the statement hooks. Opens the connection when
     // needed. On failure `q.lastError()` holds the (redacted) error.
     bool exec(QSqlQuery& q, const QString& tsql);
+    // The same with values bound to the statement's "?" placeholders.
+    bool exec(QSqlQuery& q, const QString& tsql, const QVariantList& values);
     // Puts the command time-out into force for the statements that follow;
     // exec() does it before every statement (a dataset with a limit of its
     // own sets the connection's for the one statement).
