@@ -7,10 +7,6 @@
 #include "TestDatabases.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 DataFixture::DataFixture(SqlEngine engine, bool withDemo) : m_engine(engine)
 {
@@ -45,38 +41,14 @@ DataFixture::DataFixture(SqlEngine engine, bool withDemo) : m_engine(engine)
     ini.setValue(sp, QStringLiteral("Login Name"), server.user);
     ini.setValue(sp, QStringLiteral("Numeric Pswd Encrypted"), server.password);
 
-    const QString conn = QStringLiteral("fixture_") + QUuid::createUuid().toString(QUuid::Id128);
-    m_ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setPassword(server.password);
-        db.setDatabaseName(m_pgDatabase);
-        if (!db.open()) {
-            m_ok = false;
-            m_error = db.lastError().text();
-        } else {
-            QStringList batches =
-                SqlBatches(ProgramFolder::bundledSchemaScript(QStringLiteral("postgresql")));
-            if (withDemo) {
-                QFile demo(QStringLiteral(":/install/DB/postgresql/demo.sql"));
-                if (demo.open(QIODevice::ReadOnly))
-                    batches += SqlBatches(QString::fromUtf8(demo.readAll()));
-            }
-            QSqlQuery q(db);
-            for (const QString& b : batches) {
-                if (!q.exec(b)) {
-                    m_ok = false;
-                    m_error = q.lastError().text() + QLatin1Char('\n') + b.left(200);
-                    break;
-                }
-            }
-        }
-        db.close();
+    QStringList batches =
+        SqlBatches(ProgramFolder::bundledSchemaScript(QStringLiteral("postgresql")));
+    if (withDemo) {
+        QFile demo(QStringLiteral(":/install/DB/postgresql/demo.sql"));
+        if (demo.open(QIODevice::ReadOnly))
+            batches += SqlBatches(QString::fromUtf8(demo.readAll()));
     }
-    QSqlDatabase::removeDatabase(conn);
+    m_ok = TestDatabases::pgExec(m_pgDatabase, batches, &m_error);
 }
 
 std::unique_ptr<DataFixture> DataFixture::attach(const QString& programFolder)

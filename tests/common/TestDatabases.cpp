@@ -74,6 +74,36 @@ QString createPgDatabase(const QString& prefix, QString* error)
     return name;
 }
 
+bool pgExec(const QString& database, const QStringList& statements, QString* error)
+{
+    const PgServer s = pgServer();
+    const QString name = QStringLiteral("kjx_exec_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(database);
+        ok = db.open();
+        if (!ok && error)
+            *error = db.lastError().text();
+        QSqlQuery q(db);
+        for (const QString& statement : statements) {
+            if (!ok)
+                break;
+            ok = q.exec(statement);
+            if (!ok && error)
+                *error = q.lastError().text() + QLatin1Char(' ') + statement;
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 void dropPgDatabase(const QString& name)
 {
     withAdmin(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Real databases for tests: a fresh SQLite file, or a fresh database on the
@@ -24,6 +25,9 @@ bool pgRequired();
 // Creates a new empty database with a unique name on the server and returns
 // its name; empty with `error` set when that fails.
 QString createPgDatabase(const QString& prefix, QString* error);
+// Runs statements one after another on a database of the server as the
+// administrator; stops at the first failure (`error` then says which).
+bool pgExec(const QString& database, const QStringList& statements, QString* error = nullptr);
 // Drops it again (best effort).
 void dropPgDatabase(const QString& name);
 

@@ -66,39 +66,6 @@ QString pgDatabaseOf(const DataFixture& fx)
         .value(QStringLiteral("SQL Server Params"), QStringLiteral("Database Name"));
 }
 
-// Runs statements as the server's administrator inside the fixture's own
-// database (schema changes behind the program's back, roles).
-bool adminExec(const QString& database, const QStringList& statements, QString* error = nullptr)
-{
-    const auto server = TestDatabases::pgServer();
-    const QString name =
-        QStringLiteral("upkeep_admin_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setPassword(server.password);
-        db.setDatabaseName(database);
-        ok = db.open();
-        if (!ok && error)
-            *error = db.lastError().text();
-        QSqlQuery q(db);
-        for (const QString& s : statements) {
-            if (!ok)
-                break;
-            ok = q.exec(s);
-            if (!ok && error)
-                *error = q.lastError().text() + QLatin1Char(' ') + s;
-        }
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 QStringList column0(TFSDM* fsdm, const QString& sql)
 {
     QSqlQuery q = fsdm->DB->newQuery();
@@ -229,11 +196,12 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
     // A database older than the program: no view, no access and hotel
     // tables, an OTEL without its later columns, and no upkeep done yet.
     QString error;
-    QVERIFY2(adminExec(database,
-                       {QStringLiteral("DROP VIEW loglistesi"), QStringLiteral("DROP TABLE otel"),
-                        QStringLiteral("DROP TABLE erisim"), QStringLiteral("DROP TABLE tdconnstr"),
-                        QStringLiteral("DELETE FROM config WHERE sectionstr LIKE 'Guncelleme%'")},
-                       &error),
+    QVERIFY2(TestDatabases::pgExec(
+                 database,
+                 {QStringLiteral("DROP VIEW loglistesi"), QStringLiteral("DROP TABLE otel"),
+                  QStringLiteral("DROP TABLE erisim"), QStringLiteral("DROP TABLE tdconnstr"),
+                  QStringLiteral("DELETE FROM config WHERE sectionstr LIKE 'Guncelleme%'")},
+                 &error),
              qPrintable(error));
     fsdm->settings().ClearSettingsCache();
     {
@@ -280,7 +248,8 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
 
     // The second start: OTEL is gone again, so any upkeep would show.
     fx.stopSharedModule();
-    QVERIFY2(adminExec(database, {QStringLiteral("DROP TABLE otel")}, &error), qPrintable(error));
+    QVERIFY2(TestDatabases::pgExec(database, {QStringLiteral("DROP TABLE otel")}, &error),
+             qPrintable(error));
     fsdm = fx.startSharedModule();
     {
         StatementRecorder rec(fsdm->DB);
@@ -353,25 +322,26 @@ void TstUpkeep::failedEnsureTableIsNotRetried()
     const QString role =
         QStringLiteral("kjx_nocreate_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     QString error;
-    QVERIFY2(adminExec(database,
-                       {QStringLiteral("CREATE ROLE %1 LOGIN").arg(role),
-                        QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
-                        QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role),
-                        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
-                                       "SCHEMA public TO %1")
-                            .arg(role),
-                        QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
-                                       "public TO %1")
-                            .arg(role)},
-                       &error),
+    QVERIFY2(TestDatabases::pgExec(
+                 database,
+                 {QStringLiteral("CREATE ROLE %1 LOGIN").arg(role),
+                  QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
+                  QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role),
+                  QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
+                                 "SCHEMA public TO %1")
+                      .arg(role),
+                  QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
+                                 "public TO %1")
+                      .arg(role)},
+                 &error),
              qPrintable(error));
     struct DropRole
     {
         QString database, role;
         ~DropRole()
         {
-            adminExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
-                                 QStringLiteral("DROP ROLE %1").arg(role)});
+            TestDatabases::pgExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
+                                             QStringLiteral("DROP ROLE %1").arg(role)});
         }
     } dropRole{database, role};
     IniFile ini(fx.programFolder() + QStringLiteral("Database.Ini"));

@@ -19,41 +19,11 @@
 
 namespace {
 
-bool adminExec(const QString& database, const QStringList& statements, QString* error = nullptr)
-{
-    const auto server = TestDatabases::pgServer();
-    const QString name =
-        QStringLiteral("setupdb_admin_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setPassword(server.password);
-        db.setDatabaseName(database);
-        ok = db.open();
-        if (!ok && error)
-            *error = db.lastError().text();
-        QSqlQuery q(db);
-        for (const QString& s : statements) {
-            if (!ok)
-                break;
-            ok = q.exec(s);
-            if (!ok && error)
-                *error = q.lastError().text() + QLatin1Char(' ') + s;
-        }
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 bool dropSetupDatabase()
 {
-    return adminExec(QStringLiteral("postgres"),
-                     {QStringLiteral("DROP DATABASE IF EXISTS orvanixsetup WITH (FORCE)")});
+    return TestDatabases::pgExec(
+        QStringLiteral("postgres"),
+        {QStringLiteral("DROP DATABASE IF EXISTS orvanixsetup WITH (FORCE)")});
 }
 
 QStringList column0(TOrvanixDB* db, const QString& sql)
@@ -171,23 +141,24 @@ void TstSetupDb::refusedCreationIsShown()
     const QString role =
         QStringLiteral("kjx_nocreatedb_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     QString error;
-    QVERIFY2(adminExec(database,
-                       {QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEDB").arg(role),
-                        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
-                                       "SCHEMA public TO %1")
-                            .arg(role),
-                        QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
-                                       "public TO %1")
-                            .arg(role)},
-                       &error),
+    QVERIFY2(TestDatabases::pgExec(
+                 database,
+                 {QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEDB").arg(role),
+                  QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
+                                 "SCHEMA public TO %1")
+                      .arg(role),
+                  QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
+                                 "public TO %1")
+                      .arg(role)},
+                 &error),
              qPrintable(error));
     struct DropRole
     {
         QString database, role;
         ~DropRole()
         {
-            adminExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
-                                 QStringLiteral("DROP ROLE %1").arg(role)});
+            TestDatabases::pgExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
+                                             QStringLiteral("DROP ROLE %1").arg(role)});
         }
     } dropRole{database, role};
     IniFile ini(fx.programFolder() + QStringLiteral("Database.Ini"));
