@@ -4,6 +4,7 @@
 #include "ProgramSetup.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
+#include "SetupDatabase.h"
 #include "SimCallChannel.h"
 #include "TFDM.h"
 #include "TFMain.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
     fmain->TAPI->configure(lineConfigFromSettings());
     fmain->FormCreate(fmain->TAPI->deviceList());
 
+    RegisterSetupStartupSteps();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();

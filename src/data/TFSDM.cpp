@@ -1,5 +1,7 @@
 #include "TFSDM.h"
 
+#include "StartupSequence.h"
+
 #include "Logs.h"
 #include "ProgramFolder.h"
 #include "SecretBox.h"
@@ -237,21 +239,5 @@ void TFSDM::DBEntAfterConnect(TOrvanixDB& db)
 
 void TFSDM::DataModuleCreate()
 {
-    Logging().sqlTraceToFile = false;
-    Logging().liveTraceLevel = 0;
-    // Settings are read through the cache once the option that governs it
-    // has been read (it is itself read with the cache on).
-    m_settings.setKeepSettingsInMemory(true);
-    m_settings.setKeepSettingsInMemory(ReadSetting(QStringLiteral("Sistem"),
-                                                   QStringLiteral("Parametreleri Hafızada Tut"),
-                                                   QStringLiteral("1")) == QLatin1String("1"));
-    Logging().longSqlLogging =
-        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("UZUNSQL Log tutma aktif"),
-                    QStringLiteral("0")) == QLatin1String("1");
-    bool ok = false;
-    const int threshold =
-        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("UZUNSQL logu icin alt limit (3 sn.)"),
-                    QStringLiteral("3"))
-            .toInt(&ok);
-    Logging().longSqlThreshold = ok ? threshold : 3;
+    RunStartupSequence(*this);
 }

@@ -102,7 +102,8 @@ void addEngines()
     ScriptedUi ui;                                                                                 \
     TFSDM* fsdm = fx.startSharedModule();                                                          \
     TOrvanixDB* db = fsdm->DB;                                                                     \
-    Q_UNUSED(db)
+    /* The start-up's own audit row (the program date) is not counted. */                          \
+    QVERIFY(db->execCommand(QStringLiteral("DELETE FROM LOG")))
 
 } // namespace
 

@@ -306,8 +306,11 @@ void TstSqlHelpers::programDate()
     DataFixture fx(SqlEngine::SQLite);
     KJX_FIXTURE_OR_SKIP(fx);
     TFSDM* fsdm = fx.startSharedModule();
+    // The start-up computes the program date, which creates the row.
+    QCOMPARE(countRows("PTARIH"), 1);
+    QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM PTARIH")));
+    QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM LOG")));
     fsdm->DB->setEUserCode(QStringLiteral("ADM"));
-    QCOMPARE(countRows("PTARIH"), 0);
     QCOMPARE(ProgramDate(), QDate::currentDate());
     QCOMPARE(countRows("PTARIH"), 1);
     QCOMPARE(SqlLookup("SELECT ISLEM FROM LOG WHERE [TABLE]='PTARIH'"),

@@ -149,6 +149,7 @@ private slots:
     void init();
     void desktopDatabaseRunsNoUpkeep();
     void firstStartCreatesSecondStartRunsNoDdl();
+    void freshServerDatabaseStartsWithoutDdl();
     void ensureColumn_data();
     void ensureColumn();
     void failedEnsureTableIsNotRetried();
@@ -192,7 +193,6 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
     const QString database = pgDatabaseOf(fx);
-    TFSDM* fsdm = fx.startSharedModule();
     // A database older than the program: no view, no access and hotel
     // tables, an OTEL without its later columns, and no upkeep done yet.
     QString error;
@@ -203,31 +203,14 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
                   QStringLiteral("DELETE FROM config WHERE sectionstr LIKE 'Guncelleme%'")},
                  &error),
              qPrintable(error));
-    fsdm->settings().ClearSettingsCache();
-    {
-        StatementRecorder rec(fsdm->DB);
-        RunStartupSequence(*fsdm);
-        QVERIFY(!rec.ddl().isEmpty());
-        // SQL Server text, as sent to the connection.
-        QVERIFY(rec.statements.contains(
-            QStringLiteral("ALTER TABLE [dbo].[OTEL] WITH NOCHECK ADD CONSTRAINT [PK_OTEL] PRIMARY "
-                           "KEY  CLUSTERED \t( [OTEL] )  ON [PRIMARY] ,\tCONSTRAINT [IX_OTEL] "
-                           "UNIQUE  NONCLUSTERED \t(\t\t[OTEL] \t)  ON [PRIMARY] ")));
-        QVERIFY(rec.statements.contains(QStringLiteral(" DROP VIEW LOGLISTESI")));
-        QVERIFY(rec.statements.contains(
-            QStringLiteral(" CREATE VIEW LOGLISTESI AS \r\n SELECT LOGID,TARIH,SAAT,[USER] AS "
-                           "KULLANICI,ISLEM,[TABLE] AS TABLOADI,ICERIK1,KAYITNO,DEGISIKLIK FROM "
-                           "[LOG] ")));
-        QVERIFY(rec.statements.contains(
-            QStringLiteral("IF NOT EXISTS (SELECT * FROM SYSCOLUMNS INNER JOIN SYSOBJECTS ON "
-                           "SYSOBJECTS.id = SYSCOLUMNS.id  WHERE SYSCOLUMNS.NAME = 'KISISAYI' AND "
-                           "SYSOBJECTS.name = 'OTEL')  ALTER TABLE [OTEL] ADD KISISAYI INT")));
-    }
+    // The program's own start brings it up to date.
+    TFSDM* fsdm = fx.startSharedModule();
     QVERIFY2(ui.texts(QStringLiteral("exception")).isEmpty(),
              qPrintable(ui.texts(QStringLiteral("exception")).join('\n')));
     QVERIFY(pgTableExists(fsdm, QStringLiteral("otel")));
     QVERIFY(pgTableExists(fsdm, QStringLiteral("erisim")));
     QVERIFY(pgTableExists(fsdm, QStringLiteral("tdconnstr")));
+    QVERIFY(pgColumns(fsdm, QStringLiteral("otel")).contains(QStringLiteral("kisisayi")));
     QCOMPARE(column0(fsdm, QStringLiteral("SELECT constraint_name FROM "
                                           "information_schema.table_constraints WHERE table_name = "
                                           "'otel' ORDER BY constraint_name"))
@@ -246,11 +229,39 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
                  QStringLiteral("1"));
     }
 
-    // The second start: OTEL is gone again, so any upkeep would show.
+    // The statements themselves are the SQL Server texts, as sent to the
+    // connection.
+    QVERIFY(TestDatabases::pgExec(
+        database,
+        {QStringLiteral("DROP TABLE otel"), QStringLiteral("DROP VIEW loglistesi"),
+         QStringLiteral("DELETE FROM config WHERE sectionstr LIKE 'Guncelleme%'")},
+        &error));
+    fsdm->settings().ClearSettingsCache();
+    {
+        StatementRecorder rec(fsdm->DB);
+        RunStartupSequence(*fsdm);
+        QVERIFY(rec.statements.contains(
+            QStringLiteral("ALTER TABLE [dbo].[OTEL] WITH NOCHECK ADD CONSTRAINT [PK_OTEL] PRIMARY "
+                           "KEY  CLUSTERED \t( [OTEL] )  ON [PRIMARY] ,\tCONSTRAINT [IX_OTEL] "
+                           "UNIQUE  NONCLUSTERED \t(\t\t[OTEL] \t)  ON [PRIMARY] ")));
+        QVERIFY(rec.statements.contains(QStringLiteral(" DROP VIEW LOGLISTESI")));
+        QVERIFY(rec.statements.contains(
+            QStringLiteral(" CREATE VIEW LOGLISTESI AS \r\n SELECT LOGID,TARIH,SAAT,[USER] AS "
+                           "KULLANICI,ISLEM,[TABLE] AS TABLOADI,ICERIK1,KAYITNO,DEGISIKLIK FROM "
+                           "[LOG] ")));
+        QVERIFY(rec.statements.contains(
+            QStringLiteral("IF NOT EXISTS (SELECT * FROM SYSCOLUMNS INNER JOIN SYSOBJECTS ON "
+                           "SYSOBJECTS.id = SYSCOLUMNS.id  WHERE SYSCOLUMNS.NAME = 'KISISAYI' AND "
+                           "SYSOBJECTS.name = 'OTEL')  ALTER TABLE [OTEL] ADD KISISAYI INT")));
+    }
+
+    // Later starts: OTEL is gone again, so any upkeep would show, both in
+    // the database after a real start and in what the sequence sends.
     fx.stopSharedModule();
     QVERIFY2(TestDatabases::pgExec(database, {QStringLiteral("DROP TABLE otel")}, &error),
              qPrintable(error));
     fsdm = fx.startSharedModule();
+    QVERIFY(!pgTableExists(fsdm, QStringLiteral("otel")));
     {
         StatementRecorder rec(fsdm->DB);
         RunStartupSequence(*fsdm);
@@ -258,6 +269,19 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
         QVERIFY(!rec.statements.isEmpty());
     }
     QVERIFY(!pgTableExists(fsdm, QStringLiteral("otel")));
+}
+
+void TstUpkeep::freshServerDatabaseStartsWithoutDdl()
+{
+    // The bundled creation script records the upkeep it already covers.
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    // Upkeep DDL against the script's tables could only fail, and a quiet
+    // failure still shows in the status bar.
+    fx.startSharedModule();
+    QCOMPARE(ui.texts(QStringLiteral("status")), QStringList());
+    QCOMPARE(ui.texts(QStringLiteral("exception")), QStringList());
 }
 
 void TstUpkeep::ensureColumn_data()

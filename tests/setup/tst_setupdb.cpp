@@ -67,6 +67,7 @@ private slots:
     void refusedCreationIsShown();
     void desktopDatabaseHasNone();
     void startupCurrencySteps();
+    void programStartCreatesIt();
 };
 
 void TstSetupDb::createdAndSeededOnce()
@@ -215,6 +216,21 @@ void TstSetupDb::startupCurrencySteps()
     QCOMPARE(column0(fsdm->DB, QStringLiteral("SELECT KODU || '/' || ADI FROM DOVIZ")),
              QStringList(QStringLiteral("TRY/TURK LIRASI")));
     StartupSteps() = StartupHooks();
+}
+
+void TstSetupDb::programStartCreatesIt()
+{
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    QVERIFY(dropSetupDatabase());
+    RegisterSetupStartupSteps();
+    fx.startSharedModule();
+    StartupSteps() = StartupHooks();
+    QCOMPARE(ui.shown.size(), 0);
+    QVERIFY(SetupDatabaseExists());
+    fx.stopSharedModule();
+    QVERIFY(dropSetupDatabase());
 }
 
 QTEST_GUILESS_MAIN(TstSetupDb)

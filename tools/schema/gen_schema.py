@@ -483,6 +483,47 @@ def demo_statements(engine):
     return [s.replace("INSERT INTO", "INSERT OR IGNORE INTO", 1) for s in out]
 
 
+# --- upkeep markers --------------------------------------------------------
+
+# The program brings older server databases up to date once per database and
+# records each step in CONFIG. A database made by this script already has
+# everything those steps would add, so they are recorded as done: otherwise
+# the first start would send DDL that can only fail.
+UPKEEP_MARKERS = (
+    [("Guncelleme YeniTablolar", t + " Olusturuldu")
+     for t in ("OTEL", "FORMLAR", "FORMDETAY", "TDMENU", "TDCONNSTR", "TAPILOG")]
+    + [("Guncelleme", "ERISIM Tablosu 1Yaratildi"), ("Guncelleme", "LOGLISTESI 2 Olusturuldu")]
+    + [("Guncelleme YeniAlanlar", "OTEL %s Eklendi" % c)
+       for c in ("OTELADI", "UNVAN", "ADRES", "VD", "VDNO", "TEL", "FAX", "CEP", "YETKILI",
+                 "KISISAYI")]
+    + [("Guncelleme YeniAlanlar", "USER USERID Eklendi")]
+)
+
+
+def mssql_text(v):
+    # The batch runner puts the database's name in place of OTELADI.
+    if "OTELADI" in v:
+        i = v.index("OTELADI") + 3
+        return "N'%s' + N'%s'" % (v[:i], v[i:])
+    return "N'%s'" % v
+
+
+def marker_statements(engine):
+    out = []
+    for section, key in UPKEEP_MARKERS:
+        if engine.name == "mssql":
+            k = mssql_text(key)
+            out.append(
+                "IF NOT EXISTS (SELECT * FROM [CONFIG] WHERE PROGNAME = N'' AND SECTIONSTR = "
+                "N'%s' AND KEYNAME = %s)\n"
+                "INSERT INTO [CONFIG] (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) VALUES (N'',N'%s',%s,N'1')"
+                % (section, k, section, k))
+        else:
+            out.append("INSERT INTO config (progname,sectionstr,keyname,valuestr) "
+                       "VALUES ('','%s','%s','1') ON CONFLICT DO NOTHING" % (section, key))
+    return out
+
+
 # --- output ---------------------------------------------------------------
 
 def schema_statements(engine):
@@ -492,6 +533,9 @@ def schema_statements(engine):
         stmts += engine.indexes(t)
     for v in VIEWS:
         stmts.append(engine.view(*v))
+    # The desktop database never runs upkeep.
+    if engine.name != "sqlite":
+        stmts += marker_statements(engine)
     return stmts
 
 

@@ -436,3 +436,41 @@ CREATE TABLE IF NOT EXISTS manual (
 GO
 CREATE OR REPLACE VIEW loglistesi AS SELECT logid,tarih,saat,"user" AS kullanici,islem,"table" AS tabloadi,icerik1,kayitno,degisiklik FROM log
 GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniTablolar','OTEL Olusturuldu','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniTablolar','FORMLAR Olusturuldu','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniTablolar','FORMDETAY Olusturuldu','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniTablolar','TDMENU Olusturuldu','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniTablolar','TDCONNSTR Olusturuldu','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniTablolar','TAPILOG Olusturuldu','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme','ERISIM Tablosu 1Yaratildi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme','LOGLISTESI 2 Olusturuldu','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL OTELADI Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL UNVAN Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL ADRES Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL VD Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL VDNO Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL TEL Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL FAX Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL CEP Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL YETKILI Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','OTEL KISISAYI Eklendi','1') ON CONFLICT DO NOTHING
+GO
+INSERT INTO config (progname,sectionstr,keyname,valuestr) VALUES ('','Guncelleme YeniAlanlar','USER USERID Eklendi','1') ON CONFLICT DO NOTHING
+GO
