@@ -33,7 +33,7 @@ quint16 freePort()
 }
 
 int run(quint16 port, const QString& scenarioName, const QStringList& rows, int calls,
-        int ratePerSecond)
+        int ratePerSecond, const QStringList& extraArguments)
 {
     QTemporaryDir dir;
     QFile injection(dir.path() + QStringLiteral("/calls.csv"));
@@ -47,29 +47,39 @@ int run(quint16 port, const QString& scenarioName, const QStringList& rows, int 
     QProcess sipp;
     sipp.setWorkingDirectory(dir.path());
     sipp.setProcessChannelMode(QProcess::MergedChannels);
-    const QString scenario =
-        qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/tests/line/sipp/") + scenarioName;
-    sipp.start(kSipp, {QStringLiteral("127.0.0.1:%1").arg(port),
-                       QStringLiteral("-sf"),
-                       scenario,
-                       QStringLiteral("-inf"),
-                       injection.fileName(),
-                       QStringLiteral("-s"),
-                       QStringLiteral("4060"),
-                       QStringLiteral("-i"),
-                       QStringLiteral("127.0.0.1"),
-                       QStringLiteral("-p"),
-                       QString::number(freePort()),
-                       QStringLiteral("-m"),
-                       QString::number(calls),
-                       QStringLiteral("-r"),
-                       QString::number(ratePerSecond),
-                       QStringLiteral("-timeout"),
-                       QStringLiteral("30"),
-                       QStringLiteral("-timeout_error"),
-                       QStringLiteral("-recv_timeout"),
-                       QStringLiteral("8000"),
-                       QStringLiteral("-nostdin")});
+    // Every port sipp opens is chosen here, so that tests running side by
+    // side never collide.
+    QStringList arguments = {
+        QStringLiteral("127.0.0.1:%1").arg(port),
+        QStringLiteral("-sf"),
+        qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/tests/line/sipp/") + scenarioName,
+        QStringLiteral("-inf"),
+        injection.fileName(),
+        QStringLiteral("-s"),
+        QStringLiteral("4060"),
+        QStringLiteral("-i"),
+        QStringLiteral("127.0.0.1"),
+        QStringLiteral("-p"),
+        QString::number(freePort()),
+        QStringLiteral("-cp"),
+        QString::number(freePort()),
+        QStringLiteral("-mp"),
+        QString::number(freePort()),
+        QStringLiteral("-m"),
+        QString::number(calls),
+        QStringLiteral("-r"),
+        QString::number(ratePerSecond),
+        QStringLiteral("-l"),
+        QString::number(calls),
+        QStringLiteral("-timeout"),
+        QStringLiteral("30"),
+        QStringLiteral("-timeout_error"),
+        QStringLiteral("-nostdin"),
+    };
+    if (!extraArguments.contains(QStringLiteral("-recv_timeout")))
+        arguments << QStringLiteral("-recv_timeout") << QStringLiteral("8000");
+    arguments += extraArguments;
+    sipp.start(kSipp, arguments);
     if (!sipp.waitForStarted())
         return -101;
     QDeadlineTimer deadline(40000);

@@ -12,8 +12,9 @@ bool available();
 // A loopback port free for both UDP and TCP.
 quint16 freePort();
 // sipp's exit code (0: every expected message arrived), or a negative value
-// when it could not be run or did not finish in time.
+// when it could not be run or did not finish in time. `extraArguments` go
+// after the standard ones (a "-recv_timeout" there replaces the default).
 int run(quint16 port, const QString& scenarioName, const QStringList& rows, int calls = 1,
-        int ratePerSecond = 10);
+        int ratePerSecond = 10, const QStringList& extraArguments = {});
 
 } // namespace SippRunner

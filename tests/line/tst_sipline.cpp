@@ -1,39 +1,10 @@
 #include "LineEventLog.h"
 #include "SipLineProvider.h"
+#include "SippRunner.h"
 #include "TelephoneLine.h"
 
-#include <QProcess>
 #include <QSet>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
-
-namespace {
-
-const QString Sipp = QStringLiteral("/usr/bin/sipp");
-
-// A loopback port free for both UDP and TCP (the SIP stack listens on both).
-quint16 freePort()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QUdpSocket udp;
-        if (!udp.bind(QHostAddress::LocalHost, 0))
-            continue;
-        QTcpServer tcp;
-        if (tcp.listen(QHostAddress::LocalHost, udp.localPort()))
-            return udp.localPort();
-    }
-    return 0;
-}
-
-QString scenario(const QString& name)
-{
-    return qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/tests/line/sipp/") + name;
-}
-
-} // namespace
-
 class TestSipLine : public QObject
 {
     Q_OBJECT
@@ -63,16 +34,14 @@ private:
 
     std::unique_ptr<TelephoneLine> m_line;
     std::unique_ptr<LineEventLog> m_log;
-    QTemporaryDir m_dir;
     quint16 m_port = 0;
 };
 
 void TestSipLine::initTestCase()
 {
-    if (!QFileInfo::exists(Sipp))
+    if (!SippRunner::available())
         QSKIP("sipp (package sip-tester) is not installed");
     QVERIFY(!qEnvironmentVariable("KJX_SOURCE_DIR").isEmpty());
-    QVERIFY(m_dir.isValid());
 }
 
 void TestSipLine::init()
@@ -100,7 +69,7 @@ void TestSipLine::openLine(bool owner, const QString& parameters)
 {
     // Another program may take the probed port before the stack binds it: try again.
     for (int attempt = 0; attempt < 5 && !m_line->active(); ++attempt) {
-        m_port = freePort();
+        m_port = SippRunner::freePort();
         QVERIFY(m_port != 0);
         const QString binding = QStringLiteral("sip:4060@127.0.0.1:%1").arg(m_port) + parameters;
         m_line->configure(LineConfig{false, {binding}});
@@ -119,62 +88,7 @@ void TestSipLine::openLine(bool owner, const QString& parameters)
 int TestSipLine::runSipp(const QString& scenarioName, const QStringList& rows, int calls, int rate,
                          const QStringList& extraArguments)
 {
-    QFile injection(m_dir.filePath(QStringLiteral("fields.csv")));
-    if (!injection.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -100;
-    injection.write("SEQUENTIAL\n");
-    for (const QString& row : rows)
-        injection.write(row.toUtf8() + '\n');
-    injection.close();
-
-    QProcess sipp;
-    sipp.setWorkingDirectory(m_dir.path());
-    sipp.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments = {
-        QStringLiteral("127.0.0.1:%1").arg(m_port),
-        QStringLiteral("-sf"),
-        scenario(scenarioName),
-        QStringLiteral("-inf"),
-        injection.fileName(),
-        QStringLiteral("-s"),
-        QStringLiteral("4060"),
-        QStringLiteral("-i"),
-        QStringLiteral("127.0.0.1"),
-        QStringLiteral("-p"),
-        QString::number(freePort()),
-        QStringLiteral("-cp"),
-        QString::number(freePort()),
-        QStringLiteral("-mp"),
-        QString::number(freePort()),
-        QStringLiteral("-m"),
-        QString::number(calls),
-        QStringLiteral("-r"),
-        QString::number(rate),
-        QStringLiteral("-l"),
-        QString::number(calls),
-        QStringLiteral("-timeout"),
-        QStringLiteral("30"),
-        QStringLiteral("-timeout_error"),
-        QStringLiteral("-nostdin"),
-    };
-    if (!extraArguments.contains(QStringLiteral("-recv_timeout")))
-        arguments << QStringLiteral("-recv_timeout") << QStringLiteral("5000");
-    arguments += extraArguments;
-    sipp.start(Sipp, arguments);
-    if (!sipp.waitForStarted())
-        return -101;
-    QDeadlineTimer deadline(40000);
-    while (sipp.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (sipp.state() != QProcess::NotRunning) {
-        sipp.kill();
-        sipp.waitForFinished();
-        return -102;
-    }
-    const int code = sipp.exitStatus() == QProcess::NormalExit ? sipp.exitCode() : -103;
-    if (code != 0)
-        qWarning().noquote() << "sipp:" << code << sipp.readAll().right(3000);
-    return code;
+    return SippRunner::run(m_port, scenarioName, rows, calls, rate, extraArguments);
 }
 
 void TestSipLine::offeredCallRingsAndIsCancelled_data()
