@@ -19,7 +19,24 @@
 // refuses (update kind not allowed, read-only field) puts the field's value
 // back on screen.
 
-class TDBEdit : public QLineEdit
+// The binding every editor has: which field of which data source it shows.
+class TDataFieldBinding
+{
+public:
+    TDataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    TFieldDataLink& link() { return m_link; }
+
+protected:
+    TDataFieldBinding() = default;
+    ~TDataFieldBinding() = default;
+
+    TFieldDataLink m_link;
+};
+
+class TDBEdit : public QLineEdit, public TDataFieldBinding
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
@@ -27,23 +44,17 @@ class TDBEdit : public QLineEdit
 
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
-    TDataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    TFieldDataLink& link() { return m_link; }
 
 private:
     void showField();
     void onEdited(const QString& text);
     void onFinished();
 
-    TFieldDataLink m_link;
     // Typed text that does not (yet) convert to the field's type.
     bool m_pending = false;
 };
 
-class TDBMemo : public QPlainTextEdit
+class TDBMemo : public QPlainTextEdit, public TDataFieldBinding
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
@@ -51,24 +62,18 @@ class TDBMemo : public QPlainTextEdit
 
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
-    TDataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    TFieldDataLink& link() { return m_link; }
 
 private:
     void showField();
     void onChanged();
 
-    TFieldDataLink m_link;
     bool m_showing = false;
 };
 
 // Checked when the field's text equals valueChecked (booleans: "True",
 // numbers: non-zero). Writes a boolean, 1/0 or the value texts by the
 // field's kind.
-class TDBCheckBox : public QCheckBox
+class TDBCheckBox : public QCheckBox, public TDataFieldBinding
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
@@ -78,27 +83,21 @@ class TDBCheckBox : public QCheckBox
 
 public:
     explicit TDBCheckBox(QWidget* parent = nullptr);
-    TDataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
     QString valueChecked() const { return m_checked; }
     void setValueChecked(const QString& v);
     QString valueUnchecked() const { return m_unchecked; }
     void setValueUnchecked(const QString& v);
-    TFieldDataLink& link() { return m_link; }
 
 private:
     void showField();
     void onClicked(bool checked);
 
-    TFieldDataLink m_link;
     QString m_checked = QStringLiteral("True");
     QString m_unchecked = QStringLiteral("False");
 };
 
 // Editable list of fixed texts.
-class TDBComboBox : public QComboBox
+class TDBComboBox : public QComboBox, public TDataFieldBinding
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
@@ -106,23 +105,17 @@ class TDBComboBox : public QComboBox
 
 public:
     explicit TDBComboBox(QWidget* parent = nullptr);
-    TDataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    TFieldDataLink& link() { return m_link; }
 
 private:
     void showField();
     void onText(const QString& text);
 
-    TFieldDataLink m_link;
     bool m_showing = false;
 };
 
 // Picks a key from another dataset: shows listField of the list dataset's
 // rows, writes keyField of the chosen row into the bound field.
-class TDBLookupComboBox : public QComboBox
+class TDBLookupComboBox : public QComboBox, public TDataFieldBinding
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
@@ -133,17 +126,12 @@ class TDBLookupComboBox : public QComboBox
 
 public:
     explicit TDBLookupComboBox(QWidget* parent = nullptr);
-    TDataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
     TDataSource* listSource() const { return m_list; }
     void setListSource(TDataSource* s);
     QString keyField() const { return m_keyField; }
     void setKeyField(const QString& f);
     QString listField() const { return m_listField; }
     void setListField(const QString& f);
-    TFieldDataLink& link() { return m_link; }
     // Reads the list dataset's rows again.
     void reloadList();
 
@@ -151,7 +139,6 @@ private:
     void showField();
     void onActivated(int index);
 
-    TFieldDataLink m_link;
     QPointer<TDataSource> m_list;
     QString m_keyField, m_listField;
     bool m_showing = false;
@@ -159,7 +146,7 @@ private:
 
 // Radio buttons for `items`; the field gets the matching entry of `values`
 // (the item texts themselves when `values` is empty).
-class TDBRadioGroup : public QGroupBox
+class TDBRadioGroup : public QGroupBox, public TDataFieldBinding
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
@@ -169,10 +156,6 @@ class TDBRadioGroup : public QGroupBox
 
 public:
     explicit TDBRadioGroup(QWidget* parent = nullptr);
-    TDataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataSource(TDataSource* s) { m_link.setDataSource(s); }
-    QString dataField() const { return m_link.fieldName(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
     QStringList items() const { return m_items; }
     void setItems(const QStringList& items);
     QStringList values() const { return m_values; }
@@ -180,14 +163,12 @@ public:
     // The checked button's index, -1 when none.
     int itemIndex() const;
     QRadioButton* button(int i) const { return m_buttons.value(i); }
-    TFieldDataLink& link() { return m_link; }
 
 private:
     QString valueOf(int i) const;
     void showField();
     void onClicked(int i);
 
-    TFieldDataLink m_link;
     QStringList m_items, m_values;
     QList<QRadioButton*> m_buttons;
 };
