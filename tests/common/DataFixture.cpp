@@ -67,6 +67,14 @@ DataFixture::~DataFixture()
         TestDatabases::dropPgDatabase(m_pgDatabase);
 }
 
+void DataFixture::loginAs(const QString& role)
+{
+    IniFile ini(m_folder + QStringLiteral("Database.Ini"));
+    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Login Name"), role);
+    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Numeric Pswd Encrypted"),
+                 QString());
+}
+
 TFSDM* DataFixture::startSharedModule()
 {
     m_fsdm.reset();

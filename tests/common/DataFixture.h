@@ -26,6 +26,9 @@ public:
     QString programFolder() const { return m_folder; }
     SqlEngine engine() const { return m_engine; }
 
+    // Makes Database.Ini log in to the server as `role` (no password).
+    void loginAs(const QString& role);
+
     // Builds FSDM on this folder (deleting an earlier one).
     TFSDM* startSharedModule();
     void stopSharedModule();

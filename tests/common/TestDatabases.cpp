@@ -104,6 +104,28 @@ bool pgExec(const QString& database, const QStringList& statements, QString* err
     return ok;
 }
 
+LimitedRole::LimitedRole(const QString& database, const QString& roleOptions,
+                         const QStringList& extraStatements)
+    : m_database(database),
+      m_name(QStringLiteral("kjx_role_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+{
+    QStringList statements{
+        QStringLiteral("CREATE ROLE %1 LOGIN %2").arg(m_name, roleOptions),
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+            .arg(m_name),
+        QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1")
+            .arg(m_name)};
+    for (const QString& extra : extraStatements)
+        statements << extra.arg(m_name);
+    m_ok = pgExec(database, statements, &m_error);
+}
+
+LimitedRole::~LimitedRole()
+{
+    pgExec(m_database, {QStringLiteral("DROP OWNED BY %1").arg(m_name),
+                        QStringLiteral("DROP ROLE %1").arg(m_name)});
+}
+
 void dropPgDatabase(const QString& name)
 {
     withAdmin(

@@ -31,6 +31,28 @@ bool pgExec(const QString& database, const QStringList& statements, QString* err
 // Drops it again (best effort).
 void dropPgDatabase(const QString& name);
 
+// A login role of the test server, without a password, that may read and
+// write every table and sequence of `database`. `roleOptions` go to CREATE
+// ROLE (e.g. "NOCREATEDB"); `extraStatements` run afterwards, %1 standing
+// for the role's name. Dropped with everything it owns on destruction.
+class LimitedRole
+{
+public:
+    LimitedRole(const QString& database, const QString& roleOptions,
+                const QStringList& extraStatements = {});
+    ~LimitedRole();
+    LimitedRole(const LimitedRole&) = delete;
+    LimitedRole& operator=(const LimitedRole&) = delete;
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString name() const { return m_name; }
+
+private:
+    QString m_database, m_name, m_error;
+    bool m_ok = false;
+};
+
 // The schema script for an engine ("sqlite", "postgresql", "mssql") from the
 // source tree's resources.
 QString schemaScriptPath(const QString& engine);

@@ -21,7 +21,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -343,35 +342,12 @@ void TstUpkeep::failedEnsureTableIsNotRetried()
     // The first opening installs the function shims, which needs CREATE.
     fx.startSharedModule();
     fx.stopSharedModule();
-    const QString role =
-        QStringLiteral("kjx_nocreate_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-    QString error;
-    QVERIFY2(TestDatabases::pgExec(
-                 database,
-                 {QStringLiteral("CREATE ROLE %1 LOGIN").arg(role),
-                  QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
-                  QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role),
-                  QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
-                                 "SCHEMA public TO %1")
-                      .arg(role),
-                  QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
-                                 "public TO %1")
-                      .arg(role)},
-                 &error),
-             qPrintable(error));
-    struct DropRole
-    {
-        QString database, role;
-        ~DropRole()
-        {
-            TestDatabases::pgExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
-                                             QStringLiteral("DROP ROLE %1").arg(role)});
-        }
-    } dropRole{database, role};
-    IniFile ini(fx.programFolder() + QStringLiteral("Database.Ini"));
-    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Login Name"), role);
-    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Numeric Pswd Encrypted"),
-                 QString());
+    const TestDatabases::LimitedRole role(
+        database, QString(),
+        {QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
+         QStringLiteral("GRANT USAGE ON SCHEMA public TO %1")});
+    QVERIFY2(role.ok(), qPrintable(role.error()));
+    fx.loginAs(role.name());
 
     const QString definitions =
         QStringLiteral("[YENIID] [int] NOT NULL ,[ADI] [nvarchar] (20) NULL "

@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -139,33 +138,9 @@ void TstSetupDb::refusedCreationIsShown()
             .value(QStringLiteral("SQL Server Params"), QStringLiteral("Database Name"));
     fx.startSharedModule();
     fx.stopSharedModule();
-    const QString role =
-        QStringLiteral("kjx_nocreatedb_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-    QString error;
-    QVERIFY2(TestDatabases::pgExec(
-                 database,
-                 {QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEDB").arg(role),
-                  QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
-                                 "SCHEMA public TO %1")
-                      .arg(role),
-                  QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
-                                 "public TO %1")
-                      .arg(role)},
-                 &error),
-             qPrintable(error));
-    struct DropRole
-    {
-        QString database, role;
-        ~DropRole()
-        {
-            TestDatabases::pgExec(database, {QStringLiteral("DROP OWNED BY %1").arg(role),
-                                             QStringLiteral("DROP ROLE %1").arg(role)});
-        }
-    } dropRole{database, role};
-    IniFile ini(fx.programFolder() + QStringLiteral("Database.Ini"));
-    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Login Name"), role);
-    ini.setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Numeric Pswd Encrypted"),
-                 QString());
+    const TestDatabases::LimitedRole role(database, QStringLiteral("NOCREATEDB"));
+    QVERIFY2(role.ok(), qPrintable(role.error()));
+    fx.loginAs(role.name());
     fx.startSharedModule();
     ui.clear();
     EnsureSetupDatabase();
