@@ -1,13 +1,14 @@
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "KeyNumbering.h"
 #include "ScriptedUi.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "WorkerCopies.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -15,22 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-QVariant scalar(TOrvanixDB* db, const QString& sql)
-{
-    QSqlQuery q = db->newQuery();
-    if (!db->exec(q, sql)) {
-        qWarning() << sql << q.lastError().text();
-        return QStringLiteral("<error>");
-    }
-    return q.next() ? q.value(0) : QVariant();
-}
-
-void run(TOrvanixDB* db, const QString& sql)
-{
-    QString error;
-    QVERIFY2(db->execCommand(sql, &error), qPrintable(sql + QLatin1String(": ") + error));
-}
 
 struct AuditRow
 {
@@ -287,8 +272,9 @@ void TstDDSet::tableNameFind()
 void TstDDSet::openTypesAndNavigation()
 {
     START_FIXTURE(true);
-    run(db, "UPDATE MISAFIR SET DOGUMTARIHI='1980-05-17 00:00:00', KARALISTE=1, GELISSAYISI=3, "
-            "SONFIYAT=12.5, NOTLAR2='uzun not' WHERE MID=2");
+    execOrFail(db,
+               "UPDATE MISAFIR SET DOGUMTARIHI='1980-05-17 00:00:00', KARALISTE=1, GELISSAYISI=3, "
+               "SONFIYAT=12.5, NOTLAR2='uzun not' WHERE MID=2");
     TDDSet ds;
     ds.setETableName("MISAFIR");
     ds.setEOrder("MID");
@@ -455,9 +441,9 @@ void TstDDSet::keyNumbering()
     QFETCH(QString, key);
     QFETCH(bool, numbered);
     START_FIXTURE(true);
-    run(db, QStringLiteral("CREATE TABLE %1 (%2 INT, AD NVARCHAR(20))").arg(table, key));
-    run(db, QStringLiteral("INSERT INTO %1 (%2, AD) VALUES (5, 'a')").arg(table, key));
-    run(db, QStringLiteral("INSERT INTO %1 (%2, AD) VALUES (7, 'b')").arg(table, key));
+    execOrFail(db, QStringLiteral("CREATE TABLE %1 (%2 INT, AD NVARCHAR(20))").arg(table, key));
+    execOrFail(db, QStringLiteral("INSERT INTO %1 (%2, AD) VALUES (5, 'a')").arg(table, key));
+    execOrFail(db, QStringLiteral("INSERT INTO %1 (%2, AD) VALUES (7, 'b')").arg(table, key));
     TDDSet ds;
     ds.setETableName(table);
     ds.open();
@@ -498,8 +484,8 @@ void TstDDSet::identityInsertGivesStoredId()
 {
     START_FIXTURE(false);
     // A counter row for TAPILOG must not be used: the identity decides.
-    run(db, "INSERT INTO SAYACLAR ([TABLENAME],SIRANO) VALUES('TAPILOG',500)");
-    run(db, "INSERT INTO TAPILOG (ARAYANNO) VALUES ('000')");
+    execOrFail(db, "INSERT INTO SAYACLAR ([TABLENAME],SIRANO) VALUES('TAPILOG',500)");
+    execOrFail(db, "INSERT INTO TAPILOG (ARAYANNO) VALUES ('000')");
     TDDSet ds;
     ds.setETableName("TAPILOG");
     ds.setEFilter("1=0");
@@ -594,10 +580,11 @@ void TstDDSet::editPostDeleteByKey()
 void TstDDSet::auditRows()
 {
     START_FIXTURE(false);
-    run(db, "CREATE TABLE TAUD (TAUDID INT NOT NULL PRIMARY KEY, AD NVARCHAR(20), SIFRESI "
-            "NVARCHAR(15), TUTAR FLOAT, NOTU NTEXT, RESIM IMAGE)");
-    run(db, "INSERT INTO TAUD (TAUDID, AD, SIFRESI, TUTAR, NOTU) VALUES (1, 'Ahmet', 'gizli', "
-            "10.5, 'satır bir')");
+    execOrFail(db, "CREATE TABLE TAUD (TAUDID INT NOT NULL PRIMARY KEY, AD NVARCHAR(20), SIFRESI "
+                   "NVARCHAR(15), TUTAR FLOAT, NOTU NTEXT, RESIM IMAGE)");
+    execOrFail(db,
+               "INSERT INTO TAUD (TAUDID, AD, SIFRESI, TUTAR, NOTU) VALUES (1, 'Ahmet', 'gizli', "
+               "10.5, 'satır bir')");
     db->setEUserCode("KULLANICI (BILGISAYAR-UZUN-AD)");
     TDDSet ds;
     ds.setETableName("TAUD");
@@ -679,7 +666,7 @@ void TstDDSet::auditRows()
 void TstDDSet::userRowAuditHasNoPassword()
 {
     START_FIXTURE(false);
-    run(db, "INSERT INTO [USER] (KODU, ADI, SIFRESI) VALUES ('AYSE', 'Ayşe', 'parola1')");
+    execOrFail(db, "INSERT INTO [USER] (KODU, ADI, SIFRESI) VALUES ('AYSE', 'Ayşe', 'parola1')");
     db->setEUserCode("ADMIN (PC1)");
     TDDSet ds;
     ds.setETableName("USER");
@@ -771,7 +758,7 @@ void TstDDSet::emptyNumbersAndBranchDefault()
 void TstDDSet::refusedPostKeepsEditState()
 {
     START_FIXTURE(false);
-    run(db, "INSERT INTO [USER] (KODU) VALUES ('VAR')");
+    execOrFail(db, "INSERT INTO [USER] (KODU) VALUES ('VAR')");
     db->setEUserCode("ADMIN");
     TDDSet ds;
     ds.setETableName("USER");
@@ -802,8 +789,8 @@ void TstDDSet::masterDetailFollowsMaster()
 {
     START_FIXTURE(true);
     for (const char* row : {"(1,'a')", "(1,'b')", "(2,'c')"})
-        run(db, QStringLiteral("INSERT INTO TAPILOG (MID, ARAYANNO) VALUES ") +
-                    QString::fromLatin1(row));
+        execOrFail(db, QStringLiteral("INSERT INTO TAPILOG (MID, ARAYANNO) VALUES ") +
+                           QString::fromLatin1(row));
     TDDSet master;
     master.setETableName("MISAFIR");
     master.setEOrder("MID");
@@ -856,20 +843,19 @@ void TstDDSet::concurrentNumbering()
     KJX_FIXTURE_OR_SKIP(fx);
     {
         TFSDM* fsdm = fx.startSharedModule();
-        run(fsdm->DB, "CREATE TABLE YARIS (YARISID INT)");
+        execOrFail(fsdm->DB, "CREATE TABLE YARIS (YARISID INT)");
         fx.stopSharedModule();
     }
-    QList<QProcess*> workers;
-    for (int i = 0; i < kWorkers; ++i) {
-        auto* p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--numbering-worker"), fx.programFolder(), QString::number(i)});
-        workers << p;
-    }
-    for (QProcess* p : workers) {
-        QVERIFY(p->waitForFinished(120000));
-        QCOMPARE(p->exitCode(), 0);
+    const auto workers = RunWorkerCopies(
+        kWorkers,
+        [&](int i) {
+            return QStringList{QStringLiteral("--numbering-worker"), fx.programFolder(),
+                               QString::number(i)};
+        },
+        120000);
+    for (const WorkerCopy& w : workers) {
+        QVERIFY(w.finished);
+        QCOMPARE(w.exitCode, 0);
     }
     QSet<qint64> all;
     for (int i = 0; i < kWorkers; ++i) {

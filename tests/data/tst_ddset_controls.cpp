@@ -1,5 +1,6 @@
 #include "DBControls.h"
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "ScriptedUi.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
@@ -8,17 +9,6 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <QtTest>
-
-namespace {
-
-QVariant scalar(TOrvanixDB* db, const QString& sql)
-{
-    QSqlQuery q = db->newQuery();
-    db->exec(q, sql);
-    return q.next() ? q.value(0) : QVariant();
-}
-
-} // namespace
 
 // The data-aware editors on a guest card, offscreen.
 class TstDDSetControls : public QObject

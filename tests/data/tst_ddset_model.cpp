@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "ScriptedUi.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
@@ -9,17 +10,6 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-
-QVariant scalar(TOrvanixDB* db, const QString& sql)
-{
-    QSqlQuery q = db->newQuery();
-    db->exec(q, sql);
-    return q.next() ? q.value(0) : QVariant();
-}
-
-} // namespace
 
 // The grid model and the field links over a dataset of the demo guests.
 class TstDDSetModel : public QObject

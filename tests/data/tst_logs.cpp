@@ -3,11 +3,11 @@
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
+#include "WorkerCopies.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -150,17 +150,15 @@ void TstLogs::concurrentIniWritersLoseNothing()
 {
     const QString path = ProgramFolder::path() + QStringLiteral("Actions/ortak.txt");
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QList<QProcess*> writers;
-    for (int i = 0; i < kWriters; ++i) {
-        auto* p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--ini-writer"), path, QStringLiteral("w%1").arg(i)});
-        writers << p;
-    }
-    for (QProcess* p : writers) {
-        QVERIFY(p->waitForFinished(60000));
-        QCOMPARE(p->exitCode(), 0);
+    const auto writers = RunWorkerCopies(
+        kWriters,
+        [&](int i) {
+            return QStringList{QStringLiteral("--ini-writer"), path, QStringLiteral("w%1").arg(i)};
+        },
+        60000);
+    for (const WorkerCopy& w : writers) {
+        QVERIFY(w.finished);
+        QCOMPARE(w.exitCode, 0);
     }
     IniFile ini(path);
     QCOMPARE(ini.keys(QStringLiteral("Liste")).size(), kWriters * kEntries);

@@ -5,10 +5,10 @@
 #include "SettingsStore.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "WorkerCopies.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -251,17 +251,16 @@ void TstSettings::concurrentWritersLeaveOneRow()
     QFETCH(int, engine);
     DataFixture fx{SqlEngine(engine)};
     KJX_FIXTURE_OR_SKIP(fx);
-    QList<QProcess*> workers;
-    for (int i = 0; i < kWorkers; ++i) {
-        auto* p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--settings-worker"), fx.programFolder(), QString::number(i)});
-        workers << p;
-    }
-    for (QProcess* p : workers) {
-        QVERIFY(p->waitForFinished(120000));
-        QCOMPARE(p->exitCode(), 0);
+    const auto workers = RunWorkerCopies(
+        kWorkers,
+        [&](int i) {
+            return QStringList{QStringLiteral("--settings-worker"), fx.programFolder(),
+                               QString::number(i)};
+        },
+        120000);
+    for (const WorkerCopy& w : workers) {
+        QVERIFY(w.finished);
+        QCOMPARE(w.exitCode, 0);
     }
     TFSDM* fsdm = fx.startSharedModule();
     for (int k = 0; k < kKeys; ++k) {

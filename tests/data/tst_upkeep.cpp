@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "IniFile.h"
 #include "KjxError.h"
 #include "Messages.h"
@@ -12,11 +13,11 @@
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "WorkerCopies.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,86 +26,43 @@
 
 namespace {
 
-// Records every statement the connection sends, keeping the hook that was
-// installed before.
-class StatementRecorder
-{
-public:
-    explicit StatementRecorder(TOrvanixDB* db) : m_db(db), m_previous(db->willExecute)
-    {
-        db->willExecute = [this](TOrvanixDB& c, const QString& s) {
-            statements << s;
-            if (m_previous)
-                m_previous(c, s);
-        };
-    }
-    ~StatementRecorder() { m_db->willExecute = m_previous; }
-
-    QStringList ddl() const
-    {
-        QStringList out;
-        for (const QString& s : statements) {
-            const QString t = s.trimmed().toUpper();
-            if (t.startsWith(QLatin1String("CREATE")) || t.startsWith(QLatin1String("ALTER")) ||
-                t.startsWith(QLatin1String("DROP")) || t.startsWith(QLatin1String("IF NOT EXISTS")))
-                out << s;
-        }
-        return out;
-    }
-
-    QStringList statements;
-
-private:
-    TOrvanixDB* m_db;
-    TOrvanixDB::Hook m_previous;
-};
-
 QString pgDatabaseOf(const DataFixture& fx)
 {
     return IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
         .value(QStringLiteral("SQL Server Params"), QStringLiteral("Database Name"));
 }
 
-QStringList column0(TFSDM* fsdm, const QString& sql)
-{
-    QSqlQuery q = fsdm->DB->newQuery();
-    QStringList out;
-    if (!fsdm->DB->exec(q, sql))
-        return {QStringLiteral("<error> ") + q.lastError().text()};
-    while (q.next())
-        out << q.value(0).toString().trimmed();
-    return out;
-}
-
 QString storedSetting(TFSDM* fsdm, const QString& section, const QString& key)
 {
     const QStringList v =
-        column0(fsdm, QStringLiteral("SELECT VALUESTR FROM CONFIG WHERE SECTIONSTR=%1 AND "
-                                     "KEYNAME=%2")
-                          .arg(QuoteSql(section), QuoteSql(key)));
+        column0(fsdm->DB, QStringLiteral("SELECT VALUESTR FROM CONFIG WHERE SECTIONSTR=%1 AND "
+                                         "KEYNAME=%2")
+                              .arg(QuoteSql(section), QuoteSql(key)));
     return v.value(0, QStringLiteral("<none>"));
 }
 
 bool pgTableExists(TFSDM* fsdm, const QString& table)
 {
-    return !column0(fsdm, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                         "table_schema = current_schema() AND table_name = '%1'")
-                              .arg(table))
+    return !column0(fsdm->DB,
+                    QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                   "table_schema = current_schema() AND table_name = '%1'")
+                        .arg(table))
                 .isEmpty();
 }
 
 QStringList pgColumns(TFSDM* fsdm, const QString& table)
 {
-    return column0(fsdm, QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                        "WHERE table_schema = current_schema() AND table_name = "
-                                        "'%1' ORDER BY ordinal_position")
-                             .arg(table));
+    return column0(fsdm->DB,
+                   QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                  "WHERE table_schema = current_schema() AND table_name = "
+                                  "'%1' ORDER BY ordinal_position")
+                       .arg(table));
 }
 
 int sirano(TFSDM* fsdm, const QString& table)
 {
     const QStringList v = column0(
-        fsdm, QStringLiteral("SELECT SIRANO FROM SAYACLAR WHERE TABLENAME=") + QuoteSql(table));
+        fsdm->DB, QStringLiteral("SELECT SIRANO FROM SAYACLAR WHERE TABLENAME=") + QuoteSql(table));
     return v.isEmpty() ? -1 : v.first().toInt();
 }
 
@@ -180,8 +138,8 @@ void TstUpkeep::desktopDatabaseRunsNoUpkeep()
     EnsureView(QStringLiteral("9"), QStringLiteral("YENIVIEW"), QStringLiteral("SELECT 1 AS X"),
                true, true);
     QCOMPARE(rec.ddl(), QStringList());
-    QCOMPARE(column0(fsdm, QStringLiteral("SELECT KEYNAME FROM CONFIG WHERE SECTIONSTR LIKE "
-                                          "'Guncelleme%'")),
+    QCOMPARE(column0(fsdm->DB, QStringLiteral("SELECT KEYNAME FROM CONFIG WHERE SECTIONSTR LIKE "
+                                              "'Guncelleme%'")),
              QStringList());
     QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
 }
@@ -210,13 +168,14 @@ void TstUpkeep::firstStartCreatesSecondStartRunsNoDdl()
     QVERIFY(pgTableExists(fsdm, QStringLiteral("erisim")));
     QVERIFY(pgTableExists(fsdm, QStringLiteral("tdconnstr")));
     QVERIFY(pgColumns(fsdm, QStringLiteral("otel")).contains(QStringLiteral("kisisayi")));
-    QCOMPARE(column0(fsdm, QStringLiteral("SELECT constraint_name FROM "
-                                          "information_schema.table_constraints WHERE table_name = "
-                                          "'otel' ORDER BY constraint_name"))
-                 .filter(QStringLiteral("_otel")),
-             QStringList({QStringLiteral("ix_otel"), QStringLiteral("pk_otel")}));
-    QCOMPARE(column0(fsdm, QStringLiteral("SELECT COUNT(*) FROM LOGLISTESI")).value(0),
-             column0(fsdm, QStringLiteral("SELECT COUNT(*) FROM [LOG]")).value(0));
+    QCOMPARE(
+        column0(fsdm->DB, QStringLiteral("SELECT constraint_name FROM "
+                                         "information_schema.table_constraints WHERE table_name = "
+                                         "'otel' ORDER BY constraint_name"))
+            .filter(QStringLiteral("_otel")),
+        QStringList({QStringLiteral("ix_otel"), QStringLiteral("pk_otel")}));
+    QCOMPARE(column0(fsdm->DB, QStringLiteral("SELECT COUNT(*) FROM LOGLISTESI")).value(0),
+             column0(fsdm->DB, QStringLiteral("SELECT COUNT(*) FROM [LOG]")).value(0));
     for (const auto& [section, key] : std::initializer_list<std::pair<const char*, const char*>>{
              {"Guncelleme", "LOGLISTESI 2 Olusturuldu"},
              {"Guncelleme", "ERISIM Tablosu 1Yaratildi"},
@@ -417,24 +376,19 @@ void TstUpkeep::concurrentCountersNeverShare()
     QFETCH(int, engine);
     DataFixture fx{SqlEngine(engine)};
     KJX_FIXTURE_OR_SKIP(fx);
-    QList<QProcess*> workers;
-    for (int i = 0; i < kWorkers; ++i) {
-        auto* p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--counter-worker"), fx.programFolder()});
-        workers << p;
-    }
+    const auto workers = RunWorkerCopies(
+        kWorkers,
+        [&](int) {
+            return QStringList{QStringLiteral("--counter-worker"), fx.programFolder()};
+        },
+        120000);
     QList<int> numbers;
-    for (QProcess* p : workers) {
-        QVERIFY(p->waitForFinished(120000));
-        const QByteArray err = p->readAllStandardError();
-        QVERIFY2(p->exitCode() == 0, err.constData());
-        for (const QByteArray& line : p->readAllStandardOutput().split('\n'))
+    for (const WorkerCopy& w : workers) {
+        QVERIFY(w.finished);
+        QCOMPARE(w.exitCode, 0);
+        for (const QByteArray& line : w.output.split('\n'))
             if (!line.isEmpty())
                 numbers << line.toInt();
-        delete p;
     }
     QCOMPARE(numbers.size(), kWorkers * kTakesPerWorker);
     std::sort(numbers.begin(), numbers.end());

@@ -1,5 +1,6 @@
 #include "Currency.h"
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "IniFile.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
@@ -24,36 +25,6 @@ bool dropSetupDatabase()
         QStringLiteral("postgres"),
         {QStringLiteral("DROP DATABASE IF EXISTS orvanixsetup WITH (FORCE)")});
 }
-
-QStringList column0(TOrvanixDB* db, const QString& sql)
-{
-    QSqlQuery q = db->newQuery();
-    QStringList out;
-    if (!db->exec(q, sql))
-        return {QStringLiteral("<error> ") + q.lastError().text()};
-    while (q.next())
-        out << q.value(0).toString().trimmed();
-    return out;
-}
-
-class StatementCounter
-{
-public:
-    explicit StatementCounter(TOrvanixDB* db) : m_db(db), m_previous(db->willExecute)
-    {
-        db->willExecute = [this](TOrvanixDB& c, const QString& s) {
-            statements << s;
-            if (m_previous)
-                m_previous(c, s);
-        };
-    }
-    ~StatementCounter() { m_db->willExecute = m_previous; }
-    QStringList statements;
-
-private:
-    TOrvanixDB* m_db;
-    TOrvanixDB::Hook m_previous;
-};
 
 } // namespace
 
@@ -86,7 +57,7 @@ void TstSetupDb::createdAndSeededOnce()
     TFSDM* fsdm = fx.startSharedModule();
     ui.clear();
     {
-        StatementCounter onDb(fsdm->DB);
+        StatementRecorder onDb(fsdm->DB);
         EnsureSetupDatabase();
         QVERIFY(onDb.statements.contains(
             QStringLiteral("CREATE DATABASE [ORVANIXSETUP] COLLATE Turkish_CI_AS")));
@@ -117,8 +88,8 @@ void TstSetupDb::createdAndSeededOnce()
 
     // Present now: a second start sends nothing to either connection.
     {
-        StatementCounter onDb(fsdm->DB);
-        StatementCounter onSetup(fsdm->DBSetup);
+        StatementRecorder onDb(fsdm->DB);
+        StatementRecorder onSetup(fsdm->DBSetup);
         EnsureSetupDatabase();
         QCOMPARE(onDb.statements, QStringList());
         QCOMPARE(onSetup.statements, QStringList());
@@ -160,7 +131,7 @@ void TstSetupDb::desktopDatabaseHasNone()
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
     TFSDM* fsdm = fx.startSharedModule();
-    StatementCounter onDb(fsdm->DB);
+    StatementRecorder onDb(fsdm->DB);
     EnsureSetupDatabase();
     QCOMPARE(onDb.statements, QStringList());
     QVERIFY(ui.shown.isEmpty());

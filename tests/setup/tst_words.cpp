@@ -1,5 +1,6 @@
 #include "Currency.h"
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "NumberInWords.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
@@ -37,12 +38,6 @@ void addEngines()
     QTest::addColumn<int>("engine");
     QTest::newRow("sqlite") << int(SqlEngine::SQLite);
     QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
-}
-
-void exec(TFSDM* fsdm, const QString& sql)
-{
-    QString error;
-    QVERIFY2(fsdm->DB->execCommand(sql, &error), qPrintable(error + QLatin1Char(' ') + sql));
 }
 
 } // namespace
@@ -111,7 +106,8 @@ void TstWords::getRate()
     TFSDM* fsdm = fx.startSharedModule();
     const QDate day(2026, 3, 14);
     const QString lit = SqlDateLiteral(fsdm->DB->engine(), day);
-    exec(fsdm, QStringLiteral("INSERT INTO DOVIZISL (TARIH,KODU,KUR1,KUR2,KUR3,KUR4) VALUES (") +
+    execOrFail(fsdm->DB,
+               QStringLiteral("INSERT INTO DOVIZISL (TARIH,KODU,KUR1,KUR2,KUR3,KUR4) VALUES (") +
                    lit + QStringLiteral(",'USD',31.5,32.25,33.75,0)"));
     WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Standart Kur Tipi"),
                  QStringLiteral("KUR2"));
@@ -129,7 +125,7 @@ void TstWords::getRate()
     QCOMPARE(GetRate(QString(), QStringLiteral("KUR1"), day), 1.0);
     QCOMPARE(GetRate(QStringLiteral("X' OR '1'='1"), QStringLiteral("KUR1"), day), 1.0);
     // The database refusing gives 0.
-    exec(fsdm, QStringLiteral("DROP TABLE DOVIZISL"));
+    execOrFail(fsdm->DB, QStringLiteral("DROP TABLE DOVIZISL"));
     QCOMPARE(GetRate(QStringLiteral("USD"), QStringLiteral("KUR1"), day), 0.0);
 }
 
@@ -145,7 +141,7 @@ void TstWords::homeCurrencySeededOnce()
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
     TFSDM* fsdm = fx.startSharedModule();
-    exec(fsdm, QStringLiteral("DELETE FROM DOVIZ"));
+    execOrFail(fsdm->DB, QStringLiteral("DELETE FROM DOVIZ"));
     EnsureHomeCurrency(QStringLiteral("TL"));
     EnsureHomeCurrency(QStringLiteral("TL"));
     EnsureHomeCurrency(QStringLiteral("O'K"));
@@ -157,7 +153,7 @@ void TstWords::homeCurrencySeededOnce()
     QCOMPARE(rows,
              QStringList({QStringLiteral("O'K/TURK LIRASI"), QStringLiteral("TL/TURK LIRASI")}));
     // Without the table the start goes on.
-    exec(fsdm, QStringLiteral("DROP TABLE DOVIZ"));
+    execOrFail(fsdm->DB, QStringLiteral("DROP TABLE DOVIZ"));
     EnsureHomeCurrency(QStringLiteral("TL"));
     QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
 }
@@ -189,8 +185,8 @@ void TstWords::columnTotals()
     QVERIFY(!ds.active());
 
     for (const char* row : {"'A',1000.5,0", "'B',NULL,250.25", "'C',20,1000"})
-        exec(fsdm, QStringLiteral("INSERT INTO DOVIZISL (KODU,KUR1,KUR2) VALUES (") +
-                       QString::fromLatin1(row) + QLatin1Char(')'));
+        execOrFail(fsdm->DB, QStringLiteral("INSERT INTO DOVIZISL (KODU,KUR1,KUR2) VALUES (") +
+                                 QString::fromLatin1(row) + QLatin1Char(')'));
     QCOMPARE(SumColumn(&ds, QStringLiteral("KUR1")), 1020.5);
     QVERIFY(!ds.active());
     ds.open();

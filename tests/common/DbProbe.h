@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TOrvanixDB.h"
+
+#include <QStringList>
+#include <QVariant>
+
+// Reading a test database back through the program's own connection, and
+// watching what the program sends to it.
+
+// The first column of the first row; null without a row, "<error>" (with a
+// warning naming the statement) when the database refuses it.
+QVariant scalar(TOrvanixDB* db, const QString& sql);
+// The first column of every row, trimmed; one "<error> ..." entry when the
+// database refuses the statement.
+QStringList column0(TOrvanixDB* db, const QString& sql);
+// Runs a statement that must succeed; a refusal fails the current test.
+void execOrFail(TOrvanixDB* db, const QString& sql);
+
+// Records every statement the connection sends while it lives, keeping the
+// hook that was installed before.
+class StatementRecorder
+{
+public:
+    explicit StatementRecorder(TOrvanixDB* db);
+    ~StatementRecorder();
+    StatementRecorder(const StatementRecorder&) = delete;
+    StatementRecorder& operator=(const StatementRecorder&) = delete;
+
+    // The recorded statements that change the schema.
+    QStringList ddl() const;
+
+    QStringList statements;
+
+private:
+    TOrvanixDB* m_db;
+    TOrvanixDB::Hook m_previous;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+// Several copies of the running test program at once, for races between
+// workstations: each copy's main() recognises its worker arguments.
+struct WorkerCopy
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// Starts `count` copies (copy i with arguments(i)) together and waits up to
+// `timeoutMs` for each. What a copy writes to its error channel goes to the
+// test's own, so failures explain themselves.
+QList<WorkerCopy> RunWorkerCopies(int count, const std::function<QStringList(int)>& arguments,
+                                  int timeoutMs);
