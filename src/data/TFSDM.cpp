@@ -81,7 +81,6 @@ TFSDM::TFSDM(QObject* parent)
     QString error;
     if (!DB->open(&error))
         throw StartupError(error);
-    m_building = false;
     FSDM = this;
     DataModuleCreate();
 }
@@ -107,7 +106,8 @@ QString TFSDM::DefaultServerName()
 
 void TFSDM::LoadDatabaseSettings()
 {
-    if (!m_building && DB)
+    // Once the module is built, a reload starts from a closed connection.
+    if (FSDM == this)
         DB->close();
     DatabaseSettings s;
     s.serverEngine = sqlEngineFromName(

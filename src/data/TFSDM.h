@@ -72,7 +72,6 @@ public:
 private:
     SettingsStore m_settings;
     DatabaseSettings m_dbSettings;
-    bool m_building = true;
 };
 
 // The shared data module, or null before it is built and after it is gone.
