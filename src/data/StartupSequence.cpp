@@ -13,7 +13,7 @@
 #include "UiServices.h"
 
 #include <QFileInfo>
-#include <unistd.h>
+#include <QSysInfo>
 
 namespace {
 
@@ -28,14 +28,6 @@ QString systemUserName()
     if (name.isEmpty())
         name = qEnvironmentVariable("LOGNAME");
     return name.left(30);
-}
-
-QString systemHostName()
-{
-    char buffer[101] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
-        return {};
-    return QString::fromLocal8Bit(buffer);
 }
 
 // Branch-office modules keep SUBELER in step with their form's fields and
@@ -94,7 +86,7 @@ void runSteps(TFSDM& fsdm, StartupValues& v)
                true, false);
     // 5
     v.networkUserName = systemUserName();
-    v.hostName = systemHostName();
+    v.hostName = QSysInfo::machineHostName().left(100);
     // 6
     v.excelWhiteBackgrounds =
         !on(QStringLiteral("Excel"), QStringLiteral("Excelde Background Renkleri Kullan"), "1");
