@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AuditRow.h"
 #include "KjxError.h"
 #include "TDataSource.h"
 #include "TField.h"
@@ -278,6 +279,7 @@ private:
     [[noreturn]] void failStatement(const QSqlQuery& q);
     QString keyCondition(QVariantList& values) const;
     bool fieldChanged(const TField* f) const;
+    QList<AuditField> auditFields(bool withOld) const;
     void writePostAudit(bool inserted);
     void writeDeleteAudit();
     void writeAuditRow(const QString& operation, const QString& change, const QString& content);
