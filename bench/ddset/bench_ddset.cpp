@@ -1,7 +1,9 @@
 // What reading a table into a TDDSet (static cursor, typed fields) and its
 // grid model costs next to a plain forward-only QSqlQuery loop over the same
-// rows. Each way runs in a process of its own so that its peak memory is
-// its own; the parent prints time and peak memory per row and the ratios.
+// rows, and how soon the call list (read on demand) shows its first screen
+// next to reading it whole. Each way runs in a process of its own so that
+// its peak memory is its own; the parent prints time and peak memory per
+// row, the size of the values a row holds, and the ratios.
 //
 //   bench_ddset [rows]        (default 100000)
 #include "SqlScript.h"
@@ -18,6 +20,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -83,6 +86,12 @@ bool fillGuests(const QString& file, int rows)
                 return false;
             }
         }
+        // As many calls as guests, for the call list's first screen.
+        q.exec(QStringLiteral(
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                   "INSERT INTO TAPILOG (TARIH, ARAYANNO, MID, MISAFIRADI) SELECT "
+                   "'2026-01-02 10:00:00', printf('%010d', x), x, 'Ahmet Soyad' || x FROM c")
+                   .arg(rows));
         q.exec(QStringLiteral("COMMIT"));
         db.close();
     }
@@ -91,6 +100,50 @@ bool fillGuests(const QString& file, int rows)
 }
 
 const QString kSelect = QStringLiteral("SELECT * FROM MISAFIR ORDER BY MID");
+
+// Bytes of a value in its plain binary form: text as UTF-16.
+qint64 valueBytes(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().size() * 2;
+    case QMetaType::QByteArray:
+        return v.toByteArray().size();
+    case QMetaType::Bool:
+        return 1;
+    case QMetaType::Int:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+// The call list as the phone window declares it.
+void declareCallList(TDDSet& ds)
+{
+    ds.setETableName(QStringLiteral("TAPILOG"));
+    ds.setEOrder(QStringLiteral("ID DESC"));
+    ds.addPersistentField(QStringLiteral("ID"), QMetaType::Int);
+    ds.addPersistentField(QStringLiteral("TARIH"), QMetaType::QDateTime);
+    ds.addPersistentField(QStringLiteral("ARAYANNO"), QMetaType::QString, 20);
+    ds.addPersistentField(QStringLiteral("MID"), QMetaType::Int);
+    ds.addPersistentField(QStringLiteral("MISAFIRADI"), QMetaType::QString, 255);
+    ds.addPersistentField(QStringLiteral("ARAMANOTU"), QMetaType::QString, 1000);
+    ds.addPersistentField(QStringLiteral("ICHAT"), QMetaType::QString);
+    ds.addPersistentField(QStringLiteral("ONAYLANDI"), QMetaType::Bool);
+}
+
+// What a grid paints first: one screen of text.
+qint64 paintScreen(TDDSetModel& model)
+{
+    qint64 sum = 0;
+    for (int r = 0; r < 40 && r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            sum += model.data(model.index(r, c)).toString().size();
+    return sum;
+}
 
 // One way of reading, in this process. Prints "rows ms peakKb baseKb".
 int measure(const QString& mode, const QString& file)
@@ -107,6 +160,21 @@ int measure(const QString& mode, const QString& file)
     t.start();
     int rows = 0;
     qint64 checksum = 0;
+    if (mode.startsWith(QLatin1String("screen"))) {
+        // The call list's first paint: on demand, or (screen-whole) with
+        // every call read first, as before.
+        TDDSet ds;
+        ds.setConnection(&db);
+        declareCallList(ds);
+        if (mode == QLatin1String("screen-whole"))
+            ds.setCommandText(QStringLiteral("SELECT * FROM TAPILOG ORDER BY ID DESC"));
+        ds.open();
+        TDDSetModel model(&ds);
+        checksum = paintScreen(model);
+        rows = ds.fetchedCount();
+        std::printf("%d %lld %ld %ld %lld 0\n", rows, t.elapsed(), peakKb(), base, checksum);
+        return 0;
+    }
     if (mode == QLatin1String("plain")) {
         QSqlQuery q(db.database());
         q.setForwardOnly(true);
@@ -126,19 +194,23 @@ int measure(const QString& mode, const QString& file)
         if (mode == QLatin1String("model")) {
             TDDSetModel model(&ds);
             rows = model.rowCount();
-            // What a grid paints first: one screen of text.
-            for (int r = 0; r < 40; ++r)
-                for (int c = 0; c < model.columnCount(); ++c)
-                    checksum += model.data(model.index(r, c)).toString().size();
+            checksum += paintScreen(model);
         }
         const int n = ds.fieldCount();
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < n; ++c)
                 checksum += ds.rowValue(r, c).isNull() ? 0 : 1;
-        std::printf("%d %lld %ld %ld %lld\n", rows, t.elapsed(), peakKb(), base, checksum);
+        const qint64 ms = t.elapsed();
+        const long peak = peakKb();
+        // The size of what the rows hold, counted after the clock stopped.
+        qint64 filled = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < n; ++c)
+                filled += valueBytes(ds.rowValue(r, c));
+        std::printf("%d %lld %ld %ld %lld %lld\n", rows, ms, peak, base, checksum, filled);
         return 0;
     }
-    std::printf("%d %lld %ld %ld %lld\n", rows, t.elapsed(), peakKb(), base, checksum);
+    std::printf("%d %lld %ld %ld %lld 0\n", rows, t.elapsed(), peakKb(), base, checksum);
     return 0;
 }
 
@@ -162,7 +234,8 @@ int main(int argc, char** argv)
 
     struct Result
     {
-        double msPerRow = 0, bytesPerRow = 0, ms = 0;
+        double msPerRow = 0, bytesPerRow = 0, ms = 0, filledPerRow = 0;
+        int rows = 0;
     };
     auto run = [&](const char* mode) {
         Result best;
@@ -177,19 +250,22 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s failed: %s\n", mode, p.readAllStandardError().constData());
                 return best;
             }
-            const int n = f[0].toInt();
+            const int n = std::max(1, f[0].toInt());
             const double ms = f[1].toDouble();
             const double bytes = (f[2].toDouble() - f[3].toDouble()) * 1024.0;
+            const double filled = f.size() > 5 ? f[5].toDouble() / n : 0;
             if (best.ms == 0 || ms < best.ms)
-                best = {ms / n, bytes / n, ms};
+                best = {ms / n, bytes / n, ms, filled, n};
         }
-        std::printf("%-28s %8.0f ms  %8.2f us/row  %8.0f bytes/row (peak)\n", mode, best.ms,
-                    best.msPerRow * 1000.0, best.bytesPerRow);
+        std::printf("%-28s %8.0f ms  %8.2f us/row  %8.0f bytes/row (peak), %d rows read\n",
+                    mode, best.ms, best.msPerRow * 1000.0, best.bytesPerRow, best.rows);
         return best;
     };
     const Result plain = run("plain");
     const Result ds = run("ddset");
     const Result model = run("model");
+    const Result screen = run("screen");
+    const Result whole = run("screen-whole");
     if (plain.ms > 0) {
         std::printf("overhead TDDSet / plain loop:        time x%.2f\n", ds.ms / plain.ms);
         std::printf("overhead TDDSet + model / plain loop: time x%.2f\n", model.ms / plain.ms);
@@ -197,5 +273,10 @@ int main(int argc, char** argv)
     std::printf("memory per row: TDDSet %.0f bytes, with model %.0f bytes, plain loop %.0f "
                 "bytes\n",
                 ds.bytesPerRow, model.bytesPerRow, plain.bytesPerRow);
+    if (ds.filledPerRow > 0)
+        std::printf("filled values per row %.0f bytes: memory / filled x%.2f\n", ds.filledPerRow,
+                    ds.bytesPerRow / ds.filledPerRow);
+    std::printf("call list first screen (%d calls): on demand %.0f ms, read whole %.0f ms\n", rows,
+                screen.ms, whole.ms);
     return 0;
 }
