@@ -501,7 +501,7 @@ QVariant TDDSet::cell(int column) const
 {
     if (m_cur < 0 || column < 0)
         return QVariant();
-    if (editing())
+    if (!m_buffer.isEmpty())
         return m_buffer.value(column);
     return m_rows.value(m_cur, column);
 }
@@ -789,7 +789,7 @@ QVariant TDDSet::rowValue(int row, int fieldIndex) const
     if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= m_fields.size())
         return QVariant();
     const int column = m_fields[fieldIndex]->m_column;
-    if (row == m_cur && editing())
+    if (row == m_cur && !m_buffer.isEmpty())
         return m_buffer.value(column);
     return m_rows.value(row, column);
 }

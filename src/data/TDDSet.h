@@ -309,7 +309,6 @@ private:
     QString composeSelect(const QString& top, const QString& extraCondition) const;
     int fetchRows(int limit);
     bool ensureFetched(int rows);
-    bool editing() const { return m_state == State::Edit || m_state == State::Insert; }
     // The value of the current row's column (the edit buffer while editing).
     QVariant cell(int column) const;
     void learnTableInfo();
@@ -362,7 +361,8 @@ private:
     QList<TField*> m_fields;
     QVector<ColumnInfo> m_columnsInfo;
     RowStore m_rows;
-    // The current row while editing or inserting; stored on post.
+    // The current row while editing or inserting (empty otherwise); stored
+    // on post.
     Row m_buffer;
     Row m_oldRow;
     // On-demand reading: more rows may follow the last one read, whose key
