@@ -6,6 +6,7 @@
 // row, the size of the values a row holds, and the ratios.
 //
 //   bench_ddset [rows]        (default 100000)
+//   bench_ddset --fill FILE ROWS; bench_ddset --measure plain|ddset|model|screen FILE
 #include "SqlScript.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
@@ -221,6 +222,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--measure") == 0)
         return measure(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
+    // For profiling one way by hand: bench_ddset --fill FILE ROWS, then
+    // bench_ddset --measure WAY FILE.
+    if (argc >= 4 && qstrcmp(argv[1], "--fill") == 0)
+        return fillGuests(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]).toInt())
+                   ? 0
+                   : 1;
 
     const int rows = argc >= 2 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr size_t kChunkSize = 256 * 1024;
+constexpr int kDateTimesKept = 4096;
 constexpr qint64 kMsecsPerDay = 86400000;
 // Text and byte lengths: two bytes below kLongLength, else the marker and
 // four bytes; kOtherLength marks a value kept among the others instead.
@@ -66,9 +67,11 @@ void RowStore::reset(const QVector<Kind>& kinds)
     m_staged.clear();
     m_chunks.clear();
     m_chunkUsed = m_chunkSize = 0;
+    m_lastBlock = nullptr;
     m_bytesUsed = 0;
     m_others.clear();
     m_others.squeeze();
+    m_dateTimes.clear();
 }
 
 bool RowStore::parseDateTimeText(const QString& text, qint64* dayNumber, int* msecsOfDay)
@@ -321,7 +324,7 @@ QVariant RowStore::decode(int column, const uchar* p) const
         const qint64 packed = readAt<qint64>(p);
         if (packed == kOtherDateTime)
             return m_others[readAt<quint32>(p + sizeof(qint64))];
-        return QVariant(unpackDateTime(packed));
+        return QVariant(dateTimeOf(packed));
     }
     case Kind::Text:
     case Kind::Bytes: {
@@ -345,6 +348,18 @@ QVariant RowStore::decode(int column, const uchar* p) const
     return QVariant();
 }
 
+QDateTime RowStore::dateTimeOf(qint64 packed) const
+{
+    const auto kept = m_dateTimes.constFind(packed);
+    if (kept != m_dateTimes.constEnd())
+        return *kept;
+    if (m_dateTimes.size() >= kDateTimesKept)
+        m_dateTimes.clear();
+    const QDateTime made = unpackDateTime(packed);
+    m_dateTimes.insert(packed, made);
+    return made;
+}
+
 bool RowStore::isNull(int row, int column) const
 {
     if (column < 0 || column >= m_kinds.size())
@@ -361,10 +376,18 @@ QVariant RowStore::valueIn(const uchar* block, int column) const
 {
     if (column < 0 || column >= m_kinds.size() || !(block[column >> 3] & (1u << (column & 7))))
         return QVariant();
+    int c = 0;
     const uchar* p = block + m_bitmapBytes;
-    for (int c = 0; c < column; ++c)
+    if (block == m_lastBlock && column >= m_lastColumn) {
+        c = m_lastColumn;
+        p = m_lastAt;
+    }
+    for (; c < column; ++c)
         if (block[c >> 3] & (1u << (c & 7)))
             p = skip(c, p);
+    m_lastBlock = block;
+    m_lastColumn = column;
+    m_lastAt = p;
     return decode(column, p);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -62,14 +63,15 @@ public:
     void reorder(const QVector<int>& order);
 
     // Reading: each value goes straight from the engine's result into the
-    // row being built. `valueAt(column)` gives the column's value as the
-    // driver reports it. Rows read are staged until commitStaged() adds
-    // them at the end, so whoever watches the rows can be told first.
-    template<typename ValueAt> void appendRead(ValueAt valueAt)
+    // row being built. `isNullAt(column)` tells a NULL, `valueAt(column)`
+    // gives any other value as the driver reports it. Rows read are staged
+    // until commitStaged() adds them at the end, so whoever watches the rows
+    // can be told first.
+    template<typename IsNullAt, typename ValueAt> void appendRead(IsNullAt isNullAt, ValueAt valueAt)
     {
         beginRow();
         for (int c = 0; c < m_kinds.size(); ++c)
-            if (m_kinds[c] != Kind::None)
+            if (m_kinds[c] != Kind::None && !isNullAt(c))
                 addValue(c, valueAt(c));
         m_staged.push_back(endRow());
     }
@@ -96,6 +98,7 @@ private:
     const uchar* encode(const Values& values);
     const uchar* skip(int column, const uchar* p) const;
     QVariant valueIn(const uchar* block, int column) const;
+    QDateTime dateTimeOf(qint64 packed) const;
     QVariant decode(int column, const uchar* p) const;
     void putLength(size_t n);
     void putRaw(const void* data, size_t n);
@@ -112,4 +115,14 @@ private:
     // Values of the Other kind (and the rare value a compact form cannot
     // hold exactly), referred to by index.
     QVector<QVariant> m_others;
+    // Where the last value read lies, so that reading a row's columns in
+    // order (a grid's paint, a pass over the rows) does not walk the row
+    // from its start for every column.
+    mutable const uchar* m_lastBlock = nullptr;
+    mutable int m_lastColumn = 0;
+    mutable const uchar* m_lastAt = nullptr;
+    // A local date-time is checked against the time zone when it is made;
+    // stored values repeat (days, arrival dates), so the ones made lately
+    // are kept.
+    mutable QHash<qint64, QDateTime> m_dateTimes;
 };

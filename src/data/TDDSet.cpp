@@ -351,7 +351,8 @@ int TDDSet::readRows(QSqlQuery& q)
 {
     int read = 0;
     while (q.next()) {
-        m_rows.appendRead([&q](int column) { return q.value(column); });
+        m_rows.appendRead([&q](int column) { return q.isNull(column); },
+                          [&q](int column) { return q.value(column); });
         ++read;
     }
     q.finish();
@@ -439,7 +440,8 @@ int TDDSet::fetchRows(int limit)
               {bindableValue(keyField, m_fetchAfter)});
     int read = 0;
     while (q.next()) {
-        m_rows.appendRead([&q](int column) { return q.value(column); });
+        m_rows.appendRead([&q](int column) { return q.isNull(column); },
+                          [&q](int column) { return q.value(column); });
         ++read;
         const int staged = m_rows.stagedCount() - 1;
         m_fetchAfter = m_rows.stagedValue(staged, m_fetchKeyColumn);

@@ -362,7 +362,7 @@ void TstDDSetFetch::storedDateTextsReadAsTheGeneralRules()
     // Stored, the text reads the same either way.
     RowStore store;
     store.reset({RowStore::Kind::DateTime});
-    store.appendRead([&text](int) { return QVariant(text); });
+    store.appendRead([](int) { return false; }, [&text](int) { return QVariant(text); });
     store.commitStaged();
     const QDateTime general = parseSqlDateTimeText(text);
     QCOMPARE(store.value(0, 0).toDateTime(), general);
@@ -406,7 +406,8 @@ void TstDDSetFetch::compactRowsKeepEveryValue()
     store.reorder({2, 0, 1});
     QCOMPARE(store.value(1, 5).toString(), longText);
     // Read values convert to the column's kind as the reading rules say.
-    store.appendRead([](int c) {
+    store.appendRead([](int c) { return c != 0 && (c < 3 || c > 5); },
+                     [](int c) {
         switch (c) {
         case 0:
             return QVariant(QStringLiteral("42"));
