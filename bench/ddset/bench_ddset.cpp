@@ -264,8 +264,8 @@ int main(int argc, char** argv)
             if (best.ms == 0 || ms < best.ms)
                 best = {ms / n, bytes / n, ms, filled, n};
         }
-        std::printf("%-28s %8.0f ms  %8.2f us/row  %8.0f bytes/row (peak), %d rows read\n",
-                    mode, best.ms, best.msPerRow * 1000.0, best.bytesPerRow, best.rows);
+        std::printf("%-28s %8.0f ms  %8.2f us/row  %8.0f bytes/row (peak), %d rows read\n", mode,
+                    best.ms, best.msPerRow * 1000.0, best.bytesPerRow, best.rows);
         return best;
     };
     const Result plain = run("plain");

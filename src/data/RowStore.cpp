@@ -17,7 +17,7 @@ constexpr quint16 kOtherLength = 0xFFFF;
 // A date-time kept among the others.
 constexpr qint64 kOtherDateTime = std::numeric_limits<qint64>::min();
 
-template<typename T> T readAt(const uchar* p)
+template <typename T> T readAt(const uchar* p)
 {
     T v;
     std::memcpy(&v, p, sizeof(T));
@@ -86,8 +86,8 @@ bool RowStore::parseDateTimeText(const QString& text, qint64* dayNumber, int* ms
         return false;
     int h = 0, mi = 0, sec = 0, ms = 0;
     if (n > 10) {
-        if ((s[10] != u' ' && s[10] != u'T') || n < 16 || s[13] != u':' ||
-            !digits(s + 11, 2, &h) || !digits(s + 14, 2, &mi) || h > 23 || mi > 59)
+        if ((s[10] != u' ' && s[10] != u'T') || n < 16 || s[13] != u':' || !digits(s + 11, 2, &h) ||
+            !digits(s + 14, 2, &mi) || h > 23 || mi > 59)
             return false;
         if (n > 16) {
             if (n < 19 || s[16] != u':' || !digits(s + 17, 2, &sec) || sec > 59)
@@ -148,8 +148,8 @@ void RowStore::addValue(int column, const QVariant& v)
     case Kind::None:
         return;
     case Kind::Int: {
-        const qint32 x = v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData())
-                                                      : v.toInt();
+        const qint32 x =
+            v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData()) : v.toInt();
         putRaw(&x, sizeof x);
         break;
     }
@@ -179,12 +179,14 @@ void RowStore::addValue(int column, const QVariant& v)
         }
         // Anything else is read by the general rules, which also say what
         // an unreadable date becomes.
-        const QVariant dt = v.typeId() == QMetaType::QDateTime ? v : readValue(v, ReadKind::DateTime);
+        const QVariant dt =
+            v.typeId() == QMetaType::QDateTime ? v : readValue(v, ReadKind::DateTime);
         if (dt.isNull())
             return;
         const QDateTime t = dt.toDateTime();
         if (dt.typeId() == QMetaType::QDateTime && t.isValid() && t.timeSpec() == Qt::LocalTime) {
-            const qint64 packed = packDateTime(t.date().toJulianDay(), t.time().msecsSinceStartOfDay());
+            const qint64 packed =
+                packDateTime(t.date().toJulianDay(), t.time().msecsSinceStartOfDay());
             putRaw(&packed, sizeof packed);
         } else {
             // Kept exactly as it is (another time spec, an invalid value).
@@ -194,8 +196,9 @@ void RowStore::addValue(int column, const QVariant& v)
         break;
     }
     case Kind::Text: {
-        const QString s =
-            v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+        const QString s = v.typeId() == QMetaType::QString
+                              ? *static_cast<const QString*>(v.constData())
+                              : v.toString();
         putLength(size_t(s.size()));
         putRaw(s.utf16(), size_t(s.size()) * sizeof(char16_t));
         break;

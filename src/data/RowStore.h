@@ -67,7 +67,8 @@ public:
     // gives any other value as the driver reports it. Rows read are staged
     // until commitStaged() adds them at the end, so whoever watches the rows
     // can be told first.
-    template<typename IsNullAt, typename ValueAt> void appendRead(IsNullAt isNullAt, ValueAt valueAt)
+    template <typename IsNullAt, typename ValueAt>
+    void appendRead(IsNullAt isNullAt, ValueAt valueAt)
     {
         beginRow();
         for (int c = 0; c < m_kinds.size(); ++c)

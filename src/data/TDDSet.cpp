@@ -432,8 +432,8 @@ int TDDSet::fetchRows(int limit)
         m_moreRows = false;
         return 0;
     }
-    const QString after = bracket(m_fetchKey) + (m_fetchDescending ? QStringLiteral(" < ?")
-                                                                   : QStringLiteral(" > ?"));
+    const QString after =
+        bracket(m_fetchKey) + (m_fetchDescending ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
     QSqlQuery q(m_openConnection->database());
     q.setForwardOnly(true);
     runSelect(q, composeSelect(limit > 0 ? QString::number(limit) : QString(), after),
@@ -507,7 +507,6 @@ QVariant TDDSet::cell(int column) const
         return m_buffer.value(column);
     return m_rows.value(m_cur, column);
 }
-
 
 void TDDSet::learnTableInfo()
 {
@@ -1247,7 +1246,8 @@ void TDDSet::sortBy(int fieldIndex, Qt::SortOrder order)
     if (order == Qt::AscendingOrder)
         std::stable_sort(sorted.begin(), sorted.end(), less);
     else
-        std::stable_sort(sorted.begin(), sorted.end(), [&less](int a, int b) { return less(b, a); });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&less](int a, int b) { return less(b, a); });
     m_rows.reorder(sorted);
     if (m_cur >= 0)
         m_cur = int(sorted.indexOf(m_cur));

@@ -408,19 +408,19 @@ void TstDDSetFetch::compactRowsKeepEveryValue()
     // Read values convert to the column's kind as the reading rules say.
     store.appendRead([](int c) { return c != 0 && (c < 3 || c > 5); },
                      [](int c) {
-        switch (c) {
-        case 0:
-            return QVariant(QStringLiteral("42"));
-        case 3:
-            return QVariant(QStringLiteral("true"));
-        case 4:
-            return QVariant(QStringLiteral("2026-03-04 09:08:07.654"));
-        case 5:
-            return QVariant(12);
-        default:
-            return QVariant();
-        }
-    });
+                         switch (c) {
+                         case 0:
+                             return QVariant(QStringLiteral("42"));
+                         case 3:
+                             return QVariant(QStringLiteral("true"));
+                         case 4:
+                             return QVariant(QStringLiteral("2026-03-04 09:08:07.654"));
+                         case 5:
+                             return QVariant(12);
+                         default:
+                             return QVariant();
+                         }
+                     });
     store.commitStaged();
     QCOMPARE(store.value(3, 0), QVariant(42));
     QCOMPARE(store.value(3, 3), QVariant(true));
