@@ -3,7 +3,8 @@
 // rows, and how soon the call list (read on demand) shows its first screen
 // next to reading it whole. Each way runs in a process of its own so that
 // its peak memory is its own; the parent prints time and peak memory per
-// row, the size of the values a row holds, and the ratios.
+// row, the size of the values a row holds, and the ratios (best of five
+// rounds).
 //
 //   bench_ddset [rows]        (default 100000)
 //   bench_ddset --fill FILE ROWS; bench_ddset --measure plain|ddset|model|screen FILE
@@ -244,35 +245,40 @@ int main(int argc, char** argv)
         double msPerRow = 0, bytesPerRow = 0, ms = 0, filledPerRow = 0;
         int rows = 0;
     };
-    auto run = [&](const char* mode) {
-        Result best;
-        // Best of three: the first run also warms the page cache.
-        for (int i = 0; i < 3; ++i) {
-            QProcess p;
-            p.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--measure"), QString::fromLatin1(mode), file});
-            p.waitForFinished(-1);
-            const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
-            if (p.exitCode() != 0 || f.size() < 4) {
-                std::fprintf(stderr, "%s failed: %s\n", mode, p.readAllStandardError().constData());
-                return best;
-            }
-            const int n = std::max(1, f[0].toInt());
-            const double ms = f[1].toDouble();
-            const double bytes = (f[2].toDouble() - f[3].toDouble()) * 1024.0;
-            const double filled = f.size() > 5 ? f[5].toDouble() / n : 0;
-            if (best.ms == 0 || ms < best.ms)
-                best = {ms / n, bytes / n, ms, filled, n};
+    // One run of one way; false when it failed.
+    auto runOnce = [&](const char* mode, Result* best) {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure"), QString::fromLatin1(mode), file});
+        p.waitForFinished(-1);
+        const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
+        if (p.exitCode() != 0 || f.size() < 4) {
+            std::fprintf(stderr, "%s failed: %s\n", mode, p.readAllStandardError().constData());
+            return false;
         }
-        std::printf("%-28s %8.0f ms  %8.2f us/row  %8.0f bytes/row (peak), %d rows read\n", mode,
-                    best.ms, best.msPerRow * 1000.0, best.bytesPerRow, best.rows);
-        return best;
+        const int n = std::max(1, f[0].toInt());
+        const double ms = f[1].toDouble();
+        const double bytes = (f[2].toDouble() - f[3].toDouble()) * 1024.0;
+        const double filled = f.size() > 5 ? f[5].toDouble() / n : 0;
+        if (best->ms == 0 || ms < best->ms)
+            *best = {ms / n, bytes / n, ms, filled, n};
+        return true;
     };
-    const Result plain = run("plain");
-    const Result ds = run("ddset");
-    const Result model = run("model");
-    const Result screen = run("screen");
-    const Result whole = run("screen-whole");
+    // Best of five, the ways taking turns so that a change in the
+    // machine's load falls on all of them (the first round also warms the
+    // page cache).
+    const char* const modes[] = {"plain", "ddset", "model", "screen", "screen-whole"};
+    Result results[5];
+    for (int round = 0; round < 5; ++round)
+        for (int m = 0; m < 5; ++m)
+            if (!runOnce(modes[m], &results[m]))
+                return 1;
+    for (int m = 0; m < 5; ++m)
+        std::printf("%-28s %8.0f ms  %8.2f us/row  %8.0f bytes/row (peak), %d rows read\n",
+                    modes[m], results[m].ms, results[m].msPerRow * 1000.0, results[m].bytesPerRow,
+                    results[m].rows);
+    const Result &plain = results[0], &ds = results[1], &model = results[2], &screen = results[3],
+                 &whole = results[4];
     if (plain.ms > 0) {
         std::printf("overhead TDDSet / plain loop:        time x%.2f\n", ds.ms / plain.ms);
         std::printf("overhead TDDSet + model / plain loop: time x%.2f\n", model.ms / plain.ms);
