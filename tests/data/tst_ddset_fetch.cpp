@@ -255,7 +255,7 @@ void TstDDSetFetch::writesWhileRowsAreUnread()
     QCOMPARE(ds.fieldByName(QStringLiteral("ARAMANOTU"))->asString(),
              QStringLiteral("Geri aranacak"));
 
-    // A refused post leaves the row unread rows untouched too.
+    // A refused post changes nothing, read or unread.
     QVERIFY(ds.edit());
     ds.fieldByName(QStringLiteral("ID"))->setValue(3);
     QVERIFY_THROWS_EXCEPTION(DataError, ds.post());
