@@ -2,11 +2,14 @@
 
 #include "ColumnTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace {
 
+// Chunks grow from small (a dataset of one row) to large (a table).
+constexpr size_t kFirstChunkSize = 4 * 1024;
 constexpr size_t kChunkSize = 256 * 1024;
 constexpr int kDateTimesKept = 4096;
 constexpr qint64 kMsecsPerDay = 86400000;
@@ -224,7 +227,9 @@ void RowStore::addValue(int column, const QVariant& v)
 const uchar* RowStore::store(const uchar* data, size_t size)
 {
     if (m_chunkSize - m_chunkUsed < size) {
-        m_chunkSize = std::max(kChunkSize, size);
+        const size_t grown =
+            m_chunks.empty() ? kFirstChunkSize : std::min(kChunkSize, m_chunkSize * 2);
+        m_chunkSize = std::max(grown, size);
         m_chunks.emplace_back(new uchar[m_chunkSize]);
         m_chunkUsed = 0;
     }
