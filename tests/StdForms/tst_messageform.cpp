@@ -1,4 +1,5 @@
 #include "Messages.h"
+#include "ModalAnswer.h"
 #include "TFConfirmMsgForm.h"
 #include "WidgetUiServices.h"
 
@@ -49,18 +50,15 @@ void TstMessageForm::infoHasOnlyConfirmButton()
 {
     WidgetUiServices ui;
     UiServices::install(&ui);
-    bool checked = false;
-    QTimer::singleShot(50, [&] {
-        auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
-        QVERIFY(f);
-        QCOMPARE(f->LblMsg->text(), QStringLiteral("Kayıt tamam"));
-        QVERIFY(!f->btnNo->isVisible());
-        QCOMPARE(f->BtnPost->text(), QStringLiteral("&Evet"));
-        checked = true;
+    using Answer = ModalAnswer<TFConfirmMsgForm>;
+    Answer answer([](TFConfirmMsgForm* f, QStringList& failed) {
+        Answer::expect(failed, f->LblMsg->text() == QStringLiteral("Kayıt tamam"), "message text");
+        Answer::expect(failed, !f->btnNo->isVisible(), "no second button");
+        Answer::expect(failed, f->BtnPost->text() == QStringLiteral("&Evet"), "button caption");
         f->BtnPost->click();
     });
     ShowInfoMessage(QStringLiteral("Kayıt tamam"));
-    QVERIFY(checked);
+    QVERIFY2(answer.ok(), qPrintable(answer.failures()));
     UiServices::install(nullptr);
 }
 
@@ -69,12 +67,13 @@ void TstMessageForm::confirmAnswers()
     WidgetUiServices ui;
     UiServices::install(&ui);
     for (const bool yes : {true, false}) {
-        QTimer::singleShot(50, [yes] {
-            auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
-            QVERIFY(f && f->btnNo->isVisible());
+        using Answer = ModalAnswer<TFConfirmMsgForm>;
+        Answer answer([yes](TFConfirmMsgForm* f, QStringList& failed) {
+            Answer::expect(failed, f->btnNo->isVisible(), "the No button is shown");
             (yes ? f->BtnPost : f->btnNo)->click();
         });
         QCOMPARE(AskConfirm(QStringLiteral("Silinsin mi?")), yes);
+        QVERIFY2(answer.ok(), qPrintable(answer.failures()));
     }
     UiServices::install(nullptr);
 }
@@ -83,21 +82,25 @@ void TstMessageForm::secondMessageReplacesFirst()
 {
     WidgetUiServices ui;
     UiServices::install(&ui);
+    using Answer = ModalAnswer<TFConfirmMsgForm>;
     int forms = 0;
-    QTimer::singleShot(50, [&] {
+    std::unique_ptr<Answer> second;
+    Answer first([&](TFConfirmMsgForm*, QStringList&) {
         // While the first form is open, a second message arrives.
-        QTimer::singleShot(50, [&] {
+        second = std::make_unique<Answer>([&](TFConfirmMsgForm* f, QStringList& failed) {
             const auto tops = QApplication::topLevelWidgets();
             forms = int(std::count_if(tops.begin(), tops.end(), [](QWidget* w) {
                 return qobject_cast<TFConfirmMsgForm*>(w) && w->isVisible();
             }));
-            auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
-            QCOMPARE(f->LblMsg->text(), QStringLiteral("ikinci"));
+            Answer::expect(failed, f->LblMsg->text() == QStringLiteral("ikinci"), "second text");
             f->BtnPost->click();
         });
         ShowInfoMessage(QStringLiteral("ikinci"));
     });
     ShowInfoMessage(QStringLiteral("birinci"));
+    QVERIFY(first.answered());
+    QVERIFY(second);
+    QVERIFY2(second->ok(), qPrintable(second->failures()));
     QCOMPARE(forms, 1);
     UiServices::install(nullptr);
 }
@@ -117,12 +120,11 @@ void TstMessageForm::yesNoCancel()
     QFETCH(bool, result);
     WidgetUiServices ui;
     UiServices::install(&ui);
-    QTimer::singleShot(50, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    ModalAnswer<QMessageBox> answer([button](QMessageBox* box, QStringList&) {
         box->button(QMessageBox::StandardButton(button))->click();
     });
     QCOMPARE(AskYesNoCancel(QStringLiteral("Yaratılsın mı ?")), result);
+    QVERIFY2(answer.ok(), qPrintable(answer.failures()));
     UiServices::install(nullptr);
 }
 

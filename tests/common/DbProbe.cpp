@@ -5,11 +5,23 @@
 #include <QSqlQuery>
 #include <QTest>
 
+namespace {
+
+// A probe the database refused fails the running test: otherwise a count
+// read from a missing table compares equal to "no rows".
+void refused(const QString& sql, const QString& error)
+{
+    QTest::qFail(qPrintable(QStringLiteral("probe refused: ") + sql + QLatin1String(": ") + error),
+                 __FILE__, __LINE__);
+}
+
+} // namespace
+
 QVariant scalar(TOrvanixDB* db, const QString& sql)
 {
     QSqlQuery q = db->newQuery();
     if (!db->exec(q, sql)) {
-        qWarning() << sql << q.lastError().text();
+        refused(sql, q.lastError().text());
         return QStringLiteral("<error>");
     }
     return q.next() ? q.value(0) : QVariant();
@@ -19,8 +31,10 @@ QStringList column0(TOrvanixDB* db, const QString& sql)
 {
     QSqlQuery q = db->newQuery();
     QStringList out;
-    if (!db->exec(q, sql))
+    if (!db->exec(q, sql)) {
+        refused(sql, q.lastError().text());
         return {QStringLiteral("<error> ") + q.lastError().text()};
+    }
     while (q.next())
         out << q.value(0).toString().trimmed();
     return out;

@@ -8,11 +8,11 @@
 // Reading a test database back through the program's own connection, and
 // watching what the program sends to it.
 
-// The first column of the first row; null without a row, "<error>" (with a
-// warning naming the statement) when the database refuses it.
+// The first column of the first row; null without a row. A statement the
+// database refuses fails the current test (and gives "<error>").
 QVariant scalar(TOrvanixDB* db, const QString& sql);
-// The first column of every row, trimmed; one "<error> ..." entry when the
-// database refuses the statement.
+// The first column of every row, trimmed. A statement the database refuses
+// fails the current test (and gives one "<error> ..." entry).
 QStringList column0(TOrvanixDB* db, const QString& sql);
 // Runs a statement that must succeed; a refusal fails the current test.
 void execOrFail(TOrvanixDB* db, const QString& sql);

@@ -1,3 +1,4 @@
+#include "TodayWindow.h"
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "KeyNumbering.h"
@@ -596,6 +597,7 @@ void TstDDSet::auditRows()
     QVERIFY(ds.post());
     QCOMPARE(readAudit(db).size(), 0);
 
+    const TodayWindow today;
     QVERIFY(ds.edit());
     ds.fieldByName("AD")->setValue("Meh'met");
     ds.fieldByName("TUTAR")->setValue(11);
@@ -612,7 +614,7 @@ void TstDDSet::auditRows()
                                       "AD          : Ahmet\t--> Meh met\r"
                                       "TUTAR       : 10.5\t--> 11\r"
                                       "NOTU        : satır bir\r"));
-    QCOMPARE(r.tarih.date(), QDate::currentDate());
+    QVERIFY(today.contains(r.tarih.date()));
     QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(r.saat).hasMatch(),
              qPrintable(r.saat));
 

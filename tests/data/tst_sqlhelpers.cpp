@@ -1,3 +1,4 @@
+#include "TodayWindow.h"
 #include "DataFixture.h"
 #include "IniFile.h"
 #include "Logs.h"
@@ -311,7 +312,8 @@ void TstSqlHelpers::programDate()
     QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM PTARIH")));
     QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM LOG")));
     fsdm->DB->setEUserCode(QStringLiteral("ADM"));
-    QCOMPARE(ProgramDate(), QDate::currentDate());
+    const TodayWindow today;
+    QVERIFY(today.contains(ProgramDate()));
     QCOMPARE(countRows("PTARIH"), 1);
     QCOMPARE(SqlLookup("SELECT ISLEM FROM LOG WHERE [TABLE]='PTARIH'"),
              QStringLiteral("SETPROGDATE"));

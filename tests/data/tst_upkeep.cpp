@@ -1,3 +1,4 @@
+#include "TodayWindow.h"
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "IniFile.h"
@@ -357,8 +358,8 @@ void TstUpkeep::nextCounter()
     // Without a counter table: the error is shown and today's day number
     // stands in.
     QVERIFY(fsdm->DB->execCommand(QStringLiteral("DROP TABLE SAYACLAR")));
-    QCOMPARE(NextCounter(QStringLiteral("YENISAYAC")),
-             int(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+    const TodayWindow today;
+    QVERIFY(today.contains(QDate(1899, 12, 30).addDays(NextCounter(QStringLiteral("YENISAYAC")))));
     QCOMPARE(ui.texts(QStringLiteral("error"))
                  .filter(QStringLiteral("Sıradaki Fis No Okunamıyor; Sayaclar Dosyasına Bakım "
                                         "Yaptırınız.("))

@@ -101,8 +101,7 @@ void TestSqlShims::expression_data()
          "CONVERT(NVARCHAR(10), CAST('2024-05-06 07:08:09' AS DATETIME), 126)", "2024-05-06"},
         {"CONVERT 104", "CONVERT(NVARCHAR(10), CAST('2024-05-06 07:08:09' AS DATETIME), 104)",
          "06.05.2024"},
-        {"GETDATE is today", "CONVERT(NVARCHAR(10), GETDATE(), 126)",
-         QDate::currentDate().toString(Qt::ISODate)},
+        {"GETDATE is today", "CONVERT(NVARCHAR(10), GETDATE(), 126)", QDate::currentDate()},
     };
     for (const Row& r : rows) {
         QTest::addRow("sqlite: %s", r.name) << int(SqlEngine::SQLite) << r.tsql << r.expected;
@@ -134,6 +133,11 @@ void TestSqlShims::expression()
         QVERIFY2(v.isNull(), qPrintable(v.toString()));
     } else if (expected.typeId() == QMetaType::Int) {
         QCOMPARE(v.toInt(), expected.toInt());
+    } else if (expected.typeId() == QMetaType::QDate) {
+        // "today", which may have moved on since the row was made
+        const QDate got = QDate::fromString(v.toString(), Qt::ISODate);
+        QVERIFY2(got >= expected.toDate() && got <= QDate::currentDate(),
+                 qPrintable(v.toString()));
     } else {
         QCOMPARE(v.toString(), expected.toString());
     }
