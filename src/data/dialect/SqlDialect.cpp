@@ -34,7 +34,10 @@ public:
             return -1;
         return firstValue(q);
     }
-    TableInfo tableInfo(const QSqlDatabase&, const QString&) const override { return {}; }
+    TableInfo tableInfo(const QSqlDatabase& db, const QString& table) const override
+    {
+        return readOdbcTableInfo(db, table);
+    }
 };
 
 class SqliteDialect final : public SqlDialect
