@@ -1,5 +1,6 @@
 #include "KeyNumbering.h"
 
+#include "SqlCatalog.h"
 #include "SqlLiterals.h"
 #include "TOrvanixDB.h"
 #include "UiServices.h"
@@ -10,14 +11,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(h.data());
-    return nullptr;
-}
 
 // Read and increment under SQLite's single write lock: BEGIN IMMEDIATE
 // makes every other taker wait (busy timeout) until COMMIT.

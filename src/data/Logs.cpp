@@ -95,12 +95,6 @@ void logSlowStatement(TOrvanixDB& db, const QString& statement)
 
 } // namespace
 
-LogSwitches& Logging()
-{
-    static LogSwitches s;
-    return s;
-}
-
 QString ShortDateText(const QDate& date)
 {
     return QLocale().toString(date, QLocale::ShortFormat);

@@ -1,13 +1,12 @@
 #include "Messages.h"
 
+#include "ProcessState.h"
 #include "UiServices.h"
 
 #include <QLocale>
 #include <QStringList>
 
 namespace {
-QString g_language = QStringLiteral("tr");
-
 // Translation of message texts hooks in here once the translation tables
 // exist; until then texts are shown as written.
 QString translated(const QString& text)
@@ -18,17 +17,17 @@ QString translated(const QString& text)
 
 QString InterfaceLanguage()
 {
-    return g_language;
+    return ProcessState().interfaceLanguage;
 }
 
 void SetInterfaceLanguage(const QString& code)
 {
-    g_language = code.isEmpty() ? QStringLiteral("tr") : code.toLower();
+    ProcessState().interfaceLanguage = code.isEmpty() ? QStringLiteral("tr") : code.toLower();
 }
 
 bool InterfaceIsTurkish()
 {
-    return g_language == QLatin1String("tr");
+    return ProcessState().interfaceLanguage == QLatin1String("tr");
 }
 
 void ShowInfoMessage(const QString& text)

@@ -1,5 +1,7 @@
 #include "ProgramFolder.h"
 
+#include "ProcessState.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -8,8 +10,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-QString g_path;
 
 QString withSlash(QString p)
 {
@@ -43,14 +43,15 @@ QString resolve()
 
 QString path()
 {
-    if (g_path.isEmpty())
-        g_path = resolve();
-    return g_path;
+    if (ProcessState().programFolder.isEmpty())
+        ProcessState().programFolder = resolve();
+    return ProcessState().programFolder;
 }
 
 void setPath(const QString& folder)
 {
-    g_path = folder.isEmpty() ? QString() : withSlash(QDir(folder).absolutePath());
+    ProcessState().programFolder =
+        folder.isEmpty() ? QString() : withSlash(QDir(folder).absolutePath());
 }
 
 QString folder(const QString& name)

@@ -8,7 +8,6 @@
 #include "SettingsStore.h"
 #include "SmallRoutines.h"
 #include "SqlHelpers.h"
-#include "TDDSet.h"
 #include "TFSDM.h"
 #include "UiServices.h"
 
@@ -30,33 +29,6 @@ QString systemUserName()
     return name.left(30);
 }
 
-// Branch-office modules keep SUBELER in step with their form's fields and
-// number branches that have none.
-void refreshBranchTable()
-{
-    TDDSet subeler;
-    subeler.setObjectName(QStringLiteral("SUBELER"));
-    subeler.setETableName(QStringLiteral("SUBELER"));
-    subeler.addPersistentField(QStringLiteral("SUBEID"), QMetaType::Int);
-    subeler.addPersistentField(QStringLiteral("SUBEKODU"), QMetaType::QString, 15);
-    subeler.addPersistentField(QStringLiteral("SUBEADI"), QMetaType::QString, 50);
-    try {
-        RefreshDataSet(&subeler);
-    } catch (const KjxError&) {
-        SyncTableWithFields(&subeler);
-        RefreshDataSet(&subeler);
-        for (int row = 0; row < subeler.recordCount(); ++row) {
-            subeler.setRecNo(row + 1);
-            TField* id = subeler.fieldByName(QStringLiteral("SUBEID"));
-            if (id->asInteger() != 0)
-                continue;
-            subeler.edit();
-            id->setValue(NextCounterQ(QStringLiteral("SUBELER")));
-            subeler.post();
-        }
-    }
-}
-
 int integerOption(const QString& text)
 {
     bool ok = false;
@@ -66,31 +38,37 @@ int integerOption(const QString& text)
     return v;
 }
 
-void runSteps(TFSDM& fsdm, StartupValues& v)
+void setFixedNames(StartupValues& v)
 {
-    // 1
     v.InstanceName = TFSDM::InstanceName();
     v.reportFolderRPR = QStringLiteral("RPR");
     v.reportFolderFR3 = QStringLiteral("FR3");
     v.reportFolderFRF = QStringLiteral("FRF");
     Logging().liveTraceLevel = 0;
-    // 2
-    if (ModuleCode == 1024)
-        refreshBranchTable();
-    // 3
-    fsdm.LoadDatabaseSettings();
-    // 4
+}
+
+void ensureLogListView()
+{
     EnsureView(QStringLiteral("2"), QStringLiteral("LOGLISTESI"),
                QStringLiteral(" SELECT LOGID,TARIH,SAAT,[USER] AS KULLANICI,ISLEM,[TABLE] AS "
                               "TABLOADI,ICERIK1,KAYITNO,DEGISIKLIK FROM [LOG] "),
                true, false);
-    // 5
+}
+
+void readUserAndHostNames(StartupValues& v)
+{
     v.networkUserName = systemUserName();
     v.hostName = QSysInfo::machineHostName().left(100);
-    // 6
+}
+
+void readExcelColours(StartupValues& v)
+{
     v.excelWhiteBackgrounds =
         !on(QStringLiteral("Excel"), QStringLiteral("Excelde Background Renkleri Kullan"), "1");
-    // 7
+}
+
+void readListOutputType(StartupValues& v)
+{
     v.listOutputType =
         ReadMachineSetting(QStringLiteral("Printer"),
                            QStringLiteral("Listeden Çıktı Türü (0:EkranI 1:EkranII 2:Excel "
@@ -98,15 +76,19 @@ void runSteps(TFSDM& fsdm, StartupValues& v)
                            QStringLiteral("0"))
             .trimmed()
             .toInt();
-    // 8
-    const QString menuName =
-        on(QStringLiteral("Menu"),
-           QStringLiteral("Kullanıcı Tanımlı Raporlar Network User Name Gore"), "0")
-            ? v.networkUserName
-            : ComputerName();
-    // 9
+}
+
+QString chooseMenuName(const StartupValues& v)
+{
+    return on(QStringLiteral("Menu"),
+              QStringLiteral("Kullanıcı Tanımlı Raporlar Network User Name Gore"), "0")
+               ? v.networkUserName
+               : ComputerName();
+}
+
+void readRowStyles(StartupValues& v)
+{
     v.rowStylesBold = on(QStringLiteral("Gorunum"), QStringLiteral("Std Formda Koyu Yazi"), "1");
-    // 10
     v.rowFontSizeChanges =
         on(QStringLiteral("Gorunum"), QStringLiteral("Std Formda Yazi Buyuklugu Degissin"), "1");
     if (v.rowFontSizeChanges) {
@@ -114,11 +96,10 @@ void runSteps(TFSDM& fsdm, StartupValues& v)
                                                   QStringLiteral("Std Formda Yazi Fontu"),
                                                   QStringLiteral("9")));
     }
-    // 11
-    v.menuFile = ProgramSubFolder(QStringLiteral("MNU")) + menuName + QStringLiteral(".MNU");
-    // 12
-    ProgramDate();
-    // 13
+}
+
+void readHomeCurrency(StartupValues& v)
+{
     v.homeCurrencyCode =
         ReadSetting(QStringLiteral("TL"), QStringLiteral("TL Kodu"), QStringLiteral("TL"))
             .toUpper();
@@ -130,17 +111,24 @@ void runSteps(TFSDM& fsdm, StartupValues& v)
             // without them.
         }
     }
-    // 14
+}
+
+void settleInterfaceLanguage(StartupValues& v)
+{
     if (InterfaceLanguage().isEmpty())
         SetInterfaceLanguage(QStringLiteral("tr"));
     v.translationActive = !InterfaceIsTurkish();
-    // 15
+}
+
+void makeWorkFolders(const TFSDM& fsdm)
+{
     ProgramSubFolder(QStringLiteral("RPR"));
     ProgramSubFolder(QStringLiteral("TSR"));
     ProgramSubFolder(QStringLiteral("Users/") + fsdm.DB->eUserCode());
-    // 16
-    Logging().sqlTraceToFile = false;
-    // 17
+}
+
+void readFrameworkOptions(TFSDM& fsdm, StartupValues& v)
+{
     v.stdSecondTitleLine = ReadDatabaseIni(QStringLiteral("Rapor Tasarim"),
                                            QStringLiteral("Raporda Standart Unvan2"), QString());
     v.showSqlWithFilters =
@@ -163,14 +151,16 @@ void runSteps(TFSDM& fsdm, StartupValues& v)
                                 QStringLiteral("Ekran Ciktisina Mudahale Edilemesin"), "1");
     v.tabbedWindowMode =
         on(QStringLiteral("Sistem"), QStringLiteral("MDI Sistem Std Olarak Aktif"), "1");
-    // 18
-    EnsureAccessTables();
-    // 19
+}
+
+void ensureSetupDatabase(const TFSDM& fsdm)
+{
     if (fsdm.DB->isServer() && StartupSteps().ensureSetupDatabase)
         StartupSteps().ensureSetupDatabase();
-    // 20
-    EnsureFormTables();
-    // 21
+}
+
+void readSlowStatementLog()
+{
     Logging().longSqlLogging =
         on(QStringLiteral("Sistem"), QStringLiteral("UZUNSQL Log tutma aktif"), "0");
     bool ok = false;
@@ -179,10 +169,16 @@ void runSteps(TFSDM& fsdm, StartupValues& v)
                     QStringLiteral("3"))
             .toInt(&ok);
     Logging().longSqlThreshold = ok ? threshold : 3;
-    // 22
+}
+
+void readContentStyle(StartupValues& v)
+{
     v.contentStyleBold = on(QStringLiteral("Sistem"),
                             QStringLiteral("Ekranda Listeler Koyu Formatta Gorunsun"), "0");
-    // 23
+}
+
+void chooseControlTexts(StartupValues& v)
+{
     v.localizerFile.clear();
     v.localizerLocale = 0;
     if (InterfaceIsTurkish() &&
@@ -195,19 +191,33 @@ void runSteps(TFSDM& fsdm, StartupValues& v)
     }
 }
 
+// The creation handler's steps in their order.
+void runSteps(TFSDM& fsdm, StartupValues& v)
+{
+    setFixedNames(v);
+    fsdm.LoadDatabaseSettings();
+    ensureLogListView();
+    readUserAndHostNames(v);
+    readExcelColours(v);
+    readListOutputType(v);
+    const QString menuName = chooseMenuName(v);
+    readRowStyles(v);
+    v.menuFile = ProgramSubFolder(QStringLiteral("MNU")) + menuName + QStringLiteral(".MNU");
+    ProgramDate();
+    readHomeCurrency(v);
+    settleInterfaceLanguage(v);
+    makeWorkFolders(fsdm);
+    Logging().sqlTraceToFile = false;
+    readFrameworkOptions(fsdm, v);
+    EnsureAccessTables();
+    ensureSetupDatabase(fsdm);
+    EnsureFormTables();
+    readSlowStatementLog();
+    readContentStyle(v);
+    chooseControlTexts(v);
+}
+
 } // namespace
-
-StartupValues& Startup()
-{
-    static StartupValues values;
-    return values;
-}
-
-StartupHooks& StartupSteps()
-{
-    static StartupHooks hooks;
-    return hooks;
-}
 
 void RunStartupSequence(TFSDM& fsdm)
 {

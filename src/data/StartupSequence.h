@@ -5,10 +5,6 @@
 
 class TFSDM;
 
-// This program is not one of the family's branch-office modules, so the
-// branch-table refresh of the start-up never runs.
-constexpr int ModuleCode = 0;
-
 // The process-wide values the shared data module's creation handler sets
 // and the other parts read. Defaults are the values in force before (or
 // without) a start-up.

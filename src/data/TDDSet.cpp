@@ -1,6 +1,9 @@
 #include "TDDSet.h"
 
+#include "AuditRow.h"
+#include "ColumnTypes.h"
 #include "KeyNumbering.h"
+#include "ParamScan.h"
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
 #include "TDataSource.h"
@@ -12,233 +15,11 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QSqlResult>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace {
 
 const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(h.data());
-    return nullptr;
-}
-
-sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
-{
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-        return *static_cast<sqlite3_stmt* const*>(h.data());
-    return nullptr;
-}
-
-// How a stored value is turned into the field's value while reading.
-enum class ReadKind : quint8
-{
-    AsIs,
-    Int,
-    LongLong,
-    Double,
-    Bool,
-    DateTime,
-    Text
-};
-
-struct DeclaredType
-{
-    QMetaType::Type type = QMetaType::QString;
-    int size = 0;
-    bool memo = false;
-};
-
-// SQL Server type names as the schema scripts declare them (SQLite keeps
-// the declared text of every column).
-DeclaredType fromDeclaredType(const QString& declared)
-{
-    DeclaredType d;
-    const QString t = declared.trimmed().toUpper();
-    const int open = t.indexOf(QLatin1Char('('));
-    const QString base = open >= 0 ? t.left(open).trimmed() : t;
-    if (open >= 0)
-        d.size = t.mid(open + 1)
-                     .section(QLatin1Char(')'), 0, 0)
-                     .section(QLatin1Char(','), 0, 0)
-                     .trimmed()
-                     .toInt();
-    if (base == QLatin1String("BIT") || base.startsWith(QLatin1String("BOOL"))) {
-        d.type = QMetaType::Bool;
-    } else if (base == QLatin1String("BIGINT")) {
-        d.type = QMetaType::LongLong;
-    } else if (base.contains(QLatin1String("INT"))) {
-        d.type = QMetaType::Int;
-    } else if (base.contains(QLatin1String("DATE")) || base.contains(QLatin1String("TIME"))) {
-        d.type = QMetaType::QDateTime;
-    } else if (base.contains(QLatin1String("FLOAT")) || base.contains(QLatin1String("REAL")) ||
-               base.contains(QLatin1String("DOUB")) || base.contains(QLatin1String("MONEY")) ||
-               base.contains(QLatin1String("DECIMAL")) || base.contains(QLatin1String("NUMERIC"))) {
-        d.type = QMetaType::Double;
-    } else if (base.contains(QLatin1String("BLOB")) || base.contains(QLatin1String("IMAGE")) ||
-               base.contains(QLatin1String("BINARY"))) {
-        d.type = QMetaType::QByteArray;
-    } else {
-        d.type = QMetaType::QString;
-        d.memo = base.contains(QLatin1String("TEXT")) || base.contains(QLatin1String("CLOB")) ||
-                 base.contains(QLatin1String("MEMO"));
-        if (d.memo)
-            d.size = 0;
-    }
-    return d;
-}
-
-// Qt's own type of a column (PostgreSQL, SQL Server, SQLite expressions).
-DeclaredType fromQtField(const QSqlField& f, SqlEngine engine)
-{
-    DeclaredType d;
-    switch (f.metaType().id()) {
-    case QMetaType::Bool:
-        d.type = QMetaType::Bool;
-        break;
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-        d.type = QMetaType::Int;
-        break;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        d.type = QMetaType::LongLong;
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        d.type = QMetaType::Double;
-        break;
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-    case QMetaType::QDateTime:
-        d.type = QMetaType::QDateTime;
-        break;
-    case QMetaType::QByteArray:
-        d.type = QMetaType::QByteArray;
-        break;
-    default:
-        d.type = QMetaType::QString;
-        d.size = f.length() > 0 ? f.length() : 0;
-        // PostgreSQL's "text" (oid 25) is the schema's NTEXT.
-        d.memo = engine == SqlEngine::PostgreSQL && f.typeID() == 25;
-        break;
-    }
-    return d;
-}
-
-ReadKind readKindFor(QMetaType::Type t)
-{
-    switch (t) {
-    case QMetaType::Int:
-        return ReadKind::Int;
-    case QMetaType::LongLong:
-        return ReadKind::LongLong;
-    case QMetaType::Double:
-        return ReadKind::Double;
-    case QMetaType::Bool:
-        return ReadKind::Bool;
-    case QMetaType::QDateTime:
-        return ReadKind::DateTime;
-    case QMetaType::QString:
-        return ReadKind::Text;
-    default:
-        return ReadKind::AsIs;
-    }
-}
-
-QVariant readValue(const QVariant& v, ReadKind kind)
-{
-    if (v.isNull())
-        return QVariant();
-    switch (kind) {
-    case ReadKind::AsIs:
-        return v;
-    case ReadKind::Int:
-        return v.typeId() == QMetaType::Int ? v : QVariant(v.toInt());
-    case ReadKind::LongLong:
-        return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
-    case ReadKind::Double:
-        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
-    case ReadKind::Bool:
-        if (v.typeId() == QMetaType::QString) {
-            const QString t = v.toString();
-            return QVariant(t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                            t.toLongLong() != 0);
-        }
-        return QVariant(v.toBool());
-    case ReadKind::DateTime:
-        if (v.typeId() == QMetaType::QDateTime)
-            return v;
-        if (v.typeId() == QMetaType::QDate)
-            return QVariant(v.toDate().startOfDay());
-        if (v.typeId() == QMetaType::QString) {
-            const QDateTime dt = parseSqlDateTimeText(v.toString());
-            return dt.isValid() ? QVariant(dt) : QVariant();
-        }
-        return TField::convert(v, QMetaType::QDateTime);
-    case ReadKind::Text:
-        return v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
-    }
-    return v;
-}
-
-// ":NAME" outside quotes, not part of "::" or of a word such as "12:30".
-struct ParamScan
-{
-    QString sql;       // text with every parameter turned into "?"
-    QStringList names; // in order of appearance
-};
-
-ParamScan scanParameters(const QString& text)
-{
-    ParamScan r;
-    r.sql.reserve(text.size());
-    const int n = text.size();
-    QChar quote;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            r.sql += c;
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            r.sql += c;
-            continue;
-        }
-        if (c == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
-            r.sql += c;
-            continue;
-        }
-        if (c == QLatin1Char(':') && i + 1 < n &&
-            (text.at(i + 1).isLetter() || text.at(i + 1) == QLatin1Char('_')) &&
-            (i == 0 ||
-             (text.at(i - 1) != QLatin1Char(':') && !text.at(i - 1).isLetterOrNumber()))) {
-            int j = i + 1;
-            while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('_')))
-                ++j;
-            r.names << text.mid(i + 1, j - i - 1);
-            r.sql += QLatin1Char('?');
-            i = j - 1;
-            continue;
-        }
-        r.sql += c;
-    }
-    return r;
-}
 
 // A table name as the posting statements write it: the name part of
 // TableNameFind without brackets and owner.
@@ -469,7 +250,6 @@ void TDDSet::readRows(QSqlQuery& q)
     const SqlEngine engine = db->engine();
     const QSqlRecord rec = q.record();
     const int ncols = rec.count();
-    sqlite3_stmt* stmt = engine == SqlEngine::SQLite ? sqliteStatement(q) : nullptr;
 
     m_columnsInfo.clear();
     m_columnsInfo.reserve(ncols);
@@ -479,12 +259,9 @@ void TDDSet::readRows(QSqlQuery& q)
         c.name = rec.fieldName(i);
         if (engine == SqlEngine::PostgreSQL)
             c.name = c.name.toUpper();
-        DeclaredType d;
-        const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
-        if (decl)
-            d = fromDeclaredType(QString::fromUtf8(decl));
-        else
-            d = fromQtField(rec.field(i), engine);
+        const QString declared = db->dialect().declaredType(q, i);
+        const DeclaredType d =
+            declared.isEmpty() ? fromQtField(rec.field(i), engine) : fromDeclaredType(declared);
         c.type = d.type;
         c.size = d.size;
         c.memo = d.memo;
@@ -551,68 +328,17 @@ void TDDSet::learnTableInfo()
     TOrvanixDB* db = m_openConnection;
     QStringList notNull;
     if (!m_postTable.isEmpty()) {
-        if (db->engine() == SqlEngine::SQLite) {
-            sqlite3* h = sqliteHandle(db->database());
-            QSqlQuery q(db->database());
-            // PRAGMA does not take parameters; the name is quoted as an
-            // identifier so it can only ever name a table.
-            QString ident = m_postTable;
-            ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            if (h && q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(ident))) {
-                QList<QPair<int, QString>> pk;
-                while (q.next()) {
-                    const QString col = q.value(1).toString();
-                    m_tableColumns << col.toUpper();
-                    if (q.value(3).toInt())
-                        notNull << col.toUpper();
-                    if (q.value(5).toInt() > 0)
-                        pk << qMakePair(q.value(5).toInt(), col);
-                    int autoinc = 0;
-                    if (sqlite3_table_column_metadata(h, nullptr, m_postTable.toUtf8().constData(),
-                                                      col.toUtf8().constData(), nullptr, nullptr,
-                                                      nullptr, nullptr, &autoinc) == SQLITE_OK &&
-                        autoinc)
-                        m_identityColumns << col.toUpper();
-                }
-                std::sort(pk.begin(), pk.end());
-                for (const auto& p : pk)
-                    m_keyFields << p.second.toUpper();
-            }
-        } else if (db->engine() == SqlEngine::PostgreSQL) {
-            QSqlQuery q(db->database());
-            q.prepare(QStringLiteral(
-                "SELECT a.attname, (a.attidentity <> '' OR coalesce(pg_get_expr(d.adbin, "
-                "d.adrelid), '') LIKE 'nextval(%') AS ident, a.attnotnull AND d.adbin IS NULL, "
-                "coalesce((SELECT array_position(i.indkey::int2[], a.attnum) FROM pg_index i "
-                "WHERE i.indrelid = c.oid AND i.indisprimary), 0) AS pkpos "
-                "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND "
-                "NOT a.attisdropped LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = "
-                "a.attnum WHERE c.oid = to_regclass(quote_ident(?)) ORDER BY a.attnum"));
-            q.addBindValue(engineTableName(m_postTable, SqlEngine::PostgreSQL));
-            if (q.exec()) {
-                QList<QPair<int, QString>> pk;
-                while (q.next()) {
-                    const QString col = q.value(0).toString().toUpper();
-                    m_tableColumns << col;
-                    if (q.value(1).toBool())
-                        m_identityColumns << col;
-                    else if (q.value(2).toBool())
-                        notNull << col;
-                    if (q.value(3).toInt() > 0)
-                        pk << qMakePair(q.value(3).toInt(), col);
-                }
-                std::sort(pk.begin(), pk.end());
-                for (const auto& p : pk)
-                    m_keyFields << p.second;
-            }
-        } else {
-            for (const ColumnInfo& c : std::as_const(m_columnsInfo))
-                if (c.autoIncrement)
-                    m_identityColumns << c.name.toUpper();
-        }
+        const TableInfo info = db->dialect().tableInfo(db->database(), m_postTable);
+        m_tableColumns = info.columns;
+        m_keyFields = info.keyColumns;
+        m_identityColumns = info.identityColumns;
+        notNull = info.notNullColumns;
+        // The driver marks auto-value columns of a result where the catalog
+        // does not tell identities (ODBC).
+        for (const ColumnInfo& c : std::as_const(m_columnsInfo))
+            if (c.autoIncrement && !m_identityColumns.contains(c.name.toUpper()))
+                m_identityColumns << c.name.toUpper();
     }
-    if (m_keyFields.isEmpty() && !m_fields.isEmpty())
-        m_keyFields << m_fields.first()->m_name.toUpper();
     for (TField* f : std::as_const(m_fields)) {
         const QString up = f->m_name.toUpper();
         // Also for a form's plain integer declaration of the column: the
@@ -1103,21 +829,114 @@ void TDDSet::failStatement(const QSqlQuery& q)
     throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
 }
 
+QList<TField*> TDDSet::rowIdentifyingFields() const
+{
+    QList<TField*> out;
+    const SqlEngine engine = m_openConnection->engine();
+    for (TField* f : m_fields) {
+        if (f->m_column < 0 || f->isCalculated() || f->isLookup() || f->isBlob())
+            continue;
+        if (!m_tableColumns.isEmpty() && !m_tableColumns.contains(f->m_name.toUpper()))
+            continue;
+        // SQL Server cannot compare NTEXT with "=".
+        if (f->m_memo && engine == SqlEngine::MSSQL)
+            continue;
+        out << f;
+    }
+    return out;
+}
+
 QString TDDSet::keyCondition(QVariantList& values) const
 {
     QStringList parts;
-    for (const QString& k : m_keyFields) {
-        TField* f = findField(k);
+    auto add = [&](const QString& column, const TField* f) {
         const QVariant old =
             f && f->m_column < m_oldRow.size() ? m_oldRow[f->m_column] : QVariant();
         if (!f || old.isNull()) {
-            parts << bracket(k) + QStringLiteral(" IS NULL");
-            continue;
+            parts << bracket(column) + QStringLiteral(" IS NULL");
+            return;
         }
-        parts << bracket(k) + QStringLiteral(" = ?");
+        // SQLite keeps date-times as the text they were written with;
+        // datetime() reads both sides the same way whatever that text is.
+        if (f->isDateTime() && m_openConnection->engine() == SqlEngine::SQLite) {
+            parts << QStringLiteral("datetime(") + bracket(column) +
+                         QStringLiteral(") = datetime(?)");
+        } else {
+            parts << bracket(column) + QStringLiteral(" = ?");
+        }
         values << bindableValue(f, old);
+    };
+    if (!m_keyFields.isEmpty()) {
+        for (const QString& k : m_keyFields)
+            add(k, findField(k));
+    } else {
+        // No primary key: the row is the one whose every column still holds
+        // what was read.
+        for (const TField* f : rowIdentifyingFields())
+            add(f->m_name, f);
     }
     return parts.join(QStringLiteral(" AND "));
+}
+
+void TDDSet::execForOneRow(const QString& sql, const QVariantList& values, const QString& what)
+{
+    TOrvanixDB* db = m_openConnection;
+    // A primary key matches one row at most. Without one, identical rows
+    // all match, so the statement runs where it can be undone.
+    enum class Undo
+    {
+        None,
+        Transaction,
+        Savepoint
+    };
+    Undo undo = Undo::None;
+    const bool mssql = db->engine() == SqlEngine::MSSQL;
+    QString error;
+    if (m_keyFields.isEmpty()) {
+        if (db->inTransaction()) {
+            if (!db->execNative(mssql ? QStringLiteral("SAVE TRANSACTION kjx_row")
+                                      : QStringLiteral("SAVEPOINT kjx_row"),
+                                &error))
+                throw DataError(error);
+            undo = Undo::Savepoint;
+        } else {
+            if (!db->beginWrite(&error))
+                throw DataError(error);
+            undo = Undo::Transaction;
+        }
+    }
+    auto rollBack = [&] {
+        if (undo == Undo::Transaction)
+            db->rollback();
+        else if (undo == Undo::Savepoint)
+            db->execNative(mssql ? QStringLiteral("ROLLBACK TRANSACTION kjx_row")
+                                 : QStringLiteral("ROLLBACK TO SAVEPOINT kjx_row"));
+    };
+    QSqlQuery q(db->database());
+    if (!bindAndExec(q, sql, values)) {
+        rollBack();
+        failStatement(q);
+    }
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected != 1) {
+        rollBack();
+        if (affected == 0)
+            throw DataError(QStringLiteral("Row cannot be located for %1. Some values may have "
+                                           "been changed since it was last read.")
+                                .arg(what));
+        throw DataError(QStringLiteral("Row cannot be told apart for %1: %2 rows of %3 hold the "
+                                       "same values, none was changed.")
+                            .arg(what)
+                            .arg(affected)
+                            .arg(m_postTable));
+    }
+    if (undo == Undo::Transaction && !db->commit(&error)) {
+        db->rollback();
+        throw DataError(error);
+    }
+    if (undo == Undo::Savepoint && !mssql)
+        db->execNative(QStringLiteral("RELEASE SAVEPOINT kjx_row"));
 }
 
 bool TDDSet::fieldChanged(const TField* f) const
@@ -1148,12 +967,7 @@ void TDDSet::postUpdate()
     const QString sql = QStringLiteral("UPDATE ") + bracket(m_postTable) + QStringLiteral(" SET ") +
                         sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
                         keyCondition(values);
-    QSqlQuery q(m_openConnection->database());
-    if (!bindAndExec(q, sql, values))
-        failStatement(q);
-    if (q.numRowsAffected() == 0)
-        throw DataError(QStringLiteral("Row cannot be located for updating. Some values may have "
-                                       "been changed since it was last read."));
+    execForOneRow(sql, values, QStringLiteral("updating"));
 }
 
 bool TDDSet::post()
@@ -1253,10 +1067,11 @@ bool TDDSet::deleteRecord()
     QVariantList values;
     const QString sql = QStringLiteral("DELETE FROM ") + bracket(m_postTable) +
                         QStringLiteral(" WHERE ") + keyCondition(values);
-    QSqlQuery q(m_openConnection->database());
-    if (!bindAndExec(q, sql, values)) {
+    try {
+        execForOneRow(sql, values, QStringLiteral("deleting"));
+    } catch (...) {
         m_oldRow.clear();
-        failStatement(q);
+        throw;
     }
     writeDeleteAudit();
     m_oldRow.clear();
@@ -1309,22 +1124,32 @@ void TDDSet::sortBy(int fieldIndex, Qt::SortOrder order)
 
 // --- audit ----------------------------------------------------------------
 
+QList<AuditField> TDDSet::auditFields(bool withOld) const
+{
+    QList<AuditField> out;
+    for (const TField* f : std::as_const(m_fields)) {
+        if (f->m_column < 0 || f->isCalculated() || f->isLookup())
+            continue;
+        AuditField a;
+        a.name = f->m_name;
+        a.newText = TField::textOf(m_rows[m_cur][f->m_column], f->m_type);
+        if (withOld) {
+            a.oldText = TField::textOf(m_oldRow.value(f->m_column), f->m_type);
+            a.changed = fieldChanged(f);
+        }
+        a.blob = f->isBlob();
+        out << a;
+    }
+    return out;
+}
+
 void TDDSet::writeAuditRow(const QString& operation, const QString& change, const QString& content)
 {
     TOrvanixDB* db = m_openConnection;
-    const QString user = db->eUserCode();
-    const QString record = m_fields.isEmpty() ? QString() : m_fields.first()->asString().left(25);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QString record = m_fields.isEmpty() ? QString() : m_fields.first()->asString();
     const QString sql =
-        QStringLiteral(
-            "INSERT INTO LOG (TARIH,SAAT,[USER],ISLEM,[TABLE],KAYITNO,DEGISIKLIK,ICERIK1) "
-            "VALUES (") +
-        SqlDateLiteral(db->engine(), now) + QLatin1Char(',') +
-        QuoteSql(now.time().toString(QStringLiteral("HH:mm:ss"))) + QLatin1Char(',') +
-        QuoteSql(user.left(15)) + QLatin1Char(',') + QuoteSql(operation.left(25)) +
-        QStringLiteral(", ") + QuoteSql(TableNameFind().left(15)) + QLatin1Char(',') +
-        QuoteSql(record) + QLatin1Char(',') + QuoteSql(change) + QLatin1Char(',') +
-        QuoteSql(content) + QLatin1Char(')');
+        AuditInsertStatement(db->engine(), QDateTime::currentDateTime(), db->eUserCode(), operation,
+                             TableNameFind(), record, change, content);
     QString error;
     if (!db->execCommand(sql, &error))
         UiServices::instance().messageBox(UiServices::BoxKind::Plain,
@@ -1336,48 +1161,10 @@ void TDDSet::writePostAudit(bool inserted)
     TOrvanixDB* db = m_openConnection;
     if (!db || db->eUserCode().isEmpty())
         return;
-    auto isData = [](const TField* f) {
-        return f->m_column >= 0 && !f->isCalculated() && !f->isLookup();
-    };
-    auto changedText = [this](const TField* f) {
-        return TField::textOf(m_oldRow.value(f->m_column), f->m_type) !=
-               TField::textOf(m_rows[m_cur][f->m_column], f->m_type);
-    };
-    if (!inserted) {
-        bool any = false;
-        for (const TField* f : std::as_const(m_fields))
-            if (isData(f) && !f->isBlob() && changedText(f))
-                any = true;
-        if (!any)
-            return;
-    }
-    QString change = QStringLiteral("BP : ");
-    QString content;
-    for (const TField* f : std::as_const(m_fields)) {
-        if (!isData(f) || f->isBlob())
-            continue;
-        const QString now = TField::textOf(m_rows[m_cur][f->m_column], f->m_type);
-        const bool changed = !inserted && fieldChanged(f);
-        // The password never reaches the log, not even as a change entry.
-        const bool secret = f->m_name.compare(QLatin1String("SIFRESI"), Qt::CaseInsensitive) == 0;
-        if (changed && !secret)
-            change += f->m_name + QLatin1Char(':') +
-                      TField::textOf(m_oldRow.value(f->m_column), f->m_type) +
-                      QStringLiteral("->") + now + QStringLiteral(" / ");
-        if (secret)
-            continue;
-        QString line = f->m_name.leftJustified(12, QLatin1Char(' ')) + QLatin1Char(':');
-        if (changed)
-            line += QLatin1Char(' ') + TField::textOf(m_oldRow.value(f->m_column), f->m_type) +
-                    QStringLiteral("\t-->");
-        line += QLatin1Char(' ') + now;
-        if (line.length() < 1000)
-            content += line + QLatin1Char('\r');
-    }
-    change = change.left(100);
-    change.replace(QLatin1Char('\''), QLatin1Char(' '));
-    content.replace(QLatin1Char('\''), QLatin1Char(' '));
-    writeAuditRow(inserted ? QStringLiteral("EKLE") : QStringLiteral("YENILE"), change, content);
+    const std::optional<AuditTexts> t = PostAuditTexts(auditFields(true), inserted);
+    if (t)
+        writeAuditRow(inserted ? QStringLiteral("EKLE") : QStringLiteral("YENILE"), t->change,
+                      t->content);
 }
 
 void TDDSet::writeDeleteAudit()
@@ -1385,17 +1172,8 @@ void TDDSet::writeDeleteAudit()
     TOrvanixDB* db = m_openConnection;
     if (!db || db->eUserCode().isEmpty())
         return;
-    QString content;
-    for (const TField* f : std::as_const(m_fields)) {
-        if (f->m_column < 0 || f->isCalculated() || f->isLookup())
-            continue;
-        if (f->m_name.compare(QLatin1String("SIFRESI"), Qt::CaseInsensitive) == 0)
-            continue;
-        content += f->m_name.leftJustified(12, QLatin1Char(' ')) + QStringLiteral(": ") +
-                   TField::textOf(m_rows[m_cur][f->m_column], f->m_type) + QLatin1Char('\r');
-    }
-    content.replace(QLatin1Char('\''), QLatin1Char(' '));
-    writeAuditRow(QStringLiteral("SIL"), QStringLiteral("BD"), content);
+    writeAuditRow(QStringLiteral("SIL"), QStringLiteral("BD"),
+                  DeleteAuditContent(auditFields(false)));
 }
 
 void RefreshDataSet(TDDSet* ds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AuditRow.h"
 #include "KjxError.h"
 #include "TDataSource.h"
 #include "TField.h"
@@ -219,7 +220,9 @@ public:
     QString TableNameFind() const;
     // The SELECT open() composes from the e* properties.
     QString composeSql() const;
-    // The key columns used by post and delete (learned at open).
+    // The primary key's columns used by post and delete (learned at open);
+    // empty when the table has none, and then every column of the row
+    // read identifies it.
     QStringList keyFields() const { return m_keyFields; }
     // A hook calls this to cancel the operation silently.
     [[noreturn]] static void Abort() { throw DataSetAbort(); }
@@ -276,8 +279,15 @@ private:
     void postInsert();
     void postUpdate();
     [[noreturn]] void failStatement(const QSqlQuery& q);
+    // The fields that name the current record when the table has no key.
+    QList<TField*> rowIdentifyingFields() const;
+    // The WHERE condition that finds the record as it was read.
     QString keyCondition(QVariantList& values) const;
+    // Runs an UPDATE / DELETE of the current record; raises DataError
+    // (having changed nothing) unless it touched exactly one row.
+    void execForOneRow(const QString& sql, const QVariantList& values, const QString& what);
     bool fieldChanged(const TField* f) const;
+    QList<AuditField> auditFields(bool withOld) const;
     void writePostAudit(bool inserted);
     void writeDeleteAudit();
     void writeAuditRow(const QString& operation, const QString& change, const QString& content);

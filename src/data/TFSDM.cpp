@@ -3,6 +3,7 @@
 #include "StartupSequence.h"
 
 #include "Logs.h"
+#include "ProcessState.h"
 #include "ProgramFolder.h"
 #include "SecretBox.h"
 #include "TDDSet.h"
@@ -14,8 +15,6 @@
 TFSDM* FSDM = nullptr;
 
 namespace {
-QStringList g_commandLine;
-
 const QString kServerParams = QStringLiteral("SQL Server Params");
 
 bool isDesktopFileName(const QString& name)
@@ -35,12 +34,12 @@ std::function<bool(const DatabaseSettings&, const QString&)> TFSDM::createDataba
 
 void TFSDM::setCommandLine(const QStringList& params)
 {
-    g_commandLine = params;
+    ProcessState().commandLine = params;
 }
 
 QStringList TFSDM::commandLine()
 {
-    return g_commandLine;
+    return ProcessState().commandLine;
 }
 
 TFSDM::TFSDM(QObject* parent)
@@ -113,7 +112,7 @@ void TFSDM::LoadDatabaseSettings()
     s.serverEngine = sqlEngineFromName(
         ReadDatabaseIni(kServerParams, QStringLiteral("Engine"), QStringLiteral("mssql")),
         SqlEngine::MSSQL);
-    const QStringList params = g_commandLine;
+    const QStringList params = ProcessState().commandLine;
     const QString iniPath = IniFilePath(QStringLiteral("Database"));
     if (params.isEmpty()) {
         s.useSqlServer =

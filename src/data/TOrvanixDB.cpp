@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QUuid>
 #include <QVariant>
+#include <sqlite3.h>
 
 TOrvanixDB::TOrvanixDB(const QString& objectName, QObject* parent)
     : QObject(parent),
@@ -68,6 +69,7 @@ QSqlDatabase TOrvanixDB::database() const
 
 void TOrvanixDB::close()
 {
+    m_inWrite = false;
     if (QSqlDatabase::contains(m_connName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connName, false);
         db.close();
@@ -219,8 +221,10 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
 
 bool TOrvanixDB::beginWrite(QString* error)
 {
-    if (engine() == SqlEngine::SQLite)
-        return execNative(QStringLiteral("BEGIN IMMEDIATE"), error);
+    if (engine() == SqlEngine::SQLite) {
+        m_inWrite = execNative(QStringLiteral("BEGIN IMMEDIATE"), error);
+        return m_inWrite;
+    }
     QString openError;
     if (!ensureOpen(&openError)) {
         if (error)
@@ -233,11 +237,23 @@ bool TOrvanixDB::beginWrite(QString* error)
             *error = errorText(db.lastError());
         return false;
     }
+    m_inWrite = true;
     return true;
+}
+
+bool TOrvanixDB::inTransaction() const
+{
+    if (m_inWrite)
+        return true;
+    if (engine() != SqlEngine::SQLite || !isOpen())
+        return false;
+    sqlite3* h = sqliteHandle(database());
+    return h && sqlite3_get_autocommit(h) == 0;
 }
 
 bool TOrvanixDB::commit(QString* error)
 {
+    m_inWrite = false;
     if (engine() == SqlEngine::SQLite)
         return execNative(QStringLiteral("COMMIT"), error);
     QSqlDatabase db = database();
@@ -251,6 +267,7 @@ bool TOrvanixDB::commit(QString* error)
 
 void TOrvanixDB::rollback()
 {
+    m_inWrite = false;
     if (!isOpen())
         return;
     if (engine() == SqlEngine::SQLite) {

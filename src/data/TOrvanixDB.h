@@ -96,6 +96,9 @@ public:
     bool beginWrite(QString* error = nullptr);
     bool commit(QString* error = nullptr);
     void rollback();
+    // True inside beginWrite() .. commit() / rollback(), and on SQLite
+    // whenever the handle has a transaction open.
+    bool inTransaction() const;
 
     // The text of an error with the password removed.
     QString errorText(const QSqlError& e) const;
@@ -120,4 +123,5 @@ private:
     int m_commandTimeout = 90;
     int m_connectionTimeout = 45;
     int m_appliedTimeout = -1;
+    bool m_inWrite = false;
 };

@@ -122,6 +122,10 @@ private slots:
     void disallowedKindsCancelSilently();
     void emptyNumbersAndBranchDefault_data() { addEngines(); }
     void emptyNumbersAndBranchDefault();
+    void tableWithoutKeyChangesOneRowOnly_data() { addEngines(); }
+    void tableWithoutKeyChangesOneRowOnly();
+    void vanishedRowIsReported_data() { addEngines(); }
+    void vanishedRowIsReported();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -755,6 +759,82 @@ void TstDDSet::emptyNumbersAndBranchDefault()
     QVERIFY(ds.append());
     QVERIFY(ds.post());
     QVERIFY(scalar(db, "SELECT YETKISI FROM [USER] WHERE KODU = 'IKINCI'").isNull());
+}
+
+void TstDDSet::tableWithoutKeyChangesOneRowOnly()
+{
+    START_FIXTURE(false);
+    execOrFail(db, "CREATE TABLE TANAHTARSIZ (KODU NVARCHAR(10), ADI NVARCHAR(20), "
+                   "ACIKLAMA NVARCHAR(20), TUTAR FLOAT)");
+    for (const char* row : {"('A', 'bir', 'x', 1)", "('A', 'iki', NULL, 2)",
+                            "('B', 'ikiz', 'y', 3)", "('B', 'ikiz', 'y', 3)"})
+        execOrFail(db, QStringLiteral("INSERT INTO TANAHTARSIZ (KODU, ADI, ACIKLAMA, TUTAR) "
+                                      "VALUES ") +
+                           QString::fromLatin1(row));
+    TDDSet ds;
+    ds.setETableName("TANAHTARSIZ");
+    ds.setEOrder("KODU, ADI");
+    ds.open();
+
+    // The first field is shared by two rows: only the edited one changes.
+    QVERIFY(ds.setRecNo(1));
+    QVERIFY(ds.edit());
+    ds.fieldByName("ADI")->setValue("yeni");
+    QVERIFY(ds.post());
+    QCOMPARE(column0(db, "SELECT ADI FROM TANAHTARSIZ WHERE KODU = 'A' ORDER BY ADI"),
+             QStringList({"iki", "yeni"}));
+
+    // A NULL of the row read is found with IS NULL.
+    QVERIFY(ds.setRecNo(2));
+    QCOMPARE(ds.fieldByName("ADI")->asString(), QStringLiteral("iki"));
+    QVERIFY(ds.edit());
+    ds.fieldByName("TUTAR")->setValue(20);
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT TUTAR FROM TANAHTARSIZ WHERE ADI = 'iki'").toInt(), 20);
+    QCOMPARE(scalar(db, "SELECT TUTAR FROM TANAHTARSIZ WHERE ADI = 'yeni'").toInt(), 1);
+
+    // Two identical rows cannot be told apart: the post is refused, nothing
+    // is written, and the dataset keeps what the user typed.
+    QVERIFY(ds.setRecNo(3));
+    QVERIFY(ds.edit());
+    ds.fieldByName("ACIKLAMA")->setValue("tek");
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.post());
+    QCOMPARE(ds.state(), TDDSet::State::Edit);
+    QCOMPARE(ds.fieldByName("ACIKLAMA")->asString(), QStringLiteral("tek"));
+    QCOMPARE(column0(db, "SELECT ACIKLAMA FROM TANAHTARSIZ WHERE KODU = 'B'"),
+             QStringList({"y", "y"}));
+    ds.cancel();
+
+    // Neither is a delete of one of them carried out on both.
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.deleteRecord());
+    QCOMPARE(ds.recordCount(), 4);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM TANAHTARSIZ WHERE KODU = 'B'").toInt(), 2);
+
+    // A row that can be told apart is deleted alone.
+    QVERIFY(ds.setRecNo(1));
+    QVERIFY(ds.deleteRecord());
+    QCOMPARE(column0(db, "SELECT ADI FROM TANAHTARSIZ ORDER BY KODU, ADI"),
+             QStringList({"iki", "ikiz", "ikiz"}));
+}
+
+void TstDDSet::vanishedRowIsReported()
+{
+    START_FIXTURE(true);
+    TDDSet ds;
+    ds.setETableName("MISAFIR");
+    ds.setEOrder("MID");
+    ds.open();
+    QVERIFY(ds.setRecNo(2));
+    const int mid = ds.fieldByName("MID")->asInteger();
+    // Another workstation removes the row meanwhile.
+    execOrFail(db, QStringLiteral("DELETE FROM MISAFIR WHERE MID = %1").arg(mid));
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("x");
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.post());
+    QCOMPARE(ds.state(), TDDSet::State::Edit);
+    ds.cancel();
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.deleteRecord());
+    QCOMPARE(ds.fieldByName("MID")->asInteger(), mid);
 }
 
 void TstDDSet::refusedPostKeepsEditState()

@@ -4,11 +4,9 @@
 #include "SqlTranslator.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <sqlite3.h>
 
 namespace {
 
@@ -36,6 +34,10 @@ public:
             return -1;
         return firstValue(q);
     }
+    TableInfo tableInfo(const QSqlDatabase& db, const QString& table) const override
+    {
+        return readOdbcTableInfo(db, table);
+    }
 };
 
 class SqliteDialect final : public SqlDialect
@@ -48,11 +50,7 @@ public:
     }
     bool installShims(QSqlDatabase& db, QString* error) const override
     {
-        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-        sqlite3* handle = nullptr;
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            handle = *static_cast<sqlite3* const*>(h.data());
-        return installSqliteShims(handle, error);
+        return installSqliteShims(sqliteHandle(db), error);
     }
     qint64 lastIdentity(QSqlDatabase& db, const QString&) const override
     {
@@ -61,6 +59,14 @@ public:
             return -1;
         const qint64 v = firstValue(q);
         return v > 0 ? v : -1;
+    }
+    TableInfo tableInfo(const QSqlDatabase& db, const QString& table) const override
+    {
+        return readSqliteTableInfo(db, table);
+    }
+    QString declaredType(const QSqlQuery& q, int column) const override
+    {
+        return sqliteDeclaredType(q, column);
     }
 };
 
@@ -91,6 +97,10 @@ public:
         if (!q.exec())
             return -1;
         return firstValue(q);
+    }
+    TableInfo tableInfo(const QSqlDatabase& db, const QString& table) const override
+    {
+        return readPostgresTableInfo(db, table);
     }
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "SqlCatalog.h"
 #include "SqlEngine.h"
 
 #include <QString>
 #include <memory>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 // Turns the framework's SQL Server text into what an engine runs. Every
 // statement passes through translate() just before execution, so it must be
@@ -31,4 +33,12 @@ public:
     // The identity value the last INSERT on `db` produced for `table`, or -1.
     // Never raises an error inside the caller's transaction.
     virtual qint64 lastIdentity(QSqlDatabase& db, const QString& table) const = 0;
+    // The table's columns, key, identity and NOT NULL columns as the
+    // engine's catalog has them (`table` as the framework writes it,
+    // without brackets).
+    virtual TableInfo tableInfo(const QSqlDatabase& db, const QString& table) const = 0;
+    // The type a result column was declared with, where the engine keeps
+    // the declaration (SQLite); empty elsewhere, where the driver's own
+    // type of the column serves.
+    virtual QString declaredType(const QSqlQuery&, int) const { return {}; }
 };

@@ -1,0 +1,22 @@
+#include "ProcessState.h"
+
+DataProcessState& ProcessState()
+{
+    static DataProcessState state;
+    return state;
+}
+
+StartupValues& Startup()
+{
+    return ProcessState().startup;
+}
+
+StartupHooks& StartupSteps()
+{
+    return ProcessState().startupSteps;
+}
+
+LogSwitches& Logging()
+{
+    return ProcessState().logging;
+}

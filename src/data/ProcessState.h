@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Logs.h"
+#include "StartupSequence.h"
+
+#include <QString>
+#include <QStringList>
+
+// The data subsystem's process-wide state, all in this one place: the
+// values the shared data module's start-up sets, the steps higher layers
+// lend it, the log switches, the interface language, the command line's
+// database parameters and the program folder. The accessors the other
+// parts call (Startup(), Logging(), InterfaceLanguage(), ...) read and
+// write these members.
+struct DataProcessState
+{
+    StartupValues startup;
+    StartupHooks startupSteps;
+    LogSwitches logging;
+    // "tr" unless a login chose another language.
+    QString interfaceLanguage = QStringLiteral("tr");
+    // Database or desktop file, server, login, password.
+    QStringList commandLine;
+    // Resolved on first use; absolute, ending with "/".
+    QString programFolder;
+};
+
+DataProcessState& ProcessState();
