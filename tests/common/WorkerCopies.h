@@ -4,6 +4,9 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QProcess;
 
 // Several copies of the running test program at once, for races between
 // workstations: each copy's main() recognises its worker arguments.
@@ -19,3 +22,8 @@ struct WorkerCopy
 // test's own, so failures explain themselves.
 QList<WorkerCopy> RunWorkerCopies(int count, const std::function<QStringList(int)>& arguments,
                                   int timeoutMs);
+
+// Starts one copy with `arguments` and leaves it to the caller, for a test
+// that talks to it or ends it at a chosen moment. Its error channel goes to
+// the test's own.
+std::unique_ptr<QProcess> StartWorkerCopy(const QStringList& arguments);
