@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringConverter>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,92 +95,233 @@ QByteArray readFd(int fd)
     return data;
 }
 
-// Reads under a shared lock, so that a reader never sees a file another
-// process is in the middle of rewriting.
+bool writeFd(int fd, const char* data, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+std::function<void()>& midWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The file that is written: a symbolic link is followed, so that replacing
+// the file keeps the link.
+QString targetOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.isSymLink() ? fi.symLinkTarget() : fi.absoluteFilePath();
+}
+
+// Hidden siblings of the file: its lock and the replacement being written.
+QString siblingPath(const QString& target, const char* suffix)
+{
+    const QFileInfo fi(target);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1String(suffix);
+}
+
+// An advisory lock on the file's lock sibling, held for the scope. The data
+// file itself is replaced by each rewrite, so a lock on it would guard a
+// file that is no longer there. Writers hold it exclusively; readers share
+// it, so they never meet an append half done. A reader finding no lock file
+// reads unlocked: no writer of ours has touched the file yet.
+class FileLock
+{
+public:
+    enum Mode
+    {
+        Shared,
+        Exclusive
+    };
+    FileLock(const QString& target, Mode mode)
+    {
+        const QByteArray name = QFile::encodeName(siblingPath(target, ".lock"));
+        if (mode == Exclusive)
+            m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        else
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_ok = mode == Shared;
+            return;
+        }
+        int rc;
+        do
+            rc = ::flock(m_fd, mode == Exclusive ? LOCK_EX : LOCK_SH);
+        while (rc != 0 && errno == EINTR);
+        m_ok = rc == 0;
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+// Reads the whole file under a shared lock.
 bool readAll(const QString& path, QString* out)
 {
     out->clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QString target = targetOf(path);
+    FileLock lock(target, FileLock::Shared);
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    ::flock(fd, LOCK_SH);
     *out = IniFile::decode(readFd(fd));
-    ::flock(fd, LOCK_UN);
     ::close(fd);
     return true;
 }
 
-// Holds an exclusive advisory lock on the file for the scope.
-class FileLock
+bool fail(QString* error, const QString& text)
 {
-public:
-    explicit FileLock(const QString& path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_UN);
-            ::close(m_fd);
-        }
-    }
-    bool ok() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
+    if (error)
+        *error = text;
+    return false;
+}
 
-private:
-    int m_fd = -1;
-};
+// Replaces the file by `content`: the new text goes to a sibling, is synced,
+// and takes the file's name in one rename, so a crash at any moment leaves
+// either the old file or the new one, never a part of either.
+bool replaceFile(const QString& target, const QByteArray& content, QString* error)
+{
+    const QByteArray name = QFile::encodeName(target);
+    const QByteArray temp = QFile::encodeName(siblingPath(target, ".tmp"));
+    struct stat old;
+    const bool hadOld = ::stat(name.constData(), &old) == 0;
+    // Left by a writer that died; the lock makes it ours.
+    ::unlink(temp.constData());
+    // Until it gets the old file's mode, the copy is private: the file may
+    // be one its owner restricted.
+    const int fd =
+        ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, hadOld ? 0600 : 0666);
+    if (fd < 0)
+        return fail(error, QStringLiteral("cannot write %1").arg(target));
+    const qsizetype half = content.size() / 2;
+    bool ok = writeFd(fd, content.constData(), half);
+    if (ok && midWriteHook())
+        midWriteHook()();
+    ok = ok && writeFd(fd, content.constData() + half, content.size() - half);
+    ok = ok && (!hadOld || ::fchmod(fd, old.st_mode & 07777) == 0);
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.constData(), name.constData()) != 0) {
+        ::unlink(temp.constData());
+        return fail(error, QStringLiteral("cannot write %1").arg(target));
+    }
+    // The rename itself is durable only once the folder is synced.
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
 
 template <typename Edit> bool rewrite(const QString& path, Edit&& edit, QString* error)
 {
-    QFileInfo fi(path);
-    if (!fi.absoluteDir().exists() && !QDir().mkpath(fi.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot create folder %1").arg(fi.absolutePath());
-        return false;
+    const QString target = targetOf(path);
+    const QFileInfo fi(target);
+    if (!fi.absoluteDir().exists() && !QDir().mkpath(fi.absolutePath()))
+        return fail(error, QStringLiteral("cannot create folder %1").arg(fi.absolutePath()));
+    FileLock lock(target, FileLock::Exclusive);
+    if (!lock.ok())
+        return fail(error, QStringLiteral("cannot lock %1 for writing").arg(target));
+    QByteArray old;
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        old = readFd(fd);
+        ::close(fd);
+    } else if (errno != ENOENT) {
+        return fail(error, QStringLiteral("cannot read %1").arg(target));
     }
-    FileLock lock(path);
-    if (!lock.ok()) {
-        if (error)
-            *error = QStringLiteral("cannot open %1 for writing").arg(path);
-        return false;
-    }
-    QList<Line> lines = parse(IniFile::decode(readFd(lock.fd())));
+    QList<Line> lines = parse(IniFile::decode(old));
     edit(lines);
     QByteArray out;
     for (const Line& l : lines) {
         out += l.text.toUtf8();
         out += "\r\n";
     }
-    // Rewrite in place through the locked descriptor so that other writers,
-    // queued on the same lock, see the whole new content.
-    if (::ftruncate(lock.fd(), 0) != 0 || ::lseek(lock.fd(), 0, SEEK_SET) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(path);
-        return false;
-    }
-    qsizetype done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(lock.fd(), out.constData() + done, size_t(out.size() - done));
-        if (n <= 0) {
-            if (error)
-                *error = QStringLiteral("cannot write %1").arg(path);
-            return false;
+    return replaceFile(target, out, error);
+}
+
+// Sets one key in parsed lines: replaced where the section holds it, else
+// added after the section's last line (a new section goes at the end).
+void setInLines(QList<Line>& lines, const QString& section, const QString& key,
+                const QString& value)
+{
+    int sectionAt = -1;
+    int lastInSection = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (l.kind == Line::Section && same(l.section, section)) {
+            sectionAt = i;
+            lastInSection = i;
+        } else if (l.kind == Line::Section) {
+            if (sectionAt >= 0 && lastInSection >= sectionAt && i > sectionAt)
+                break;
+        } else if (sectionAt >= 0 && same(l.section, section)) {
+            if (l.kind == Line::Key && same(l.key, key)) {
+                lines[i].text = l.key + QLatin1Char('=') + value;
+                return;
+            }
+            if (!l.text.trimmed().isEmpty())
+                lastInSection = i;
         }
-        done += n;
     }
-    ::fsync(lock.fd());
-    return true;
+    Line kl;
+    kl.kind = Line::Key;
+    kl.section = section;
+    kl.key = key;
+    kl.text = key + QLatin1Char('=') + value;
+    if (sectionAt < 0) {
+        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
+            lines.append(Line{});
+        Line sl;
+        sl.kind = Line::Section;
+        sl.section = section;
+        sl.text = QLatin1Char('[') + section + QLatin1Char(']');
+        lines.append(sl);
+        lines.append(kl);
+    } else {
+        lines.insert(lastInSection + 1, kl);
+    }
+}
+
+// The folded keys a section holds, to test keys without a scan per test.
+QSet<QString> keysOf(const QList<Line>& lines, const QString& section)
+{
+    QSet<QString> keys;
+    for (const Line& l : lines)
+        if (l.kind == Line::Key && same(l.section, section))
+            keys.insert(l.key.toCaseFolded());
+    return keys;
 }
 
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+void IniFile::setMidWriteHook(std::function<void()> hook)
+{
+    midWriteHook() = std::move(hook);
+}
 
 QString IniFile::decode(const QByteArray& bytes)
 {
@@ -220,46 +363,22 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
                        QString* error)
 {
     return rewrite(
+        m_path, [&](QList<Line>& lines) { setInLines(lines, section, key, value); }, error);
+}
+
+QString IniFile::addValue(const QString& section, const KeyChooser& chooseKey, const QString& value,
+                          QString* error)
+{
+    QString chosen;
+    const bool ok = rewrite(
         m_path,
         [&](QList<Line>& lines) {
-            int sectionAt = -1;
-            int lastInSection = -1;
-            for (int i = 0; i < lines.size(); ++i) {
-                const Line& l = lines[i];
-                if (l.kind == Line::Section && same(l.section, section)) {
-                    sectionAt = i;
-                    lastInSection = i;
-                } else if (l.kind == Line::Section) {
-                    if (sectionAt >= 0 && lastInSection >= sectionAt && i > sectionAt)
-                        break;
-                } else if (sectionAt >= 0 && same(l.section, section)) {
-                    if (l.kind == Line::Key && same(l.key, key)) {
-                        lines[i].text = l.key + QLatin1Char('=') + value;
-                        return;
-                    }
-                    if (!l.text.trimmed().isEmpty())
-                        lastInSection = i;
-                }
-            }
-            Line kl;
-            kl.kind = Line::Key;
-            kl.section = section;
-            kl.key = key;
-            kl.text = key + QLatin1Char('=') + value;
-            if (sectionAt < 0) {
-                if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
-                    lines.append(Line{});
-                Line sl;
-                sl.kind = Line::Section;
-                sl.section = section;
-                sl.text = QLatin1Char('[') + section + QLatin1Char(']');
-                lines.append(sl);
-                lines.append(kl);
-            } else {
-                lines.insert(lastInSection + 1, kl);
-            }
+            const QSet<QString> used = keysOf(lines, section);
+            chosen = chooseKey([&](const QString& k) { return used.contains(k.toCaseFolded()); });
+            setInLines(lines, section, chosen, value);
         },
         error);
+    return ok ? chosen : QString();
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key, QString* error)

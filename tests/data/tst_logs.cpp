@@ -8,25 +8,53 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kWriters = 4;
 constexpr int kEntries = 60;
 
-// One of several processes appending to the same INI file at once.
+QString writerSection(int entry)
+{
+    return entry % 3 == 0 ? QStringLiteral("Ayarlar") : QStringLiteral("Liste");
+}
+
+// One of several processes writing the same INI file at once, into two
+// sections; each checks at once that its entry reads back.
 int iniWriter(char** argv)
 {
     const QString path = QString::fromLocal8Bit(argv[2]);
     const QString id = QString::fromLatin1(argv[3]);
     IniFile ini(path);
     for (int i = 0; i < kEntries; ++i) {
-        if (!ini.setValue(QStringLiteral("Liste"), id + QStringLiteral(" %1").arg(i),
-                          QStringLiteral("değer %1").arg(i)))
+        const QString key = id + QStringLiteral(" %1").arg(i);
+        const QString value = QStringLiteral("değer %1").arg(i);
+        if (!ini.setValue(writerSection(i), key, value))
             return 3;
+        if (ini.value(writerSection(i), key) != value)
+            return 4;
     }
+    return 0;
+}
+
+// Writes one key and is killed by the test half-way through the new file.
+int killedIniWriter(char** argv)
+{
+    IniFile::setMidWriteHook([] {
+        fputs("mid-write\n", stdout);
+        fflush(stdout);
+        for (;;)
+            pause();
+    });
+    IniFile(QString::fromLocal8Bit(argv[2]))
+        .setValue(QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]),
+                  QStringLiteral("yarım kalan"));
     return 0;
 }
 
@@ -38,14 +66,18 @@ class TstLogs : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void actionFileName_data();
     void actionFileName();
+    void actionEntriesOfOneSecondAllKept();
     void errorLogEntry();
     void errorLogRotatesWhenUnwritable();
     void reportErrorSwitches();
     void statementRedaction_data();
     void statementRedaction();
     void concurrentIniWritersLoseNothing();
+    void killedWriterLeavesOldFile_data();
+    void killedWriterLeavesOldFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -55,6 +87,11 @@ void TstLogs::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     ProgramFolder::setPath(m_dir->path());
+}
+
+void TstLogs::cleanup()
+{
+    Logging().now = [] { return QDateTime::currentDateTime(); };
 }
 
 void TstLogs::actionFileName_data()
@@ -85,6 +122,34 @@ void TstLogs::actionFileName()
     QVERIFY2(m.hasMatch(), qPrintable(keys[0]));
     QVERIFY(m.captured(1).toInt() >= 10 && m.captured(1).toInt() <= 98);
     QCOMPARE(ini.value(QStringLiteral("Liste"), keys[0]), QStringLiteral("5321112233"));
+}
+
+void TstLogs::actionEntriesOfOneSecondAllKept()
+{
+    // A burst of 200 calls, four entries each, all within one second.
+    const QDateTime second(QDate(2026, 3, 14), QTime(10, 15, 30));
+    Logging().now = [&] { return second; };
+    constexpr int kCalls = 200;
+    for (int call = 0; call < kCalls; ++call)
+        for (int entry = 0; entry < 4; ++entry)
+            WriteActionLog(
+                QStringLiteral("CallCenter.txt"),
+                QStringLiteral("53200%1 %2").arg(call, 5, 10, QLatin1Char('0')).arg(entry));
+    IniFile ini(ProgramFolder::path() + QStringLiteral("Actions/CallCenter.txt"));
+    const QString stamp = ShortDateText(second.date()) + QStringLiteral(" 10:15:30 (");
+    QSet<QString> values;
+    QSet<int> numbers;
+    for (const QString& key : ini.keys(QStringLiteral("Liste"))) {
+        QVERIFY2(key.startsWith(stamp) && key.endsWith(QLatin1Char(')')), qPrintable(key));
+        numbers.insert(key.mid(stamp.size()).chopped(1).toInt());
+        values.insert(ini.value(QStringLiteral("Liste"), key));
+    }
+    QCOMPARE(values.size(), kCalls * 4);
+    // Every number of 10..98 first, then the next free ones.
+    QSet<int> expected;
+    for (int n = 10; n < 10 + kCalls * 4; ++n)
+        expected.insert(n);
+    QCOMPARE(numbers, expected);
 }
 
 void TstLogs::errorLogEntry()
@@ -161,15 +226,67 @@ void TstLogs::concurrentIniWritersLoseNothing()
         QCOMPARE(w.exitCode, 0);
     }
     IniFile ini(path);
-    QCOMPARE(ini.keys(QStringLiteral("Liste")).size(), kWriters * kEntries);
-    QCOMPARE(ini.value(QStringLiteral("Liste"), QStringLiteral("w3 59")),
-             QStringLiteral("değer 59"));
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < kEntries; ++i) {
+            const QString key = QStringLiteral("w%1 %2").arg(w).arg(i);
+            QCOMPARE(ini.value(writerSection(i), key), QStringLiteral("değer %1").arg(i));
+        }
+    }
+    QCOMPARE(ini.keys(QStringLiteral("Liste")).size() + ini.keys(QStringLiteral("Ayarlar")).size(),
+             kWriters * kEntries);
+}
+
+void TstLogs::killedWriterLeavesOldFile_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("changed key") << "SQL Server Params"
+                                 << "Server Name";
+    QTest::newRow("new key") << "SQL Server Params"
+                             << "Database Name";
+    QTest::newRow("new section") << "Tapi"
+                                 << "SIP Hatlari";
+}
+
+void TstLogs::killedWriterLeavesOldFile()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    const QString path = ProgramFolder::path() + QStringLiteral("Database.Ini");
+    QByteArray original = "[Database]\r\nSQL Server 2000=1\r\n\r\n[SQL Server Params]\r\n"
+                          "Server Name=srv\r\nLogin Name=kjx\r\n\r\n[Otel]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        original += QStringLiteral("Seçenek %1=değer %1\r\n").arg(i).toUtf8();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    auto writer = StartWorkerCopy(
+        {QStringLiteral("--killed-ini-writer"), path, section.toUtf8(), key.toUtf8()});
+    QVERIFY(writer->waitForReadyRead(60000));
+    QCOMPARE(writer->readAllStandardOutput(), QByteArray("mid-write\n"));
+    writer->kill();
+    QVERIFY(writer->waitForFinished(60000));
+    QCOMPARE(writer->exitStatus(), QProcess::CrashExit);
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), original);
+    // The dead writer holds nothing: the next write goes through.
+    IniFile ini(path);
+    QVERIFY(ini.setValue(section, key, QStringLiteral("yeni")));
+    QCOMPARE(ini.value(section, key), QStringLiteral("yeni"));
+    QCOMPARE(ini.value(QStringLiteral("Otel"), QStringLiteral("Seçenek 1999")),
+             QStringLiteral("değer 1999"));
 }
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], "--ini-writer") == 0)
         return iniWriter(argv);
+    if (argc >= 5 && qstrcmp(argv[1], "--killed-ini-writer") == 0)
+        return killedIniWriter(argv);
     QCoreApplication app(argc, argv);
     TstLogs t;
     return QTest::qExec(&t, argc, argv);
