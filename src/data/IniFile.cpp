@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringConverter>
+#include <QVarLengthArray>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -41,32 +45,83 @@ struct Line
     } kind = Other;
 };
 
+// Calls `f` with each line of the text (without its line break); a line
+// break at the very end does not start another line.
+template <typename F> void forEachLine(QStringView content, F&& f)
+{
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+        const bool last = end < 0;
+        if (last)
+            end = content.size();
+        QStringView t = content.mid(start, end - start);
+        if (t.endsWith(QLatin1Char('\r')))
+            t.chop(1);
+        if (last && t.isEmpty())
+            return;
+        f(t);
+        if (last)
+            return;
+        start = end + 1;
+    }
+}
+
+// What a line is: a section header (with its name), a key line (with its
+// key) or anything else.
+Line::Kind shapeOf(QStringView t, QStringView* name)
+{
+    const QStringView trimmed = t.trimmed();
+    if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+        *name = trimmed.mid(1, trimmed.size() - 2);
+        return Line::Section;
+    }
+    if (!trimmed.startsWith(QLatin1Char(';')) && t.contains(QLatin1Char('='))) {
+        *name = t.left(t.indexOf(QLatin1Char('='))).trimmed();
+        return Line::Key;
+    }
+    return Line::Other;
+}
+
 QList<Line> parse(const QString& content)
 {
     QList<Line> lines;
     QString current;
-    const QStringList raw = content.split(QLatin1Char('\n'));
-    for (int i = 0; i < raw.size(); ++i) {
-        QString t = raw[i];
-        if (t.endsWith(QLatin1Char('\r')))
-            t.chop(1);
-        if (i == raw.size() - 1 && t.isEmpty())
-            break; // the final newline
+    forEachLine(content, [&](QStringView t) {
         Line l;
-        l.text = t;
-        const QString trimmed = t.trimmed();
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            l.kind = Line::Section;
-            current = trimmed.mid(1, trimmed.size() - 2);
+        l.text = t.toString();
+        QStringView name;
+        l.kind = shapeOf(t, &name);
+        if (l.kind == Line::Section) {
+            current = name.toString();
             l.section = current;
-        } else if (!trimmed.startsWith(QLatin1Char(';')) && t.contains(QLatin1Char('='))) {
-            l.kind = Line::Key;
+        } else if (l.kind == Line::Key) {
             l.section = current;
-            l.key = t.left(t.indexOf(QLatin1Char('='))).trimmed();
+            l.key = name.toString();
         }
         lines.append(l);
-    }
+    });
     return lines;
+}
+
+QString decodeCp1254(QByteArrayView bytes)
+{
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        s.append(u < 0x80 ? QChar(u) : QChar(kCp1254High[u - 0x80]));
+    }
+    return s;
+}
+
+// UTF-8 when the bytes are valid UTF-8 (`utf8` says so), else Windows-1254.
+QString decodeBytes(QByteArrayView bytes, bool* utf8)
+{
+    auto toUtf16 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = toUtf16(bytes);
+    *utf8 = !toUtf16.hasError();
+    return *utf8 ? s : decodeCp1254(bytes);
 }
 
 QString keyValue(const Line& l)
@@ -188,6 +243,137 @@ bool readAll(const QString& path, QString* out)
     return true;
 }
 
+// What a writer of this process knows about a file it wrote, so that the
+// next entry can be appended without reading the file again: the file's
+// identity and size when last seen, its last bytes (to see that what was
+// read is still its start), and the shape of its end. Another process's
+// appends are read from where this one stopped; anything else (a rewrite,
+// a shorter file, another end) sends the writer back to the whole file.
+struct FileIndex
+{
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    QByteArray lastBytes;
+    bool utf8 = true;
+    bool endsWithNewline = true;
+    bool lastLineBlank = true;
+    bool hasSection = false;
+    QString lastSection;
+    bool lastSectionUnique = false;
+    // Folded names of every section, and folded keys of the last one.
+    QSet<size_t> sections;
+    QSet<size_t> lastSectionKeys;
+
+    // Names are folded per UTF-16 unit, as a case-insensitive comparison
+    // folds letters of the basic plane. A name with characters beyond it gets
+    // one shared value: the index may then think a name is there when it is
+    // not, which only sends the writer the slow, exact way.
+    static size_t hashOf(QStringView name)
+    {
+        QVarLengthArray<char16_t, 128> folded(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (name[i].isSurrogate())
+                return 0;
+            folded[i] = name[i].toCaseFolded().unicode();
+        }
+        return qHash(QStringView(folded.data(), folded.size()));
+    }
+
+    void scan(QStringView text)
+    {
+        forEachLine(text, [&](QStringView t) {
+            QStringView name;
+            const Line::Kind kind = shapeOf(t, &name);
+            if (kind == Line::Section) {
+                const size_t h = hashOf(name);
+                lastSectionUnique = !sections.contains(h);
+                sections.insert(h);
+                hasSection = true;
+                lastSection = name.toString();
+                lastSectionKeys.clear();
+            } else if (kind == Line::Key && hasSection && lastSectionUnique) {
+                lastSectionKeys.insert(hashOf(name));
+            }
+            lastLineBlank = t.trimmed().isEmpty();
+        });
+    }
+
+    // Takes in bytes added at the end of the file (whole lines).
+    bool addBytes(const QByteArray& bytes)
+    {
+        bool valid = true;
+        const QString text = utf8 ? decodeBytes(bytes, &valid) : decodeCp1254(bytes);
+        if (!valid)
+            return false; // the file as a whole is now read as Windows-1254
+        scan(text);
+        return true;
+    }
+
+    void seen(const struct stat& st, const QByteArray& tail)
+    {
+        known = true;
+        dev = st.st_dev;
+        ino = st.st_ino;
+        size = st.st_size;
+        mtime = st.st_mtim;
+        lastBytes = tail.right(32);
+        endsWithNewline = tail.isEmpty() || tail.endsWith('\n');
+    }
+
+    // Brings the index up to date with the open file; false when it must be
+    // built from the whole file.
+    bool refresh(int fd, const struct stat& st)
+    {
+        if (!known || st.st_dev != dev || st.st_ino != ino || st.st_size < size)
+            return false;
+        if (st.st_size == size)
+            return st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec;
+        if (!endsWithNewline)
+            return false;
+        QByteArray head(lastBytes.size(), Qt::Uninitialized);
+        if (::pread(fd, head.data(), size_t(head.size()), size - head.size()) != head.size() ||
+            head != lastBytes)
+            return false;
+        QByteArray added(st.st_size - size, Qt::Uninitialized);
+        if (::pread(fd, added.data(), size_t(added.size()), size) != added.size() ||
+            !addBytes(added))
+            return false;
+        seen(st, lastBytes + added);
+        return true;
+    }
+
+    void build(const QByteArray& content, const struct stat& st)
+    {
+        *this = FileIndex{};
+        QByteArrayView b = content;
+        if (b.startsWith("\xEF\xBB\xBF"))
+            b = b.sliced(3);
+        scan(decodeBytes(b, &utf8));
+        seen(st, content.right(32));
+    }
+};
+
+QMutex& indexMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, FileIndex>& indexes()
+{
+    static QHash<QString, FileIndex> map;
+    return map;
+}
+
+bool& appendingAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
 bool fail(QString* error, const QString& text)
 {
     if (error)
@@ -198,7 +384,8 @@ bool fail(QString* error, const QString& text)
 // Replaces the file by `content`: the new text goes to a sibling, is synced,
 // and takes the file's name in one rename, so a crash at any moment leaves
 // either the old file or the new one, never a part of either.
-bool replaceFile(const QString& target, const QByteArray& content, QString* error)
+bool replaceFile(const QString& target, const QByteArray& content, QString* error,
+                 struct stat* written)
 {
     const QByteArray name = QFile::encodeName(target);
     const QByteArray temp = QFile::encodeName(siblingPath(target, ".tmp"));
@@ -218,7 +405,7 @@ bool replaceFile(const QString& target, const QByteArray& content, QString* erro
         midWriteHook()();
     ok = ok && writeFd(fd, content.constData() + half, content.size() - half);
     ok = ok && (!hadOld || ::fchmod(fd, old.st_mode & 07777) == 0);
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && ::fsync(fd) == 0 && ::fstat(fd, written) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.constData(), name.constData()) != 0) {
         ::unlink(temp.constData());
@@ -232,33 +419,6 @@ bool replaceFile(const QString& target, const QByteArray& content, QString* erro
         ::close(dir);
     }
     return true;
-}
-
-template <typename Edit> bool rewrite(const QString& path, Edit&& edit, QString* error)
-{
-    const QString target = targetOf(path);
-    const QFileInfo fi(target);
-    if (!fi.absoluteDir().exists() && !QDir().mkpath(fi.absolutePath()))
-        return fail(error, QStringLiteral("cannot create folder %1").arg(fi.absolutePath()));
-    FileLock lock(target, FileLock::Exclusive);
-    if (!lock.ok())
-        return fail(error, QStringLiteral("cannot lock %1 for writing").arg(target));
-    QByteArray old;
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        old = readFd(fd);
-        ::close(fd);
-    } else if (errno != ENOENT) {
-        return fail(error, QStringLiteral("cannot read %1").arg(target));
-    }
-    QList<Line> lines = parse(IniFile::decode(old));
-    edit(lines);
-    QByteArray out;
-    for (const Line& l : lines) {
-        out += l.text.toUtf8();
-        out += "\r\n";
-    }
-    return replaceFile(target, out, error);
 }
 
 // Sets one key in parsed lines: replaced where the section holds it, else
@@ -314,6 +474,114 @@ QSet<QString> keysOf(const QList<Line>& lines, const QString& section)
     return keys;
 }
 
+// Appends one entry when that leaves the file as a rewrite would: the
+// section is the file's last one (and only there) and ends with the file's
+// last line, or the file lacks the section; the key is new; the file ends
+// with a line break and is UTF-8 (or the entry is ASCII). Gives false when
+// the entry must go through a rewrite; `chosen` is then kept if set.
+bool tryAppend(FileIndex& index, int fd, const struct stat& st, const QString& section,
+               const IniFile::KeyChooser& chooseKey, const QString& value, QString* chosen,
+               bool* failed)
+{
+    if (!appendingAllowed() || !index.endsWithNewline)
+        return false;
+    const bool intoLast = index.hasSection && index.lastSectionUnique &&
+                          same(index.lastSection, section) && !index.lastLineBlank;
+    const bool newSection = !index.sections.contains(FileIndex::hashOf(section));
+    if (!intoLast && !newSection)
+        return false;
+    const auto taken = [&](const QString& k) {
+        return intoLast && index.lastSectionKeys.contains(FileIndex::hashOf(k));
+    };
+    *chosen = chooseKey(taken);
+    if (taken(*chosen))
+        return false;
+    QString text = *chosen + QLatin1Char('=') + value + QStringLiteral("\r\n");
+    if (newSection)
+        text.prepend((index.lastLineBlank ? QString() : QStringLiteral("\r\n")) + QLatin1Char('[') +
+                     section + QStringLiteral("]\r\n"));
+    const QByteArray bytes = text.toUtf8();
+    if (!index.utf8 && bytes.size() != text.size())
+        return false; // non-ASCII into a Windows-1254 file: the rewrite converts it
+    struct stat after;
+    if (!writeFd(fd, bytes.constData(), bytes.size()) || ::fstat(fd, &after) != 0 ||
+        after.st_size != st.st_size + bytes.size() || !index.addBytes(bytes)) {
+        // Nothing half-written stays behind.
+        if (::ftruncate(fd, st.st_size) != 0)
+            qWarning("cannot take back a failed append");
+        index.known = false;
+        *failed = true;
+        return false;
+    }
+    index.seen(after, index.lastBytes + bytes);
+    return true;
+}
+
+// One change of the file under its lock: the entry is appended when it can
+// be, else the file is read, `edit` changes its lines and the new content
+// replaces the file. `entry` is null for changes that never append.
+struct Entry
+{
+    const QString& section;
+    const IniFile::KeyChooser& chooseKey;
+    const QString& value;
+    QString chosen;
+};
+
+template <typename Edit> bool change(const QString& path, Entry* entry, Edit&& edit, QString* error)
+{
+    const QString target = targetOf(path);
+    const QFileInfo fi(target);
+    if (!fi.absoluteDir().exists() && !QDir().mkpath(fi.absolutePath()))
+        return fail(error, QStringLiteral("cannot create folder %1").arg(fi.absolutePath()));
+    FileLock lock(target, FileLock::Exclusive);
+    if (!lock.ok())
+        return fail(error, QStringLiteral("cannot lock %1 for writing").arg(target));
+    QMutexLocker indexLock(&indexMutex());
+    FileIndex& index = indexes()[target];
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT)
+        return fail(error, QStringLiteral("cannot open %1").arg(target));
+    const auto closeFd = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QByteArray content;
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return fail(error, QStringLiteral("cannot read %1").arg(target));
+        bool read = false;
+        if (!index.refresh(fd, st)) {
+            content = readFd(fd);
+            index.build(content, st);
+            read = true;
+        }
+        bool failed = false;
+        if (entry && tryAppend(index, fd, st, entry->section, entry->chooseKey, entry->value,
+                               &entry->chosen, &failed))
+            return true;
+        if (failed)
+            return fail(error, QStringLiteral("cannot write %1").arg(target));
+        if (!read)
+            content = readFd(fd);
+    }
+    QList<Line> lines = parse(IniFile::decode(content));
+    edit(lines);
+    QByteArray out;
+    for (const Line& l : lines) {
+        out += l.text.toUtf8();
+        out += "\r\n";
+    }
+    struct stat written;
+    if (!replaceFile(target, out, error, &written)) {
+        index.known = false;
+        return false;
+    }
+    index.build(out, written);
+    return true;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -325,20 +593,11 @@ void IniFile::setMidWriteHook(std::function<void()> hook)
 
 QString IniFile::decode(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
+    QByteArrayView b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
-    auto toUtf16 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = toUtf16(b);
-    if (!toUtf16.hasError())
-        return s;
-    s.clear();
-    s.reserve(b.size());
-    for (char c : b) {
-        const auto u = static_cast<unsigned char>(c);
-        s.append(u < 0x80 ? QChar(u) : QChar(kCp1254High[u - 0x80]));
-    }
-    return s;
+        b = b.sliced(3);
+    bool utf8 = false;
+    return decodeBytes(b, &utf8);
 }
 
 QString IniFile::value(const QString& section, const QString& key, const QString& fallback,
@@ -362,35 +621,45 @@ QString IniFile::value(const QString& section, const QString& key, const QString
 bool IniFile::setValue(const QString& section, const QString& key, const QString& value,
                        QString* error)
 {
-    return rewrite(
-        m_path, [&](QList<Line>& lines) { setInLines(lines, section, key, value); }, error);
+    const KeyChooser fixed = [&](const KeyTaken&) { return key; };
+    Entry entry{section, fixed, value, QString()};
+    return change(
+        m_path, &entry, [&](QList<Line>& lines) { setInLines(lines, section, key, value); }, error);
 }
 
 QString IniFile::addValue(const QString& section, const KeyChooser& chooseKey, const QString& value,
                           QString* error)
 {
-    QString chosen;
-    const bool ok = rewrite(
-        m_path,
+    Entry entry{section, chooseKey, value, QString()};
+    const bool ok = change(
+        m_path, &entry,
         [&](QList<Line>& lines) {
-            const QSet<QString> used = keysOf(lines, section);
-            chosen = chooseKey([&](const QString& k) { return used.contains(k.toCaseFolded()); });
-            setInLines(lines, section, chosen, value);
+            if (entry.chosen.isNull()) {
+                const QSet<QString> used = keysOf(lines, section);
+                entry.chosen =
+                    chooseKey([&](const QString& k) { return used.contains(k.toCaseFolded()); });
+            }
+            setInLines(lines, section, entry.chosen, value);
         },
         error);
-    return ok ? chosen : QString();
+    return ok ? entry.chosen : QString();
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key, QString* error)
 {
-    return rewrite(
-        m_path,
+    return change(
+        m_path, nullptr,
         [&](QList<Line>& lines) {
             lines.removeIf([&](const Line& l) {
                 return l.kind == Line::Key && same(l.section, section) && same(l.key, key);
             });
         },
         error);
+}
+
+void IniFile::setAppending(bool allowed)
+{
+    appendingAllowed() = allowed;
 }
 
 QStringList IniFile::sections() const

@@ -38,6 +38,10 @@ public:
     QStringList sections() const;
     QStringList keys(const QString& section) const;
 
+    // A new key at the end of the file's last section (the usual action-log
+    // entry) is appended instead of rewriting the file, when the result
+    // reads the same. Tests switch appending off to compare both ways.
+    static void setAppending(bool allowed);
     // Test seam: called by a rewrite when half of the new content is written.
     static void setMidWriteHook(std::function<void()> hook);
 

@@ -43,6 +43,45 @@ int iniWriter(char** argv)
     return 0;
 }
 
+// One of several processes writing action entries of one second at once.
+int actionWriter(char** argv)
+{
+    ProgramFolder::setPath(QString::fromLocal8Bit(argv[2]));
+    const QString id = QString::fromLatin1(argv[3]);
+    const QDateTime second(QDate(2026, 3, 14), QTime(10, 15, 30));
+    Logging().now = [&] { return second; };
+    for (int i = 0; i < kEntries; ++i)
+        WriteActionLog(QStringLiteral("CallCenter.txt"), id + QStringLiteral(" çağrı %1").arg(i));
+    return 0;
+}
+
+// Everything a reader sees of a file: sections, their keys in order and the
+// values.
+QStringList readBack(const QString& path)
+{
+    IniFile ini(path);
+    QStringList out;
+    for (const QString& section : ini.sections()) {
+        out << QLatin1Char('[') + section + QLatin1Char(']');
+        for (const QString& key : ini.keys(section))
+            out << key + QStringLiteral(" = ") + ini.value(section, key);
+    }
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Writes one key and is killed by the test half-way through the new file.
 int killedIniWriter(char** argv)
 {
@@ -76,6 +115,11 @@ private slots:
     void statementRedaction_data();
     void statementRedaction();
     void concurrentIniWritersLoseNothing();
+    void appendedFileReadsAsRewritten_data();
+    void appendedFileReadsAsRewritten();
+    void appendLeavesEarlierBytesAlone();
+    void appendSeesOtherWriters();
+    void concurrentActionWritersKeepEveryEntry();
     void killedWriterLeavesOldFile_data();
     void killedWriterLeavesOldFile();
 
@@ -91,6 +135,7 @@ void TstLogs::init()
 
 void TstLogs::cleanup()
 {
+    IniFile::setAppending(true);
     Logging().now = [] { return QDateTime::currentDateTime(); };
 }
 
@@ -236,6 +281,136 @@ void TstLogs::concurrentIniWritersLoseNothing()
              kWriters * kEntries);
 }
 
+void TstLogs::appendedFileReadsAsRewritten_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("exists");
+    // "section|key|value" entries written one after the other.
+    QTest::addColumn<QStringList>("entries");
+    const QStringList usual{"Liste|a|1", "Liste|b|2", "Liste|A|3",
+                            "Diğer|c|ç", "Liste|d|4", "Diğer|e|5"};
+    QTest::newRow("no file") << QByteArray() << false << usual;
+    QTest::newRow("empty file") << QByteArray() << true << usual;
+    QTest::newRow("list last, bare line feeds")
+        << QByteArray("[Genel]\nA=1\n\n[Liste]\nx=1\n") << true
+        << QStringList{"Liste|y|2", "Liste|X|3", "Liste|z|4", "Genel|B|5"};
+    QTest::newRow("no final line break") << QByteArray("[Liste]\r\nx=1") << true << usual;
+    QTest::newRow("blank lines at the end")
+        << QByteArray("[Liste]\r\nx=1\r\n\r\n\r\n") << true << usual;
+    QTest::newRow("comment at the end")
+        << QByteArray("[Liste]\r\nx=1\r\n; yorum\r\n") << true << usual;
+    QTest::newRow("list not last")
+        << QByteArray("[Liste]\r\nx=1\r\n[Son]\r\ny=2\r\n") << true << usual;
+    QTest::newRow("list twice") << QByteArray("[Liste]\r\nx=1\r\n[Ara]\r\n[liste]\r\ny=2\r\n")
+                                << true << QStringList{"Liste|y|3", "Liste|z|4", "LISTE|w|5"};
+    QTest::newRow("windows-1254 file")
+        << QByteArray("[Liste]\r\nad=\xDE\xFEk\r\n") << true
+        << QStringList{"Liste|b|ascii", "Liste|şehir|İzmir", "Liste|c|son"};
+    QTest::newRow("byte order mark")
+        << QByteArray("\xEF\xBB\xBF[Liste]\r\nx=1\r\n") << true << usual;
+    QTest::newRow("keys without a section")
+        << QByteArray("a=1\r\n") << true << QStringList{"Liste|a|2", "Liste|b|3", "|c|4"};
+}
+
+void TstLogs::appendedFileReadsAsRewritten()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(bool, exists);
+    QFETCH(QStringList, entries);
+    const QString appended = ProgramFolder::path() + QStringLiteral("/eklenen.txt");
+    const QString rewritten = ProgramFolder::path() + QStringLiteral("/yazilan.txt");
+    if (exists) {
+        writeFile(appended, start);
+        writeFile(rewritten, start);
+    }
+    for (const QString& e : entries) {
+        const QStringList p = e.split(QLatin1Char('|'));
+        IniFile::setAppending(true);
+        QVERIFY(IniFile(appended).setValue(p[0], p[1], p[2]));
+        IniFile::setAppending(false);
+        QVERIFY(IniFile(rewritten).setValue(p[0], p[1], p[2]));
+        QCOMPARE(readBack(appended), readBack(rewritten));
+    }
+}
+
+void TstLogs::appendLeavesEarlierBytesAlone()
+{
+    // Written by another tool: bare line feeds, which a rewrite would change.
+    const QString path =
+        ProgramFolder::folder(QStringLiteral("Actions")) + QStringLiteral("CallCenter.txt");
+    const QByteArray before = "[Liste]\n14.03.2026 10:15:30 (11)=5321112233\n";
+    writeFile(path, before);
+    WriteActionLog(QStringLiteral("CallCenter.txt"), QStringLiteral("5324445566"));
+    WriteActionLog(QStringLiteral("CallCenter.txt"), QStringLiteral("5327778899"));
+    const QByteArray after = fileBytes(path);
+    QVERIFY2(after.startsWith(before), after.constData());
+    QVERIFY(after.endsWith("=5327778899\r\n"));
+    QCOMPARE(IniFile(path).keys(QStringLiteral("Liste")).size(), 3);
+}
+
+void TstLogs::appendSeesOtherWriters()
+{
+    const QString path = ProgramFolder::path() + QStringLiteral("/ortak.txt");
+    IniFile ini(path);
+    QVERIFY(ini.setValue(QStringLiteral("Liste"), QStringLiteral("a"), QStringLiteral("1")));
+    // Another writer adds a section behind this process's back: the next
+    // entry of "Liste" must not land under it.
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("[Yeni]\r\nq=1\r\n");
+    }
+    QVERIFY(ini.setValue(QStringLiteral("Liste"), QStringLiteral("b"), QStringLiteral("2")));
+    QCOMPARE(ini.keys(QStringLiteral("Liste")), (QStringList{"a", "b"}));
+    QCOMPARE(ini.keys(QStringLiteral("Yeni")), QStringList{"q"});
+    // Another writer puts a whole new file in place, the key included.
+    writeFile(path, "[Yeni]\r\nq=1\r\nc=eski\r\n");
+    QVERIFY(ini.setValue(QStringLiteral("Yeni"), QStringLiteral("c"), QStringLiteral("yeni")));
+    QCOMPARE(ini.keys(QStringLiteral("Yeni")), (QStringList{"q", "c"}));
+    QCOMPARE(ini.value(QStringLiteral("Yeni"), QStringLiteral("c")), QStringLiteral("yeni"));
+    // ... or cuts the file short.
+    writeFile(path, "[Yeni]\r\n");
+    QVERIFY(ini.setValue(QStringLiteral("Yeni"), QStringLiteral("c"), QStringLiteral("son")));
+    QCOMPARE(readBack(path), (QStringList{"[Yeni]", "c = son"}));
+}
+
+void TstLogs::concurrentActionWritersKeepEveryEntry()
+{
+    const auto writers = RunWorkerCopies(
+        kWriters,
+        [&](int i) {
+            return QStringList{QStringLiteral("--action-writer"), ProgramFolder::path(),
+                               QStringLiteral("w%1").arg(i)};
+        },
+        60000);
+    for (const WorkerCopy& w : writers) {
+        QVERIFY(w.finished);
+        QCOMPARE(w.exitCode, 0);
+    }
+    const QString path = ProgramFolder::path() + QStringLiteral("/Actions/CallCenter.txt");
+    IniFile ini(path);
+    const QStringList keys = ini.keys(QStringLiteral("Liste"));
+    QSet<QString> values;
+    QSet<int> numbers;
+    const QString stamp = ShortDateText(QDate(2026, 3, 14)) + QStringLiteral(" 10:15:30 (");
+    for (const QString& key : keys) {
+        values.insert(ini.value(QStringLiteral("Liste"), key));
+        numbers.insert(key.mid(stamp.size()).chopped(1).toInt());
+    }
+    QCOMPARE(values.size(), kWriters * kEntries);
+    QSet<int> expected;
+    for (int n = 10; n < 10 + kWriters * kEntries; ++n)
+        expected.insert(n);
+    QCOMPARE(numbers, expected);
+    // The same entries written in the same order by rewriting read the same.
+    IniFile::setAppending(false);
+    const QString replay = ProgramFolder::path() + QStringLiteral("/replay.txt");
+    for (const QString& key : keys)
+        QVERIFY(IniFile(replay).setValue(QStringLiteral("Liste"), key,
+                                         ini.value(QStringLiteral("Liste"), key)));
+    QCOMPARE(readBack(path), readBack(replay));
+}
+
 void TstLogs::killedWriterLeavesOldFile_data()
 {
     QTest::addColumn<QString>("section");
@@ -244,8 +419,8 @@ void TstLogs::killedWriterLeavesOldFile_data()
                                  << "Server Name";
     QTest::newRow("new key") << "SQL Server Params"
                              << "Database Name";
-    QTest::newRow("new section") << "Tapi"
-                                 << "SIP Hatlari";
+    QTest::newRow("changed key of the last section") << "Otel"
+                                                     << "Seçenek 5";
 }
 
 void TstLogs::killedWriterLeavesOldFile()
@@ -285,6 +460,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], "--ini-writer") == 0)
         return iniWriter(argv);
+    if (argc >= 4 && qstrcmp(argv[1], "--action-writer") == 0)
+        return actionWriter(argv);
     if (argc >= 5 && qstrcmp(argv[1], "--killed-ini-writer") == 0)
         return killedIniWriter(argv);
     QCoreApplication app(argc, argv);
