@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QProcess;
 
@@ -27,3 +28,12 @@ QList<WorkerCopy> RunWorkerCopies(int count, const std::function<QStringList(int
 // that talks to it or ends it at a chosen moment. Its error channel goes to
 // the test's own.
 std::unique_ptr<QProcess> StartWorkerCopy(const QStringList& arguments);
+
+// Starts `count` copies that each call WaitForStart(signalFolder) first, and
+// lets them all go at once when every one waits, so that their work
+// overlaps. Their output after the start is the caller's to read.
+std::vector<std::unique_ptr<QProcess>>
+StartWorkerCopiesTogether(int count, const std::function<QStringList(int)>& arguments,
+                          const QString& signalFolder, int timeoutMs);
+// In a copy: reports that it is ready and waits for the start.
+void WaitForStart(const QString& signalFolder);

@@ -43,13 +43,39 @@ int iniWriter(char** argv)
     return 0;
 }
 
+// The one second a burst of entries is written in.
+QDateTime burstSecond()
+{
+    return QDateTime(QDate(2026, 3, 14), QTime(10, 15, 30));
+}
+
+// Checks that the action file kept `count` entries of the burst second with
+// distinct values, their keys numbered 10..98 first and then on.
+void checkBurstKept(const QString& path, int count)
+{
+    IniFile ini(path);
+    const QString stamp = ShortDateText(burstSecond().date()) + QStringLiteral(" 10:15:30 (");
+    QSet<QString> values;
+    QSet<int> numbers;
+    for (const QString& key : ini.keys(QStringLiteral("Liste"))) {
+        QVERIFY2(key.startsWith(stamp) && key.endsWith(QLatin1Char(')')), qPrintable(key));
+        numbers.insert(key.mid(stamp.size()).chopped(1).toInt());
+        values.insert(ini.value(QStringLiteral("Liste"), key));
+    }
+    QCOMPARE(values.size(), count);
+    QSet<int> expected;
+    for (int n = 10; n < 10 + count; ++n)
+        expected.insert(n);
+    QCOMPARE(numbers, expected);
+}
+
 // One of several processes writing action entries of one second at once.
 int actionWriter(char** argv)
 {
     ProgramFolder::setPath(QString::fromLocal8Bit(argv[2]));
     const QString id = QString::fromLatin1(argv[3]);
-    const QDateTime second(QDate(2026, 3, 14), QTime(10, 15, 30));
-    Logging().now = [&] { return second; };
+    Logging().now = burstSecond;
+    WaitForStart(QString::fromLocal8Bit(argv[4]));
     for (int i = 0; i < kEntries; ++i)
         WriteActionLog(QStringLiteral("CallCenter.txt"), id + QStringLiteral(" çağrı %1").arg(i));
     return 0;
@@ -172,29 +198,14 @@ void TstLogs::actionFileName()
 void TstLogs::actionEntriesOfOneSecondAllKept()
 {
     // A burst of 200 calls, four entries each, all within one second.
-    const QDateTime second(QDate(2026, 3, 14), QTime(10, 15, 30));
-    Logging().now = [&] { return second; };
+    Logging().now = burstSecond;
     constexpr int kCalls = 200;
     for (int call = 0; call < kCalls; ++call)
         for (int entry = 0; entry < 4; ++entry)
             WriteActionLog(
                 QStringLiteral("CallCenter.txt"),
                 QStringLiteral("53200%1 %2").arg(call, 5, 10, QLatin1Char('0')).arg(entry));
-    IniFile ini(ProgramFolder::path() + QStringLiteral("Actions/CallCenter.txt"));
-    const QString stamp = ShortDateText(second.date()) + QStringLiteral(" 10:15:30 (");
-    QSet<QString> values;
-    QSet<int> numbers;
-    for (const QString& key : ini.keys(QStringLiteral("Liste"))) {
-        QVERIFY2(key.startsWith(stamp) && key.endsWith(QLatin1Char(')')), qPrintable(key));
-        numbers.insert(key.mid(stamp.size()).chopped(1).toInt());
-        values.insert(ini.value(QStringLiteral("Liste"), key));
-    }
-    QCOMPARE(values.size(), kCalls * 4);
-    // Every number of 10..98 first, then the next free ones.
-    QSet<int> expected;
-    for (int n = 10; n < 10 + kCalls * 4; ++n)
-        expected.insert(n);
-    QCOMPARE(numbers, expected);
+    checkBurstKept(ProgramFolder::path() + QStringLiteral("Actions/CallCenter.txt"), kCalls * 4);
 }
 
 void TstLogs::errorLogEntry()
@@ -376,36 +387,25 @@ void TstLogs::appendSeesOtherWriters()
 
 void TstLogs::concurrentActionWritersKeepEveryEntry()
 {
-    const auto writers = RunWorkerCopies(
+    QTemporaryDir signal;
+    const auto writers = StartWorkerCopiesTogether(
         kWriters,
         [&](int i) {
             return QStringList{QStringLiteral("--action-writer"), ProgramFolder::path(),
-                               QStringLiteral("w%1").arg(i)};
+                               QStringLiteral("w%1").arg(i), signal.path()};
         },
-        60000);
-    for (const WorkerCopy& w : writers) {
-        QVERIFY(w.finished);
-        QCOMPARE(w.exitCode, 0);
+        signal.path(), 60000);
+    for (const auto& w : writers) {
+        QVERIFY(w->waitForFinished(60000));
+        QCOMPARE(w->exitCode(), 0);
     }
     const QString path = ProgramFolder::path() + QStringLiteral("/Actions/CallCenter.txt");
     IniFile ini(path);
-    const QStringList keys = ini.keys(QStringLiteral("Liste"));
-    QSet<QString> values;
-    QSet<int> numbers;
-    const QString stamp = ShortDateText(QDate(2026, 3, 14)) + QStringLiteral(" 10:15:30 (");
-    for (const QString& key : keys) {
-        values.insert(ini.value(QStringLiteral("Liste"), key));
-        numbers.insert(key.mid(stamp.size()).chopped(1).toInt());
-    }
-    QCOMPARE(values.size(), kWriters * kEntries);
-    QSet<int> expected;
-    for (int n = 10; n < 10 + kWriters * kEntries; ++n)
-        expected.insert(n);
-    QCOMPARE(numbers, expected);
+    checkBurstKept(path, kWriters * kEntries);
     // The same entries written in the same order by rewriting read the same.
     IniFile::setAppending(false);
     const QString replay = ProgramFolder::path() + QStringLiteral("/replay.txt");
-    for (const QString& key : keys)
+    for (const QString& key : ini.keys(QStringLiteral("Liste")))
         QVERIFY(IniFile(replay).setValue(QStringLiteral("Liste"), key,
                                          ini.value(QStringLiteral("Liste"), key)));
     QCOMPARE(readBack(path), readBack(replay));
@@ -460,7 +460,7 @@ int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], "--ini-writer") == 0)
         return iniWriter(argv);
-    if (argc >= 4 && qstrcmp(argv[1], "--action-writer") == 0)
+    if (argc >= 5 && qstrcmp(argv[1], "--action-writer") == 0)
         return actionWriter(argv);
     if (argc >= 5 && qstrcmp(argv[1], "--killed-ini-writer") == 0)
         return killedIniWriter(argv);

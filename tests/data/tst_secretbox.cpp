@@ -82,11 +82,7 @@ int keyFileCreator(char** argv)
 int keyRacer(char** argv)
 {
     const QString folder = QString::fromLocal8Bit(argv[2]);
-    const QByteArray go = QFile::encodeName(folder + QStringLiteral("/go"));
-    fputs("ready\n", stdout);
-    fflush(stdout);
-    while (::access(go.constData(), F_OK) != 0)
-        ::usleep(50);
+    WaitForStart(QString::fromLocal8Bit(argv[4]));
     QString error;
     const QString stored = SecretBox(folder + QStringLiteral("/Database.Key"))
                                .protect(QStringLiteral("parola %1").arg(argv[3]), &error);
@@ -227,17 +223,14 @@ void TstSecretBox::keyFilePrivateFromCreation()
 
 void TstSecretBox::creationRaceGivesOneKey()
 {
-    std::vector<std::unique_ptr<QProcess>> racers;
-    for (int i = 0; i < kRacers; ++i)
-        racers.push_back(
-            StartWorkerCopy({QStringLiteral("--key-racer"), m_dir->path(), QString::number(i)}));
-    for (auto& r : racers) {
-        QVERIFY(r->waitForReadyRead(60000));
-        QCOMPARE(r->readLine(), QByteArray("ready\n"));
-    }
-    QFile go(m_dir->path() + QStringLiteral("/go"));
-    QVERIFY(go.open(QIODevice::WriteOnly));
-    go.close();
+    QTemporaryDir signal;
+    const auto racers = StartWorkerCopiesTogether(
+        kRacers,
+        [&](int i) {
+            return QStringList{QStringLiteral("--key-racer"), m_dir->path(), QString::number(i),
+                               signal.path()};
+        },
+        signal.path(), 60000);
     SecretBox box(keyFile());
     for (int i = 0; i < kRacers; ++i) {
         QVERIFY(racers[i]->waitForFinished(60000));
@@ -247,16 +240,16 @@ void TstSecretBox::creationRaceGivesOneKey()
                               &plain));
         QCOMPARE(plain, QStringLiteral("parola %1").arg(i));
     }
-    // Only the key file and the barrier are left behind.
+    // Only the key file is left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"Database.Key", "go"}));
+             QStringList{"Database.Key"});
 }
 
 int main(int argc, char** argv)
 {
     if (argc >= 3 && qstrcmp(argv[1], "--key-file-creator") == 0)
         return keyFileCreator(argv);
-    if (argc >= 4 && qstrcmp(argv[1], "--key-racer") == 0)
+    if (argc >= 5 && qstrcmp(argv[1], "--key-racer") == 0)
         return keyRacer(argv);
     QCoreApplication app(argc, argv);
     TstSecretBox t;
