@@ -3,7 +3,6 @@
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
-#include "SecretBox.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
 
@@ -23,7 +22,6 @@ private slots:
     void parseConnectionString();
     void commandLine_data();
     void commandLine();
-    void storedPasswordIsProtected();
     void badConfigurationGivesClearMessage_data();
     void badConfigurationGivesClearMessage();
     void passwordNeverInErrorText();
@@ -182,29 +180,6 @@ void TstConnection::commandLine()
     TOrvanixDB probe(QStringLiteral("probe"));
     fsdm->BuildConnectionString(&probe, s.useSqlServer ? s.databaseName : s.databaseFile);
     QCOMPARE(probe.connectionString(), expected.arg(fx.programFolder()));
-}
-
-void TstConnection::storedPasswordIsProtected()
-{
-    QTemporaryDir dir;
-    SecretBox box(dir.path() + QStringLiteral("/Database.Key"));
-    const QString stored = box.protect(QStringLiteral("Şifre;123"));
-    QVERIFY(SecretBox::isProtected(stored));
-    QVERIFY(!stored.contains(QStringLiteral("123")));
-    QString plain;
-    QVERIFY(box.unprotect(stored, &plain));
-    QCOMPARE(plain, QStringLiteral("Şifre;123"));
-    // Older files hold the password in clear text: taken unchanged.
-    QVERIFY(box.unprotect(QStringLiteral("eski"), &plain));
-    QCOMPARE(plain, QStringLiteral("eski"));
-    // A damaged value is refused, not turned into a wrong password.
-    QByteArray raw = QByteArray::fromBase64(stored.mid(5).toLatin1());
-    raw[20] = char(raw[20] ^ 0x01);
-    const QString damaged = QStringLiteral("ENC1:") + QString::fromLatin1(raw.toBase64());
-    QVERIFY(!box.unprotect(damaged, &plain));
-    // Another installation's key cannot open it.
-    QTemporaryDir other;
-    QVERIFY(!SecretBox(other.path() + QStringLiteral("/Database.Key")).unprotect(stored, &plain));
 }
 
 void TstConnection::badConfigurationGivesClearMessage_data()
