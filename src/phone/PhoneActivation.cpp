@@ -27,23 +27,42 @@ bool flagOn(const QString& key)
 
 // The caller search compares the last ten characters of four numbers; an
 // index on exactly that expression lets the engine answer it without reading
-// every guest. Created once per database (marker as for the other upkeep),
+// every guest. Created once per database (markers as for the other upkeep),
 // on the desktop database too, where the search runs the same way. SQL
-// Server cannot index an expression without a computed column and is left
-// as it is.
-void EnsureCallerIndexes()
+// Server cannot index an expression without a computed column and is left as
+// it is.
+//
+// On the desktop database RIGHT with a literal length is the built-in substr,
+// so the indexes call no function of ours: other programs of the hotel may
+// write the file with any SQLite client. Desktop files whose caller indexes
+// were built on our RIGHT function are rebuilt once.
+void EnsureSearchIndexes()
 {
     if (!FSDM || FSDM->DB->engine() == SqlEngine::MSSQL)
         return;
     const QString section = QStringLiteral("Guncelleme");
-    const QString marker = QStringLiteral("MISAFIR Arayan Indeksleri Olusturuldu");
-    if (ReadSetting(section, marker, QStringLiteral("0")) != QLatin1String("0"))
-        return;
-    for (int n = 1; n <= 4; ++n)
-        RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MISAFIR_TEL%1_SON10 ON MISAFIR "
-                                   "(RIGHT(RTRIM(TEL%1),10))")
-                        .arg(n));
-    WriteSetting(section, marker, QStringLiteral("1"));
+    const QString made = QStringLiteral("1");
+    auto pending = [&](const QString& marker) {
+        return ReadSetting(section, marker, QStringLiteral("0")) == QLatin1String("0");
+    };
+    const QString callerMarker = QStringLiteral("MISAFIR Arayan Indeksleri Olusturuldu");
+    const QString rebuiltMarker = QStringLiteral("MISAFIR Arayan Indeksleri Yenilendi");
+    const bool desktop = FSDM->DB->engine() == SqlEngine::SQLite;
+    const bool rebuild = desktop && pending(rebuiltMarker);
+    if (rebuild || pending(callerMarker)) {
+        for (int n = 1; n <= 4; ++n) {
+            const QString name = QStringLiteral("IX_MISAFIR_TEL%1_SON10").arg(n);
+            if (rebuild)
+                RunSqlQuiet(QStringLiteral("DROP INDEX IF EXISTS ") + name);
+            RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON MISAFIR "
+                                       "(RIGHT(RTRIM(TEL%2),10))")
+                            .arg(name)
+                            .arg(n));
+        }
+        WriteSetting(section, callerMarker, made);
+        if (desktop)
+            WriteSetting(section, rebuiltMarker, made);
+    }
 }
 } // namespace
 
@@ -78,7 +97,7 @@ void TFMain::FormActivate()
     cbOtoLogOff->setChecked(flagOn(QStringLiteral("Kapanista Otomatik LogOff")));
     cbOtoLogin->setChecked(flagOn(QStringLiteral("Acilista Otomatik Login")));
     EnsureTable(QStringLiteral("TAPILOG"), QStringLiteral("ID"), TapilogColumns());
-    EnsureCallerIndexes();
+    EnsureSearchIndexes();
     if (TTAPILOG->active())
         return;
     if (flagOn(QStringLiteral("Acilista Otomatik Login")))
