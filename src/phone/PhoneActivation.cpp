@@ -25,17 +25,19 @@ bool flagOn(const QString& key)
     return ReadSetting(kTapi, key, QStringLiteral("0")) == QLatin1String("1");
 }
 
-// The caller search compares the last ten characters of four numbers; an
-// index on exactly that expression lets the engine answer it without reading
-// every guest. Created once per database (markers as for the other upkeep),
-// on the desktop database too, where the search runs the same way. SQL
-// Server cannot index an expression without a computed column and is left as
-// it is.
+// The phone's two searches compare computed expressions: the caller search
+// the last ten characters of four numbers, the approval test a guest's MID
+// and the last ten characters of a stored call's number. An index on exactly
+// those expressions lets the engine answer the unchanged statements without
+// reading every guest or the whole call history. Created once per database
+// (markers as for the other upkeep), on the desktop database too, where the
+// searches run the same way. SQL Server cannot index an expression without a
+// computed column and is left as it is.
 //
-// On the desktop database RIGHT with a literal length is the built-in substr,
-// so the indexes call no function of ours: other programs of the hotel may
-// write the file with any SQLite client. Desktop files whose caller indexes
-// were built on our RIGHT function are rebuilt once.
+// On the desktop database RIGHT with a literal length is the built-in substr
+// and ISNULL the built-in COALESCE, so the indexes call no function of ours: other programs of the
+// hotel may write the file with any SQLite client. Desktop files whose caller indexes were built on
+// our RIGHT function are rebuilt once.
 void EnsureSearchIndexes()
 {
     if (!FSDM || FSDM->DB->engine() == SqlEngine::MSSQL)
@@ -62,6 +64,12 @@ void EnsureSearchIndexes()
         WriteSetting(section, callerMarker, made);
         if (desktop)
             WriteSetting(section, rebuiltMarker, made);
+    }
+    const QString approvalMarker = QStringLiteral("TAPILOG Onay Indeksi Olusturuldu");
+    if (pending(approvalMarker)) {
+        RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAPILOG_MID_ARAYANNO_SON10 ON "
+                                   "TAPILOG (MID, RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10))"));
+        WriteSetting(section, approvalMarker, made);
     }
 }
 } // namespace

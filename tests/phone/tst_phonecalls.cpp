@@ -125,22 +125,28 @@ private:
     QString m_openError;
 };
 
-// The plan of the specified caller search for the number 5321112233.
-QString callerSearchPlan(bool pg)
+// The engine's plan for a statement as the connection runs it.
+QString planOf(const QString& tsql, bool pg)
 {
     QSqlQuery q = FSDM->DB->newQuery();
-    QString search = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
-    for (int n = 1; n <= 4; ++n)
-        search += QStringLiteral("%1RIGHT(RTRIM(TEL%2),10)='5321112233'")
-                      .arg(n > 1 ? QStringLiteral(" OR ") : QString())
-                      .arg(n);
     if (!FSDM->DB->exec(
-            q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + search))
+            q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + tsql))
         return QStringLiteral("<error> ") + q.lastError().text();
     QString plan;
     while (q.next())
         plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
     return plan;
+}
+
+// The plan of the specified caller search for the number 5321112233.
+QString callerSearchPlan(bool pg)
+{
+    QString search = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
+    for (int n = 1; n <= 4; ++n)
+        search += QStringLiteral("%1RIGHT(RTRIM(TEL%2),10)='5321112233'")
+                      .arg(n > 1 ? QStringLiteral(" OR ") : QString())
+                      .arg(n);
+    return planOf(search, pg);
 }
 
 void addEngines()
@@ -161,6 +167,8 @@ private slots:
     void sipCallIdentifiesGuestAndNotesAreKept();
     void callerSearchUsesIndexes_data();
     void callerSearchUsesIndexes();
+    void approvalTestUsesIndex_data();
+    void approvalTestUsesIndex();
     void desktopFileStaysWritableForOtherClients_data();
     void desktopFileStaysWritableForOtherClients();
     void savingNeedsAChoice();
@@ -267,6 +275,48 @@ void TstPhoneCalls::callerSearchUsesIndexes()
     // Made once: the marker keeps later starts from trying again.
     QCOMPARE(ReadSetting("Guncelleme", "MISAFIR Arayan Indeksleri Olusturuldu", "0"),
              QStringLiteral("1"));
+}
+
+void TstPhoneCalls::approvalTestUsesIndex_data()
+{
+    addEngines();
+}
+
+// The approval test of a call from a known guest reads the matching calls
+// of that guest through an index on what it compares, not the whole history.
+void TstPhoneCalls::approvalTestUsesIndex()
+{
+    QFETCH(int, engine);
+    Phone p{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
+    if (pg)
+        QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
+    // The statement exactly as the caller-ID routine composes it.
+    const QString plan =
+        planOf(QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
+                              "AND MID=2 AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)='5321112233'"),
+               pg);
+    // Both compared values lead into the index.
+    const QString lookup = pg ? QStringLiteral("Index Cond: ((mid = 2) AND (\"right\"(")
+                              : QStringLiteral("USING INDEX IX_TAPILOG_MID_ARAYANNO_SON10 (MID=? "
+                                               "AND <expr>=?)");
+    QVERIFY2(plan.contains(QStringLiteral("ix_tapilog_mid_arayanno_son10"), Qt::CaseInsensitive) &&
+                 plan.contains(lookup),
+             qPrintable(plan));
+    QCOMPARE(ReadSetting("Guncelleme", "TAPILOG Onay Indeksi Olusturuldu", "0"),
+             QStringLiteral("1"));
+    // The confirmed earlier call is still found through it.
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    p.w->setRgOnaylaIndex(1);
+    p.w->mAramaNotu->setPlainText(QStringLiteral("onaylandı"));
+    p.w->Button2->click();
+    p.sim()->hangup();
+    p.ui.clear();
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_COMPARE(p.balloons().value(0), QStringLiteral("Çağrı Geldi(ONAYLI) | Ayşe Demir Arıyor"));
 }
 
 void TstPhoneCalls::desktopFileStaysWritableForOtherClients_data()
