@@ -28,9 +28,15 @@ void TestSqlTranslator::translates_data()
     QTest::addColumn<QString>("expected");
     const int lite = int(SqlEngine::SQLite), pg = int(SqlEngine::PostgreSQL);
 
-    QTest::newRow("sqlite RIGHT/LEFT become shims")
-        << lite << "SELECT MID FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)='1' AND LEFT(AD,1)='A'"
-        << "SELECT MID FROM MISAFIR WHERE kjx_right(RTRIM(TEL1),10)='1' AND kjx_left(AD,1)='A'";
+    QTest::newRow("sqlite RIGHT with a literal length is built-in substr")
+        << lite << "SELECT MID FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)='1' AND RIGHT(AD, 2 )='x'"
+        << "SELECT MID FROM MISAFIR WHERE substr(RTRIM(TEL1),-10)='1' AND substr(AD, -2 )='x'";
+    QTest::newRow("sqlite RIGHT of other lengths and LEFT become shims")
+        << lite
+        << "SELECT RIGHT(AD,N), RIGHT(AD,0), RIGHT(AD,-1), RIGHT(AD,1.5), RIGHT(AD,2+1), "
+           "LEFT(AD,1) FROM MISAFIR"
+        << "SELECT kjx_right(AD,N), kjx_right(AD,0), kjx_right(AD,-1), kjx_right(AD,1.5), "
+           "kjx_right(AD,2+1), kjx_left(AD,1) FROM MISAFIR";
     QTest::newRow("sqlite LEFT JOIN stays a join")
         << lite << "SELECT * FROM A LEFT JOIN B ON A.X=B.X RIGHT OUTER JOIN C ON 1=1"
         << "SELECT * FROM A LEFT JOIN B ON A.X=B.X RIGHT OUTER JOIN C ON 1=1";
@@ -182,7 +188,7 @@ void TestSqlTranslator::translates_data()
         << "CREATE INDEX IX_T1 ON MISAFIR ((RIGHT(RTRIM(TEL1),10)), AD)";
     QTest::newRow("sqlite expression index")
         << lite << "CREATE INDEX IX_T1 ON MISAFIR (RIGHT(RTRIM(TEL1),10))"
-        << "CREATE INDEX IX_T1 ON MISAFIR (kjx_right(RTRIM(TEL1),10))";
+        << "CREATE INDEX IX_T1 ON MISAFIR (substr(RTRIM(TEL1),-10))";
 }
 
 void TestSqlTranslator::translates()

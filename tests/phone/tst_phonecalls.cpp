@@ -1,9 +1,11 @@
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
 #include "SippRunner.h"
 #include "SqlHelpers.h"
+#include "SqlShims.h"
 #include "TDDSet.h"
 #include "TFMain.h"
 #include "TFSDM.h"
@@ -17,12 +19,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
 #include "DBControls.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -72,6 +77,78 @@ struct Phone
     }
 };
 
+// Another program of the hotel writing the desktop file: a SQLite client
+// that knows only SQLite's own functions.
+class PlainSqliteClient
+{
+public:
+    explicit PlainSqliteClient(const QString& file)
+    {
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            m_openError = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    ~PlainSqliteClient() { sqlite3_close(m_db); }
+    PlainSqliteClient(const PlainSqliteClient&) = delete;
+    PlainSqliteClient& operator=(const PlainSqliteClient&) = delete;
+
+    // Empty when the statement ran, else the engine's message.
+    QString exec(const QString& sql)
+    {
+        if (!m_openError.isEmpty())
+            return m_openError;
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+            return QString();
+        const QString text = error ? QString::fromUtf8(error) : QStringLiteral("failed");
+        sqlite3_free(error);
+        return text;
+    }
+    // The first column of every row; one "<error> ..." entry on a refusal.
+    QStringList column0(const QString& sql)
+    {
+        QStringList out;
+        const auto collect = [](void* list, int, char** values, char**) {
+            static_cast<QStringList*>(list)->append(QString::fromUtf8(values[0]));
+            return 0;
+        };
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), collect, &out, &error) != SQLITE_OK) {
+            out = {QStringLiteral("<error> ") + QString::fromUtf8(error ? error : "")};
+            sqlite3_free(error);
+        }
+        return out;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_openError;
+};
+
+// The engine's plan for a statement as the connection runs it.
+QString planOf(const QString& tsql, bool pg)
+{
+    QSqlQuery q = FSDM->DB->newQuery();
+    if (!FSDM->DB->exec(
+            q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + tsql))
+        return QStringLiteral("<error> ") + q.lastError().text();
+    QString plan;
+    while (q.next())
+        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    return plan;
+}
+
+// The plan of the specified caller search for the number 5321112233.
+QString callerSearchPlan(bool pg)
+{
+    QString search = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
+    for (int n = 1; n <= 4; ++n)
+        search += QStringLiteral("%1RIGHT(RTRIM(TEL%2),10)='5321112233'")
+                      .arg(n > 1 ? QStringLiteral(" OR ") : QString())
+                      .arg(n);
+    return planOf(search, pg);
+}
+
 void addEngines()
 {
     QTest::addColumn<int>("engine");
@@ -90,6 +167,10 @@ private slots:
     void sipCallIdentifiesGuestAndNotesAreKept();
     void callerSearchUsesIndexes_data();
     void callerSearchUsesIndexes();
+    void approvalTestUsesIndex_data();
+    void approvalTestUsesIndex();
+    void desktopFileStaysWritableForOtherClients_data();
+    void desktopFileStaysWritableForOtherClients();
     void savingNeedsAChoice();
     void openingACallFromTheList();
     void agentLoginAndStatus();
@@ -183,28 +264,116 @@ void TstPhoneCalls::callerSearchUsesIndexes()
     KJX_FIXTURE_OR_SKIP(p.fx);
     QVERIFY(p.start(LineConfig{}));
     const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
-    QSqlQuery q = FSDM->DB->newQuery();
     // A demo table is small: keep the planner from preferring a scan.
     if (pg)
         QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
-    QString search = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
-    for (int n = 1; n <= 4; ++n)
-        search += QStringLiteral("%1RIGHT(RTRIM(TEL%2),10)='5321112233'")
-                      .arg(n > 1 ? QStringLiteral(" OR ") : QString())
-                      .arg(n);
-    QVERIFY(FSDM->DB->exec(q, (pg ? QStringLiteral("EXPLAIN ")
-                                  : QStringLiteral("EXPLAIN QUERY "
-                                                   "PLAN ")) +
-                                  search));
-    QString plan;
-    while (q.next())
-        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    const QString plan = callerSearchPlan(pg);
     for (int n = 1; n <= 4; ++n)
         QVERIFY2(
             plan.contains(QStringLiteral("ix_misafir_tel%1_son10").arg(n), Qt::CaseInsensitive),
             qPrintable(plan));
     // Made once: the marker keeps later starts from trying again.
     QCOMPARE(ReadSetting("Guncelleme", "MISAFIR Arayan Indeksleri Olusturuldu", "0"),
+             QStringLiteral("1"));
+}
+
+void TstPhoneCalls::approvalTestUsesIndex_data()
+{
+    addEngines();
+}
+
+// The approval test of a call from a known guest reads the matching calls
+// of that guest through an index on what it compares, not the whole history.
+void TstPhoneCalls::approvalTestUsesIndex()
+{
+    QFETCH(int, engine);
+    Phone p{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
+    if (pg)
+        QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
+    // The statement exactly as the caller-ID routine composes it.
+    const QString plan =
+        planOf(QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
+                              "AND MID=2 AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)='5321112233'"),
+               pg);
+    // Both compared values lead into the index.
+    const QString lookup = pg ? QStringLiteral("Index Cond: ((mid = 2) AND (\"right\"(")
+                              : QStringLiteral("USING INDEX IX_TAPILOG_MID_ARAYANNO_SON10 (MID=? "
+                                               "AND <expr>=?)");
+    QVERIFY2(plan.contains(QStringLiteral("ix_tapilog_mid_arayanno_son10"), Qt::CaseInsensitive) &&
+                 plan.contains(lookup),
+             qPrintable(plan));
+    QCOMPARE(ReadSetting("Guncelleme", "TAPILOG Onay Indeksi Olusturuldu", "0"),
+             QStringLiteral("1"));
+    // The confirmed earlier call is still found through it.
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    p.w->setRgOnaylaIndex(1);
+    p.w->mAramaNotu->setPlainText(QStringLiteral("onaylandı"));
+    p.w->Button2->click();
+    p.sim()->hangup();
+    p.ui.clear();
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_COMPARE(p.balloons().value(0), QStringLiteral("Çağrı Geldi(ONAYLI) | Ayşe Demir Arıyor"));
+}
+
+void TstPhoneCalls::desktopFileStaysWritableForOtherClients_data()
+{
+    QTest::addColumn<bool>("indexesOnOurFunction");
+    QTest::newRow("new file") << false;
+    QTest::newRow("caller indexes built on our RIGHT function") << true;
+}
+
+// The desktop database is a file other programs of the hotel may write with
+// any SQLite client: after the program has used it (and brought an older
+// file up to date), such a client inserts a guest, and the phone finds that
+// guest through the indexes.
+void TstPhoneCalls::desktopFileStaysWritableForOtherClients()
+{
+    QFETCH(bool, indexesOnOurFunction);
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    const QString file = p.fx.programFolder() + QStringLiteral("DB/ORVANIX.db");
+    const QString insert = QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD,TEL3) VALUES "
+                                          "(90,'Deniz','Arslan','02125550099  ')");
+    if (indexesOnOurFunction) {
+        // What an earlier program left behind, its marker set.
+        p.fx.startSharedModule();
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY(FSDM->DB->execNative(QStringLiteral("CREATE INDEX IX_MISAFIR_TEL%1_SON10 ON "
+                                                        "MISAFIR (kjx_right(RTRIM(TEL%1),10))")
+                                             .arg(n)));
+        WriteSetting("Guncelleme", "MISAFIR Arayan Indeksleri Olusturuldu", "1");
+        PlainSqliteClient other(file);
+        QVERIFY(other.exec(insert).contains(QLatin1String("kjx_right")));
+    }
+    QVERIFY(p.start(LineConfig{}));
+    QVERIFY2(callerSearchPlan(false).contains(QLatin1String("MULTI-INDEX OR")),
+             qPrintable(callerSearchPlan(false)));
+    {
+        PlainSqliteClient other(file);
+        // No schema object calls a function the client lacks.
+        const QStringList known =
+            other.column0(QStringLiteral("SELECT name FROM pragma_function_list"));
+        QVERIFY(known.contains(QLatin1String("substr")));
+        const QStringList schema =
+            other.column0(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL"));
+        for (const QString& name : sqliteShimNames()) {
+            if (known.contains(name, Qt::CaseInsensitive))
+                continue;
+            const QRegularExpression call(QStringLiteral("\\b") + name + QStringLiteral("\\s*\\("),
+                                          QRegularExpression::CaseInsensitiveOption);
+            for (const QString& sql : schema)
+                QVERIFY2(!call.match(sql).hasMatch(), qPrintable(sql));
+        }
+        QCOMPARE(other.exec(QStringLiteral("REINDEX")), QString());
+        QCOMPARE(other.exec(insert), QString());
+    }
+    p.sim()->offerCall(QStringLiteral("902125550099"));
+    QTRY_COMPARE(p.balloons().value(0), QStringLiteral("Çağrı Geldi | Deniz Arslan Arıyor"));
+    QCOMPARE(ReadSetting("Guncelleme", "MISAFIR Arayan Indeksleri Yenilendi", "0"),
              QStringLiteral("1"));
 }
 
