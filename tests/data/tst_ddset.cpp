@@ -125,6 +125,7 @@ private slots:
     void tableWithoutKeyChangesOneRowOnly();
     void vanishedRowIsReported_data() { addEngines(); }
     void vanishedRowIsReported();
+    void unreadableDateKeepsStoredText();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -833,6 +834,56 @@ void TstDDSet::vanishedRowIsReported()
     ds.cancel();
     QVERIFY_THROWS_EXCEPTION(DataError, ds.deleteRecord());
     QCOMPARE(ds.fieldByName("MID")->asInteger(), mid);
+}
+
+void TstDDSet::unreadableDateKeepsStoredText()
+{
+    // Only the desktop file can hold such a text; the servers refuse it.
+    DataFixture fx{SqlEngine::SQLite, true};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TOrvanixDB* db = fx.startSharedModule()->DB;
+    execOrFail(db, "UPDATE MISAFIR SET DOGUMTARIHI = '2025-02-29' WHERE MID IN (1, 2)");
+    execOrFail(db, "UPDATE MISAFIR SET DOGUMTARIHI = '2024-02-29' WHERE MID = 3");
+    const QString errorLog = fx.programFolder() + QStringLiteral("/Errors/ErrorLog.Txt");
+    auto logMentions = [&](const QString& text) {
+        QFile f(errorLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(f.readAll()).count(text));
+    };
+    TDDSet ds;
+    ds.setETableName("MISAFIR");
+    ds.setEOrder("MID");
+    ds.open();
+    QVERIFY(ds.setRecNo(1));
+    TField* date = ds.fieldByName("DOGUMTARIHI");
+    QVERIFY(!date->isNull());
+    QCOMPARE(date->asString(), QStringLiteral("2025-02-29"));
+    QVERIFY(ds.setRecNo(3));
+    QCOMPARE(date->asDateTime().date(), QDate(2024, 2, 29));
+    // Reported once, also when the dataset reads the table again.
+    QCOMPARE(logMentions("2025-02-29"), 1);
+    RefreshDataSet(&ds);
+    QCOMPARE(logMentions("2025-02-29"), 1);
+
+    // A post of another field leaves the stored text alone ...
+    QVERIFY(ds.setRecNo(1));
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("Değişti");
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 1").toString(),
+             QStringLiteral("2025-02-29"));
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 1").toString(),
+             QStringLiteral("Değişti"));
+    // ... and a date the user types replaces it.
+    QVERIFY(ds.edit());
+    ds.fieldByName("DOGUMTARIHI")->setValue(QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 1").toString().left(10),
+             QStringLiteral("2025-02-28"));
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 2").toString(),
+             QStringLiteral("2025-02-29"));
 }
 
 void TstDDSet::refusedPostKeepsEditState()
