@@ -361,7 +361,7 @@ void TDDSet::learnTableInfo()
     TOrvanixDB* db = m_openConnection;
     QStringList notNull;
     if (!m_postTable.isEmpty()) {
-        const TableInfo info = db->dialect().tableInfo(db->database(), m_postTable);
+        const TableInfo info = db->tableInfo(m_postTable);
         m_tableColumns = info.columns;
         m_keyFields = info.keyColumns;
         m_identityColumns = info.identityColumns;

@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "KeyNumbering.h"
+#include "SchemaUpkeep.h"
 #include "ScriptedUi.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
@@ -126,6 +127,10 @@ private slots:
     void vanishedRowIsReported_data() { addEngines(); }
     void vanishedRowIsReported();
     void unreadableDateKeepsStoredText();
+    void knownShapeReadsNoCatalog_data() { addEngines(); }
+    void knownShapeReadsNoCatalog();
+    void addedColumnIsSeen_data() { addEngines(); }
+    void addedColumnIsSeen();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -884,6 +889,73 @@ void TstDDSet::unreadableDateKeepsStoredText()
              QStringLiteral("2025-02-28"));
     QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 2").toString(),
              QStringLiteral("2025-02-29"));
+}
+
+void TstDDSet::knownShapeReadsNoCatalog()
+{
+    START_FIXTURE(true);
+    // Statistics are fresh, so the server's own upkeep does not re-read the
+    // table's structure while the probe watches.
+    if (db->isServer())
+        QVERIFY(db->execNative(QStringLiteral("ANALYZE")));
+    TDDSet card;
+    card.setETableName("MISAFIR");
+    card.setEFilter("MID=2");
+    card.open();
+    card.close();
+    {
+        CatalogProbe probe(db);
+        QVERIFY(probe.ok());
+        // The guest card of the next call: open, edit, post.
+        card.setEFilter("MID=3");
+        card.open();
+        QVERIFY(card.edit());
+        card.fieldByName("AD")->setValue("Yeni");
+        QVERIFY(card.post());
+        card.close();
+        QCOMPARE(probe.reads(), 0);
+    }
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 3").toString(), QStringLiteral("Yeni"));
+
+    // A reconnect forgets what was read: the next open asks the catalog.
+    db->close();
+    QVERIFY(db->open());
+    CatalogProbe probe(db);
+    QVERIFY(probe.ok());
+    card.open();
+    QVERIFY(probe.reads() > 0);
+}
+
+void TstDDSet::addedColumnIsSeen()
+{
+    START_FIXTURE(false);
+    execOrFail(db, "CREATE TABLE TEKALAN (TEKALANID INT NOT NULL PRIMARY KEY, AD NVARCHAR(10))");
+    execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (1, 'a')");
+    TDDSet ds;
+    ds.setETableName("TEKALAN");
+    ds.open();
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("b");
+    QVERIFY(ds.post());
+    ds.close();
+    if (db->isServer()) {
+        EnsureColumn(QStringLiteral("TEKALAN"), QStringLiteral("YENI"),
+                     QStringLiteral("NVARCHAR(10)"));
+    } else {
+        // The desktop database's upkeep is the column step of the forms.
+        ds.addPersistentField(QStringLiteral("TEKALANID"), QMetaType::Int);
+        ds.addPersistentField(QStringLiteral("AD"), QMetaType::QString, 10);
+        ds.addPersistentField(QStringLiteral("YENI"), QMetaType::QString, 10);
+        SyncTableWithFields(&ds);
+        ds.close();
+    }
+    ds.open();
+    QVERIFY(ds.findField("YENI"));
+    QVERIFY(ds.edit());
+    ds.fieldByName("YENI")->setValue("c");
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT YENI FROM TEKALAN WHERE TEKALANID = 1").toString(),
+             QStringLiteral("c"));
 }
 
 void TstDDSet::refusedPostKeepsEditState()
