@@ -769,11 +769,13 @@ void TstDDSet::tableWithoutKeyChangesOneRowOnly()
 {
     START_FIXTURE(false);
     execOrFail(db, "CREATE TABLE TANAHTARSIZ (KODU NVARCHAR(10), ADI NVARCHAR(20), "
-                   "ACIKLAMA NVARCHAR(20), TUTAR FLOAT)");
-    for (const char* row : {"('A', 'bir', 'x', 1)", "('A', 'iki', NULL, 2)",
-                            "('B', 'ikiz', 'y', 3)", "('B', 'ikiz', 'y', 3)"})
-        execOrFail(db, QStringLiteral("INSERT INTO TANAHTARSIZ (KODU, ADI, ACIKLAMA, TUTAR) "
-                                      "VALUES ") +
+                   "ACIKLAMA NVARCHAR(20), TUTAR FLOAT, TARIH DATETIME)");
+    // The first row's date is stored as a bare date text on SQLite.
+    for (const char* row :
+         {"('A', 'bir', 'x', 1, '2024-01-05')", "('A', 'iki', NULL, 2, '2024-01-05 10:30:00')",
+          "('B', 'ikiz', 'y', 3, NULL)", "('B', 'ikiz', 'y', 3, NULL)"})
+        execOrFail(db, QStringLiteral("INSERT INTO TANAHTARSIZ (KODU, ADI, ACIKLAMA, TUTAR, "
+                                      "TARIH) VALUES ") +
                            QString::fromLatin1(row));
     TDDSet ds;
     ds.setETableName("TANAHTARSIZ");
