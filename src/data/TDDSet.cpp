@@ -3,6 +3,7 @@
 #include "AuditRow.h"
 #include "ColumnTypes.h"
 #include "KeyNumbering.h"
+#include "Logs.h"
 #include "ParamScan.h"
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
@@ -306,14 +307,46 @@ void TDDSet::readRows(QSqlQuery& q)
         m_fields[i]->m_index = i;
 
     m_rows.clear();
+    QVector<bool> unreadable(ncols, false);
     while (q.next()) {
         Row r;
         r.reserve(ncols);
-        for (int i = 0; i < ncols; ++i)
+        for (int i = 0; i < ncols; ++i) {
             r.append(readValue(q.value(i), kinds[i]));
+            if (isUnreadableDate(r.constLast(), kinds[i]))
+                unreadable[i] = true;
+        }
         m_rows.push_back(std::move(r));
     }
     q.finish();
+    for (int i = 0; i < ncols; ++i)
+        if (unreadable[i])
+            reportUnreadableDates(i);
+}
+
+void TDDSet::reportUnreadableDates(int column)
+{
+    QStringList fresh;
+    int count = 0;
+    for (const Row& r : std::as_const(m_rows)) {
+        const QVariant& v = r[column];
+        if (!isUnreadableDate(v, ReadKind::DateTime))
+            continue;
+        ++count;
+        const QString key = m_columnsInfo[column].name + QLatin1Char('\n') + v.toString();
+        if (m_reportedDates.contains(key))
+            continue;
+        m_reportedDates.insert(key);
+        if (fresh.size() < 10)
+            fresh << QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+    }
+    if (fresh.isEmpty())
+        return;
+    WriteErrorLog(QStringLiteral("%1.%2: %3 kayıtta tarih okunamadı (%4); değer kayıtlı metniyle "
+                                 "gösteriliyor.")
+                      .arg(TableNameFind(), m_columnsInfo[column].name)
+                      .arg(count)
+                      .arg(fresh.join(QStringLiteral(", "))));
 }
 
 void TDDSet::learnTableInfo()
@@ -328,7 +361,7 @@ void TDDSet::learnTableInfo()
     TOrvanixDB* db = m_openConnection;
     QStringList notNull;
     if (!m_postTable.isEmpty()) {
-        const TableInfo info = db->dialect().tableInfo(db->database(), m_postTable);
+        const TableInfo info = db->tableInfo(m_postTable);
         m_tableColumns = info.columns;
         m_keyFields = info.keyColumns;
         m_identityColumns = info.identityColumns;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -265,6 +266,9 @@ private:
     TOrvanixDB* defaultedConnection();
     void setState(State s);
     void readRows(QSqlQuery& q);
+    // Files the date texts of a column that read as no date, each once in
+    // the dataset's life.
+    void reportUnreadableDates(int column);
     void learnTableInfo();
     void clearDynamicFields();
     bool scrollTo(int row);
@@ -321,6 +325,7 @@ private:
     QList<TField*> m_fields;
     QVector<ColumnInfo> m_columnsInfo;
     QVector<Row> m_rows;
+    QSet<QString> m_reportedDates;
     Row m_oldRow;
     int m_cur = -1;
     bool m_bof = true, m_eof = true;

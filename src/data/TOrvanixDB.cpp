@@ -1,9 +1,29 @@
 #include "TOrvanixDB.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QUuid>
 #include <QVariant>
 #include <sqlite3.h>
+
+namespace {
+
+// True for statements after which what was read from the catalog may be
+// stale (schema upkeep, scripts, a user's own DDL).
+bool mayChangeSchema(const QString& sql)
+{
+    bool candidate = false;
+    for (const char* word : {"ALTER", "CREATE", "DROP", "RENAME"})
+        candidate = candidate || sql.contains(QLatin1String(word), Qt::CaseInsensitive);
+    if (!candidate)
+        return false;
+    // Only as a word: a column such as CREATEDATE changes nothing.
+    static const QRegularExpression ddl(QStringLiteral("\\b(ALTER|CREATE|DROP|RENAME)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+} // namespace
 
 TOrvanixDB::TOrvanixDB(const QString& objectName, QObject* parent)
     : QObject(parent),
@@ -69,6 +89,7 @@ QSqlDatabase TOrvanixDB::database() const
 
 void TOrvanixDB::close()
 {
+    m_tableInfo.clear();
     m_inWrite = false;
     if (QSqlDatabase::contains(m_connName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connName, false);
@@ -148,6 +169,8 @@ bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
     if (willExecute)
         willExecute(*this, tsql);
     const bool ok = q.exec(m_dialect->translate(tsql));
+    if (mayChangeSchema(tsql))
+        m_tableInfo.clear();
     if (executeComplete)
         executeComplete(*this, tsql);
     return ok;
@@ -175,6 +198,8 @@ bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql, const QVariantList& val
             q.addBindValue(v);
         ok = q.exec();
     }
+    if (mayChangeSchema(tsql))
+        m_tableInfo.clear();
     if (executeComplete)
         executeComplete(*this, tsql);
     return ok;
@@ -211,7 +236,10 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
         return false;
     }
     QSqlQuery q(database());
-    if (!q.exec(sql)) {
+    const bool ok = q.exec(sql);
+    if (mayChangeSchema(sql))
+        m_tableInfo.clear();
+    if (!ok) {
         if (error)
             *error = errorText(q.lastError());
         return false;
@@ -330,4 +358,17 @@ qint64 TOrvanixDB::lastIdentity(const QString& table)
 {
     QSqlDatabase db = database();
     return m_dialect->lastIdentity(db, table);
+}
+
+TableInfo TOrvanixDB::tableInfo(const QString& table)
+{
+    const QString key = table.toUpper();
+    const auto found = m_tableInfo.constFind(key);
+    if (found != m_tableInfo.constEnd())
+        return *found;
+    const TableInfo info = m_dialect->tableInfo(database(), table);
+    // A failed read is tried again next time (the table may be created).
+    if (info.known)
+        m_tableInfo.insert(key, info);
+    return info;
 }

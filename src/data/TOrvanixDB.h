@@ -3,6 +3,7 @@
 #include "ConnectionString.h"
 #include "SqlDialect.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -110,6 +111,12 @@ public:
     // The identity value of the last INSERT into `table`.
     qint64 lastIdentity(const QString& table);
 
+    // What the catalog says of `table` (columns, key, identity, NOT NULL),
+    // read once per table while the connection stays open. A reconnect and
+    // every statement that may change the schema forget it.
+    TableInfo tableInfo(const QString& table);
+    void forgetTableInfo() { m_tableInfo.clear(); }
+
 private:
     void makeDialect();
 
@@ -123,5 +130,6 @@ private:
     int m_commandTimeout = 90;
     int m_connectionTimeout = 45;
     int m_appliedTimeout = -1;
+    QHash<QString, TableInfo> m_tableInfo;
     bool m_inWrite = false;
 };

@@ -2,6 +2,7 @@
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "KeyNumbering.h"
+#include "SchemaUpkeep.h"
 #include "ScriptedUi.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
@@ -126,6 +127,11 @@ private slots:
     void tableWithoutKeyChangesOneRowOnly();
     void vanishedRowIsReported_data() { addEngines(); }
     void vanishedRowIsReported();
+    void unreadableDateKeepsStoredText();
+    void knownShapeReadsNoCatalog_data() { addEngines(); }
+    void knownShapeReadsNoCatalog();
+    void addedColumnIsSeen_data() { addEngines(); }
+    void addedColumnIsSeen();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -765,11 +771,13 @@ void TstDDSet::tableWithoutKeyChangesOneRowOnly()
 {
     START_FIXTURE(false);
     execOrFail(db, "CREATE TABLE TANAHTARSIZ (KODU NVARCHAR(10), ADI NVARCHAR(20), "
-                   "ACIKLAMA NVARCHAR(20), TUTAR FLOAT)");
-    for (const char* row : {"('A', 'bir', 'x', 1)", "('A', 'iki', NULL, 2)",
-                            "('B', 'ikiz', 'y', 3)", "('B', 'ikiz', 'y', 3)"})
-        execOrFail(db, QStringLiteral("INSERT INTO TANAHTARSIZ (KODU, ADI, ACIKLAMA, TUTAR) "
-                                      "VALUES ") +
+                   "ACIKLAMA NVARCHAR(20), TUTAR FLOAT, TARIH DATETIME)");
+    // The first row's date is stored as a bare date text on SQLite.
+    for (const char* row :
+         {"('A', 'bir', 'x', 1, '2024-01-05')", "('A', 'iki', NULL, 2, '2024-01-05 10:30:00')",
+          "('B', 'ikiz', 'y', 3, NULL)", "('B', 'ikiz', 'y', 3, NULL)"})
+        execOrFail(db, QStringLiteral("INSERT INTO TANAHTARSIZ (KODU, ADI, ACIKLAMA, TUTAR, "
+                                      "TARIH) VALUES ") +
                            QString::fromLatin1(row));
     TDDSet ds;
     ds.setETableName("TANAHTARSIZ");
@@ -835,6 +843,123 @@ void TstDDSet::vanishedRowIsReported()
     ds.cancel();
     QVERIFY_THROWS_EXCEPTION(DataError, ds.deleteRecord());
     QCOMPARE(ds.fieldByName("MID")->asInteger(), mid);
+}
+
+void TstDDSet::unreadableDateKeepsStoredText()
+{
+    // Only the desktop file can hold such a text; the servers refuse it.
+    DataFixture fx{SqlEngine::SQLite, true};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TOrvanixDB* db = fx.startSharedModule()->DB;
+    execOrFail(db, "UPDATE MISAFIR SET DOGUMTARIHI = '2025-02-29' WHERE MID IN (1, 2)");
+    execOrFail(db, "UPDATE MISAFIR SET DOGUMTARIHI = '2024-02-29' WHERE MID = 3");
+    const QString errorLog = fx.programFolder() + QStringLiteral("/Errors/ErrorLog.Txt");
+    auto logMentions = [&](const QString& text) {
+        QFile f(errorLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(f.readAll()).count(text));
+    };
+    TDDSet ds;
+    ds.setETableName("MISAFIR");
+    ds.setEOrder("MID");
+    ds.open();
+    QVERIFY(ds.setRecNo(1));
+    TField* date = ds.fieldByName("DOGUMTARIHI");
+    QVERIFY(!date->isNull());
+    QCOMPARE(date->asString(), QStringLiteral("2025-02-29"));
+    QVERIFY(ds.setRecNo(3));
+    QCOMPARE(date->asDateTime().date(), QDate(2024, 2, 29));
+    // Reported once, also when the dataset reads the table again.
+    QCOMPARE(logMentions("2025-02-29"), 1);
+    RefreshDataSet(&ds);
+    QCOMPARE(logMentions("2025-02-29"), 1);
+
+    // A post of another field leaves the stored text alone ...
+    QVERIFY(ds.setRecNo(1));
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("Değişti");
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 1").toString(),
+             QStringLiteral("2025-02-29"));
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 1").toString(),
+             QStringLiteral("Değişti"));
+    // ... and a date the user types replaces it.
+    QVERIFY(ds.edit());
+    ds.fieldByName("DOGUMTARIHI")->setValue(QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 1").toString().left(10),
+             QStringLiteral("2025-02-28"));
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 2").toString(),
+             QStringLiteral("2025-02-29"));
+}
+
+void TstDDSet::knownShapeReadsNoCatalog()
+{
+    START_FIXTURE(true);
+    // Statistics are fresh, so the server's own upkeep does not re-read the
+    // table's structure while the probe watches.
+    if (db->isServer())
+        QVERIFY(db->execNative(QStringLiteral("ANALYZE")));
+    TDDSet card;
+    card.setETableName("MISAFIR");
+    card.setEFilter("MID=2");
+    card.open();
+    card.close();
+    {
+        CatalogProbe probe(db);
+        QVERIFY(probe.ok());
+        // The guest card of the next call: open, edit, post.
+        card.setEFilter("MID=3");
+        card.open();
+        QVERIFY(card.edit());
+        card.fieldByName("AD")->setValue("Yeni");
+        QVERIFY(card.post());
+        card.close();
+        QCOMPARE(probe.reads(), 0);
+    }
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 3").toString(), QStringLiteral("Yeni"));
+
+    // A reconnect forgets what was read: the next open asks the catalog.
+    db->close();
+    QVERIFY(db->open());
+    CatalogProbe probe(db);
+    QVERIFY(probe.ok());
+    card.open();
+    QVERIFY(probe.reads() > 0);
+}
+
+void TstDDSet::addedColumnIsSeen()
+{
+    START_FIXTURE(false);
+    execOrFail(db, "CREATE TABLE TEKALAN (TEKALANID INT NOT NULL PRIMARY KEY, AD NVARCHAR(10))");
+    execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (1, 'a')");
+    TDDSet ds;
+    ds.setETableName("TEKALAN");
+    ds.open();
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("b");
+    QVERIFY(ds.post());
+    ds.close();
+    if (db->isServer()) {
+        EnsureColumn(QStringLiteral("TEKALAN"), QStringLiteral("YENI"),
+                     QStringLiteral("NVARCHAR(10)"));
+    } else {
+        // The desktop database's upkeep is the column step of the forms.
+        ds.addPersistentField(QStringLiteral("TEKALANID"), QMetaType::Int);
+        ds.addPersistentField(QStringLiteral("AD"), QMetaType::QString, 10);
+        ds.addPersistentField(QStringLiteral("YENI"), QMetaType::QString, 10);
+        SyncTableWithFields(&ds);
+        ds.close();
+    }
+    ds.open();
+    QVERIFY(ds.findField("YENI"));
+    QVERIFY(ds.edit());
+    ds.fieldByName("YENI")->setValue("c");
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT YENI FROM TEKALAN WHERE TEKALANID = 1").toString(),
+             QStringLiteral("c"));
 }
 
 void TstDDSet::refusedPostKeepsEditState()
