@@ -7,9 +7,10 @@
 // INI files as the program family writes them: keys and values kept exactly
 // as written (blanks, non-ASCII letters, backslashes), UTF-8 on write, files
 // in the Windows Turkish code page read too. Several workstations may share a
-// program folder, so every write is a read-modify-write under a lock file
-// beside the file (".<name>.lock"); the new content replaces the old in one
-// rename, so a crash never leaves a part of a file.
+// program folder, so every write holds a lock file beside the file
+// (".<name>.lock"). A write either appends one line (a new key at the file's
+// end) or replaces the whole file in one rename, so a crash never damages
+// what the file held.
 class IniFile
 {
 public:

@@ -146,7 +146,9 @@ void TstSecretBox::newValuesRoundTrip()
     const QString stored = box.protect(plain);
     QVERIFY(stored.startsWith(QLatin1String("ENC2:")));
     QVERIFY(SecretBox::isProtected(stored));
-    QVERIFY(!stored.contains(plain));
+    // (A short password may turn up in base64 text by chance.)
+    if (plain.size() >= 8)
+        QVERIFY(!stored.contains(plain));
     // A fresh nonce each time: the same password never gives the same text.
     QVERIFY(box.protect(plain) != stored);
     QString back;
