@@ -1,5 +1,4 @@
 #include "DataFixture.h"
-#include "DbProbe.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"

@@ -1,6 +1,7 @@
 #include "SqlDialect.h"
 
 #include "SqlShims.h"
+#include "SqlTranslationCache.h"
 #include "SqlTranslator.h"
 
 #include <QSqlDatabase>
@@ -46,7 +47,7 @@ public:
     SqlEngine engine() const override { return SqlEngine::SQLite; }
     QString translate(const QString& tsql) const override
     {
-        return translateTsql(tsql, SqlEngine::SQLite);
+        return SqlTranslationCache::forThisThread().translate(tsql, SqlEngine::SQLite);
     }
     bool installShims(QSqlDatabase& db, QString* error) const override
     {
@@ -76,7 +77,7 @@ public:
     SqlEngine engine() const override { return SqlEngine::PostgreSQL; }
     QString translate(const QString& tsql) const override
     {
-        return translateTsql(tsql, SqlEngine::PostgreSQL);
+        return SqlTranslationCache::forThisThread().translate(tsql, SqlEngine::PostgreSQL);
     }
     bool installShims(QSqlDatabase& db, QString* error) const override
     {

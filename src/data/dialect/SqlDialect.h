@@ -11,8 +11,9 @@ class QSqlQuery;
 
 // Turns the framework's SQL Server text into what an engine runs. Every
 // statement passes through translate() just before execution, so it must be
-// cheap and must never change the meaning of text inside string literals; a
-// statement it does not understand passes unchanged.
+// cheap (a statement seen before is looked up, not translated again) and
+// must never change the meaning of text inside string literals; a statement
+// it does not understand passes unchanged.
 class SqlDialect
 {
 public:
