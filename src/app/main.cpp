@@ -69,6 +69,10 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("call"),
                    QStringLiteral("Place a simulated call from NUMBER on the running program."),
                    QStringLiteral("NUMBER")});
+    cli.addOption({QStringLiteral("caller-id"),
+                   QStringLiteral("Make NUMBER the caller of the newest simulated call that "
+                                  "rings on the running program."),
+                   QStringLiteral("NUMBER")});
     cli.addOption({QStringLiteral("hangup"),
                    QStringLiteral("End the simulated calls on the running program.")});
     cli.addPositionalArgument(

@@ -35,6 +35,8 @@ QString TFMain::FetchUrlText(const QString& url)
     QNetworkReply* reply = manager.get(request);
     // The window waits for the answer, as the exchange's service expects one
     // request at a time; the time-out keeps a dead server from freezing it.
+    // Calls that arrive meanwhile are handled after the answer, in order.
+    const TelephoneLine::EventHold holdLineEvents;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "PhoneFixture.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
@@ -29,52 +30,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// The demo guest Ayşe Demir (MID 2) has TEL2 '05321112233   '.
-const QString kGuestCaller = QStringLiteral("905321112233");
-
-// A phone window on a fresh database with demo guests, its call-centre
-// addresses on a local HTTP server, its line on the given providers.
-struct Phone
-{
-    explicit Phone(SqlEngine engine) : fx(engine, true) {}
-    DataFixture fx;
-    ScriptedUi ui;
-    TestHttpServer http;
-    std::unique_ptr<TFMain> w;
-
-    bool start(const LineConfig& line, int devicePosition = 1)
-    {
-        if (!fx.ok() || !http.start())
-            return false;
-        fx.startSharedModule();
-        http.answer(QStringLiteral("action=status"), "TRUE agent online");
-        http.answer(QStringLiteral("action=login"), "Giris tamam");
-        http.answer(QStringLiteral("action=logoff"), "Cikis tamam");
-        const QString base = http.baseUrl() + QStringLiteral("/yonetim/service/orvanix.php?");
-        WriteSetting("Tapi", "Login URL", base + "action=login&agent=1[ICHAT]&exten=[ICHAT]");
-        WriteSetting("Tapi", "Logoff URL", base + "action=logoff&agent=1[ICHAT]");
-        WriteSetting("Tapi", "State URL", base + "action=status&agent=1[ICHAT]");
-        WriteMachineSetting("Tapi", "Device Id", QString::number(devicePosition));
-        w = std::make_unique<TFMain>();
-        w->TAPI->configure(line);
-        w->FormCreate(w->TAPI->deviceList());
-        w->show();
-        w->activateWindow();
-        return QTest::qWaitFor([&] { return w->TTAPILOG->active(); }, 10000);
-    }
-    SimLineProvider* sim() const { return w->TAPI->simProvider(); }
-
-    QString cell(const QString& sql) const { return SqlLookup(sql); }
-    QStringList balloons() const
-    {
-        QStringList out;
-        for (const auto& s : ui.shown)
-            if (s.what == QLatin1String("balloon"))
-                out << s.title + QStringLiteral(" | ") + s.text;
-        return out;
-    }
-};
 
 // Another program of the hotel writing the desktop file: a SQLite client
 // that knows only SQLite's own functions.
@@ -146,13 +101,6 @@ QString callerSearchPlan(bool pg)
                       .arg(n > 1 ? QStringLiteral(" OR ") : QString())
                       .arg(n);
     return planOf(search, pg);
-}
-
-void addEngines()
-{
-    QTest::addColumn<int>("engine");
-    QTest::newRow("sqlite") << int(SqlEngine::SQLite);
-    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
 }
 
 } // namespace

@@ -9,22 +9,25 @@ class QLocalServer;
 class QLocalSocket;
 class TelephoneLine;
 
-// A request from "kjxphone --call NUMBER" or "kjxphone --hangup [NUMBER]" to the
-// simulated line of the program that is already running.
+// A request from "kjxphone --call NUMBER", "kjxphone --caller-id NUMBER" or
+// "kjxphone --hangup [NUMBER]" to the simulated line of the program that is
+// already running.
 struct SimCallRequest
 {
     enum Kind
     {
         Call,
-        Hangup
+        Hangup,
+        // The newest ringing call's caller becomes NUMBER (caller ID after the offer).
+        CallerId
     };
     Kind kind = Call;
     QString number;
 };
 
 // Listens in the running program and hands requests to the line's simulated
-// provider. One line of text per request ("CALL n", "HANGUP [n]"), one line of
-// answer ("OK ..." or "ERR ...").
+// provider. One line of text per request ("CALL n", "CALLERID n", "HANGUP [n]"),
+// one line of answer ("OK ..." or "ERR ...").
 class SimCallServer : public QObject
 {
     Q_OBJECT
@@ -56,7 +59,7 @@ class SimCallClient
 {
 public:
     // The request given on the command line, if any ("--call NUMBER", "--call=NUMBER",
-    // "--hangup", "--hangup NUMBER").
+    // "--caller-id NUMBER", "--hangup", "--hangup NUMBER").
     static std::optional<SimCallRequest> fromArguments(const QStringList& arguments);
 
     // Sends the request to the running program and waits for its answer (blocking,
