@@ -29,6 +29,7 @@ struct Verb
 constexpr Verb Verbs[] = {
     {SimCallRequest::Call, QLatin1String("--call"), QLatin1String("CALL")},
     {SimCallRequest::Hangup, QLatin1String("--hangup"), QLatin1String("HANGUP")},
+    {SimCallRequest::Show, QLatin1String("--show"), QLatin1String("SHOW")},
 };
 
 const Verb* verbOf(SimCallRequest::Kind kind)
@@ -128,6 +129,12 @@ QString SimCallServer::handle(const QString& request)
                                     [&](const Verb& v) { return v.word == word; });
     if (verb == std::end(Verbs))
         return QStringLiteral("ERR unknown request");
+    if (verb->kind == SimCallRequest::Show) {
+        if (!m_showWindow)
+            return QStringLiteral("ERR no window to show");
+        m_showWindow();
+        return QStringLiteral("OK window shown");
+    }
     const bool call = verb->kind == SimCallRequest::Call;
     if ((call || !number.isEmpty()) && !isCallerNumber(number))
         return QStringLiteral("ERR not a caller number");
