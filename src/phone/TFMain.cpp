@@ -240,6 +240,7 @@ QWidget* TFMain::buildCallList()
     DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBG->setWordWrap(false);
     DBG->horizontalHeader()->setStretchLastSection(true);
     l->addWidget(DBG);
     return page;
@@ -258,6 +259,11 @@ void TFMain::arrangeCallList()
         header->moveSection(header->visualIndex(column), visual++);
         header->setSectionHidden(column, !c.shown);
     }
+    // The date and time on one line.
+    const int date = TAPILOGModel->columnOf(QStringLiteral("TARIH"));
+    if (date >= 0)
+        header->resizeSection(
+            date, DBG->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16);
 }
 
 QWidget* TFMain::buildSettings()
