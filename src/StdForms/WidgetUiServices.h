@@ -3,7 +3,9 @@
 #include "UiServices.h"
 
 #include <QPointer>
+#include <QStringList>
 
+class QMessageBox;
 class TFConfirmMsgForm;
 class QWidget;
 
@@ -28,4 +30,9 @@ public:
 
 private:
     QPointer<TFConfirmMsgForm> m_form;
+    // The default exception box while it is open, the number of errors
+    // raised since it opened and the texts of the latest of them.
+    QMessageBox* m_exceptionBox = nullptr;
+    int m_laterErrors = 0;
+    QStringList m_latestErrors;
 };

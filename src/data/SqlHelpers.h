@@ -15,7 +15,8 @@ class TOrvanixDB;
 // character position 1, 2 or 3; everything else runs as a command.
 bool IsQueryStatement(const QString& sql);
 
-void RunSqlQ(const QString& sql);
+// True when the statement ran (its errors are reported).
+bool RunSqlQ(const QString& sql);
 void RunSqlQL(const QString& sql);
 void RunSqlQuiet(const QString& sql);
 // Command errors are raised (DataError) to the caller.

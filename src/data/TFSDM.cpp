@@ -2,6 +2,8 @@
 
 #include "StartupSequence.h"
 
+#include "DatabaseCheck.h"
+
 #include "Logs.h"
 #include "ProcessState.h"
 #include "ProgramFolder.h"
@@ -42,6 +44,13 @@ QStringList TFSDM::commandLine()
     return ProcessState().commandLine;
 }
 
+QStringList TFSDM::s_neededTables;
+
+void TFSDM::setNeededTables(const QStringList& tables)
+{
+    s_neededTables = tables;
+}
+
 TFSDM::TFSDM(QObject* parent)
     : QObject(parent), DB(new TOrvanixDB(QStringLiteral("DB"), this)),
       DBSetup(new TOrvanixDB(QStringLiteral("DBSetup"), this)),
@@ -80,6 +89,13 @@ TFSDM::TFSDM(QObject* parent)
     QString error;
     if (!DB->open(&error))
         throw StartupError(error);
+    // A database the program cannot use stops the start here, with one
+    // message, before every later step fails on it with a box of its own.
+    if (!s_neededTables.isEmpty()) {
+        const QString problem = DatabaseUnusable(*DB, s_neededTables);
+        if (!problem.isEmpty())
+            throw StartupError(problem);
+    }
     FSDM = this;
     DataModuleCreate();
 }

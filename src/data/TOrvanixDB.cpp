@@ -1,10 +1,12 @@
 #include "TOrvanixDB.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QUuid>
 #include <QVariant>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +23,17 @@ bool mayChangeSchema(const QString& sql)
     static const QRegularExpression ddl(QStringLiteral("\\b(ALTER|CREATE|DROP|RENAME)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     return ddl.match(sql).hasMatch();
+}
+
+// Device and inode of a file, or false when it is not there.
+bool fileIdentity(const QString& path, quint64* device, quint64* inode)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = quint64(st.st_dev);
+    *inode = quint64(st.st_ino);
+    return true;
 }
 
 } // namespace
@@ -110,6 +123,15 @@ bool TOrvanixDB::open(QString* error)
             *error = p.error;
         return false;
     }
+    if (p.engine == SqlEngine::SQLite && p.databaseName == m_desktopFile && m_desktopFileInode &&
+        !desktopFileInPlace()) {
+        // Opening would make a new empty file, or take another one, under
+        // the name of the database this program was working on.
+        m_desktopFileGone = true;
+        if (error)
+            *error = desktopFileGoneText();
+        return false;
+    }
     if (QSqlDatabase::contains(m_connName))
         QSqlDatabase::removeDatabase(m_connName);
     QSqlDatabase db = QSqlDatabase::addDatabase(p.driver, m_connName);
@@ -145,6 +167,12 @@ bool TOrvanixDB::open(QString* error)
         return false;
     }
     m_appliedTimeout = -1;
+    m_desktopFileGone = false;
+    m_desktopFile.clear();
+    m_desktopFileInode = 0;
+    if (p.engine == SqlEngine::SQLite &&
+        fileIdentity(p.databaseName, &m_desktopFileDevice, &m_desktopFileInode))
+        m_desktopFile = p.databaseName;
     if (afterConnect)
         afterConnect(*this);
     return true;
@@ -163,8 +191,38 @@ QSqlQuery TOrvanixDB::newQuery()
     return QSqlQuery(database());
 }
 
+bool TOrvanixDB::desktopFileInPlace() const
+{
+    if (m_desktopFile.isEmpty())
+        return true;
+    quint64 device = 0, inode = 0;
+    return fileIdentity(m_desktopFile, &device, &inode) && device == m_desktopFileDevice &&
+           inode == m_desktopFileInode;
+}
+
+QString TOrvanixDB::desktopFileGoneText() const
+{
+    return QStringLiteral("The desktop database file %1 was removed or replaced while the "
+                          "program was running; nothing more is written to it. Put the file "
+                          "back, or restart the program to work on the file now there.")
+        .arg(m_desktopFile);
+}
+
+bool TOrvanixDB::guardDesktopFile()
+{
+    if (!m_desktopFileGone && desktopFileInPlace())
+        return true;
+    // Closed, so that the next statement tries to open it again, which
+    // is refused the same way while the file is not back.
+    m_desktopFileGone = true;
+    close();
+    return false;
+}
+
 bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
 {
+    if (!guardDesktopFile())
+        return false;
     applyCommandTimeout();
     if (willExecute)
         willExecute(*this, tsql);
@@ -189,6 +247,8 @@ void TOrvanixDB::applyCommandTimeout()
 
 bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
 {
+    if (!guardDesktopFile())
+        return false;
     applyCommandTimeout();
     if (willExecute)
         willExecute(*this, tsql);
@@ -233,6 +293,11 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
     if (!ensureOpen(&openError)) {
         if (error)
             *error = openError;
+        return false;
+    }
+    if (!guardDesktopFile()) {
+        if (error)
+            *error = desktopFileGoneText();
         return false;
     }
     QSqlQuery q(database());
@@ -308,6 +373,8 @@ void TOrvanixDB::rollback()
 
 QString TOrvanixDB::errorText(const QSqlError& e) const
 {
+    if (m_desktopFileGone)
+        return desktopFileGoneText();
     QString t = e.text().trimmed();
     if (t.isEmpty())
         t = e.databaseText().trimmed();

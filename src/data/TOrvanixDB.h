@@ -116,9 +116,22 @@ public:
     // every statement that may change the schema forget it.
     TableInfo tableInfo(const QString& table);
     void forgetTableInfo() { m_tableInfo.clear(); }
+    // False once the desktop database file this connection opened was
+    // removed or replaced (another file under its name): statements then
+    // fail with desktopFileGoneText() instead of writing into a file no one
+    // will read again. Always true for the server engines.
+    bool desktopFileInPlace() const;
+    QString desktopFileGoneText() const;
 
 private:
     void makeDialect();
+    // Fails the connection when its desktop file is gone (see above).
+    bool guardDesktopFile();
+    // The desktop file opened and the device and inode it had then.
+    QString m_desktopFile;
+    quint64 m_desktopFileDevice = 0;
+    quint64 m_desktopFileInode = 0;
+    bool m_desktopFileGone = false;
 
     QString m_connName;
     QString m_connectionString;

@@ -4,6 +4,7 @@
 
 #include "Messages.h"
 #include "SettingsStore.h"
+#include "SimCallCentre.h"
 #include "TelephoneLine.h"
 
 #include <QEventLoop>
@@ -25,6 +26,8 @@ int TFMain::agentRequestTimeoutMs()
 
 QString TFMain::FetchUrlText(const QString& url)
 {
+    if (SimCallCentre::handles(url))
+        return SimCallCentre::instance().answer(url);
     const QUrl u(url);
     if (!u.isValid() ||
         (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))

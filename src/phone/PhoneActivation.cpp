@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <exception>
 
 #include "AgentUrls.h"
 
@@ -106,11 +107,25 @@ void TFMain::FormActivate()
     cbOtoLogin->setChecked(flagOn(QStringLiteral("Acilista Otomatik Login")));
     EnsureTable(QStringLiteral("TAPILOG"), QStringLiteral("ID"), TapilogColumns());
     EnsureSearchIndexes();
-    if (TTAPILOG->active())
+    if (TTAPILOG->active() || m_firstActivationStarted)
         return;
-    if (flagOn(QStringLiteral("Acilista Otomatik Login")))
-        btnLoginClick();
+    // Steps below run once, whatever they raise: the boxes they show
+    // activate the window again when they close, and a login that failed
+    // (or whose answer box is open) must not start over from there.
+    m_firstActivationStarted = true;
+    // A failed login is shown once, after the call list is open: calls go
+    // on being stored while the call-centre service is away.
+    std::exception_ptr loginError;
+    if (flagOn(QStringLiteral("Acilista Otomatik Login"))) {
+        try {
+            btnLoginClick();
+        } catch (...) {
+            loginError = std::current_exception();
+        }
+    }
     TTAPILOG->open();
+    if (loginError)
+        std::rethrow_exception(loginError);
     btnDurumKontrolClick();
 }
 

@@ -1,5 +1,6 @@
 #include "Messages.h"
 #include "ModalAnswer.h"
+#include "ProgramFolder.h"
 #include "TFConfirmMsgForm.h"
 #include "WidgetUiServices.h"
 
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -25,6 +27,7 @@ private slots:
     void yesNoCancel_data();
     void yesNoCancel();
     void traceMemo();
+    void exceptionBoxesDoNotNest();
 };
 
 void TstMessageForm::heightGrowsPerFiftyCharacters_data()
@@ -144,6 +147,68 @@ void TstMessageForm::traceMemo()
     ui.traceToMemo(QStringLiteral("a"));
     ui.traceToMemo(QStringLiteral("b"));
     QVERIFY(memo->blockCount() < 10);
+}
+
+void TstMessageForm::exceptionBoxesDoNotNest()
+{
+    QTemporaryDir folder;
+    ProgramFolder::setPath(folder.path());
+    WidgetUiServices ui;
+    UiServices::install(&ui);
+    const auto uninstall = qScopeGuard([] { UiServices::install(nullptr); });
+
+    // While the first box waits, two more handlers fail (as line events do
+    // under a burst). Whatever opens is looked at, then closed: nested boxes
+    // first, the first box once both errors were raised.
+    int mostBoxes = 0;
+    bool raised = false;
+    QString informative;
+    auto openBoxes = [] {
+        QList<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                boxes << b;
+        return boxes;
+    };
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        const auto boxes = openBoxes();
+        mostBoxes = std::max(mostBoxes, int(boxes.size()));
+        if (boxes.size() > 1) {
+            QApplication::activeModalWidget()->close();
+        } else if (raised && boxes.size() == 1) {
+            informative = boxes[0]->informativeText();
+            boxes[0]->close();
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(50, this, [&] {
+        ui.exceptionBox(QStringLiteral("ikinci hata"));
+        ui.exceptionBox(QStringLiteral("üçüncü hata"));
+        raised = true;
+    });
+    ui.exceptionBox(QStringLiteral("ilk hata"));
+    watcher.stop();
+
+    QCOMPARE(mostBoxes, 1);
+    QVERIFY2(informative.contains(QLatin1String(" 2 ")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("ikinci hata")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("üçüncü hata")), qPrintable(informative));
+    QFile log(folder.path() + QStringLiteral("/Errors/ErrorLog.Txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("üçüncü hata")));
+
+    // Closed, the next error opens a box of its own again, without the old count.
+    QTimer::singleShot(50, this, [&] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            informative = b->informativeText();
+            b->close();
+        }
+    });
+    informative = QStringLiteral("unchanged");
+    ui.exceptionBox(QStringLiteral("sonraki"));
+    QVERIFY(informative.isEmpty());
 }
 
 QTEST_MAIN(TstMessageForm)

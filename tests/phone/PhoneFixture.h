@@ -14,6 +14,7 @@
 #include "TestHttpServer.h"
 
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 // The demo guest Ayşe Demir (MID 2) has TEL2 '05321112233   '.
@@ -29,7 +30,10 @@ struct Phone
     TestHttpServer http;
     std::unique_ptr<TFMain> w;
 
-    bool start(const LineConfig& line, int devicePosition = 1)
+    // `beforeWindow` runs once the settings are in place, before the window
+    // is made.
+    bool start(const LineConfig& line, int devicePosition = 1,
+               const std::function<void()>& beforeWindow = {})
     {
         if (!fx.ok() || !http.start())
             return false;
@@ -42,6 +46,8 @@ struct Phone
         WriteSetting("Tapi", "Logoff URL", base + "action=logoff&agent=1[ICHAT]");
         WriteSetting("Tapi", "State URL", base + "action=status&agent=1[ICHAT]");
         WriteMachineSetting("Tapi", "Device Id", QString::number(devicePosition));
+        if (beforeWindow)
+            beforeWindow();
         w = std::make_unique<TFMain>();
         w->TAPI->configure(line);
         w->FormCreate(w->TAPI->deviceList());

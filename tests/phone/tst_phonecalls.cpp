@@ -1,3 +1,4 @@
+#include "AgentUrls.h"
 #include "DataFixture.h"
 #include "PhoneFixture.h"
 #include "ScriptedUi.h"
@@ -7,6 +8,8 @@
 #include "SqlHelpers.h"
 #include "SqlShims.h"
 #include "TDDSet.h"
+#include "TDDSetModel.h"
+#include "TDataSource.h"
 #include "TFMain.h"
 #include "TFSDM.h"
 #include "TelephoneLine.h"
@@ -15,6 +18,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,6 +83,39 @@ private:
     QString m_openError;
 };
 
+// As a desktop does: each box, when it closes, hands the activation back to
+// the phone window (up to a depth, so that a fault shows as a count rather
+// than an endless recursion).
+class ReactivatingUi : public ScriptedUi
+{
+public:
+    int activations = 0;
+    bool messageForm(const QString& text, bool withNo) override
+    {
+        const bool answer = ScriptedUi::messageForm(text, withNo);
+        reactivate();
+        return answer;
+    }
+    void exceptionBox(const QString& text) override
+    {
+        ScriptedUi::exceptionBox(text);
+        reactivate();
+    }
+
+private:
+    void reactivate()
+    {
+        if (!FMain || m_depth >= 4)
+            return;
+        ++m_depth;
+        ++activations;
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(FMain, &activation);
+        --m_depth;
+    }
+    int m_depth = 0;
+};
+
 // The engine's plan for a statement as the connection runs it.
 QString planOf(const QString& tsql, bool pg)
 {
@@ -119,6 +156,13 @@ private slots:
     void desktopFileStaysWritableForOtherClients_data();
     void desktopFileStaysWritableForOtherClients();
     void savingNeedsAChoice();
+    void failedSaveKeepsTheNote();
+    void callListColumns();
+    void simulatedCallCentre();
+    void desktopFileRemovedOrReplaced_data();
+    void desktopFileRemovedOrReplaced();
+    void firstActivationRunsOnce_data();
+    void firstActivationRunsOnce();
     void openingACallFromTheList();
     void agentLoginAndStatus();
     void deviceSelection_data();
@@ -339,6 +383,178 @@ void TstPhoneCalls::savingNeedsAChoice()
     QVERIFY(p.w->mAramaNotu->toPlainText().isEmpty());
     QCOMPARE(p.cell("SELECT COUNT(*) FROM TAPILOG WHERE ARAMANOTU IS NOT NULL"),
              QStringLiteral("0"));
+}
+
+void TstPhoneCalls::failedSaveKeepsTheNote()
+{
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    const QString row = QStringLiteral(" FROM TAPILOG WHERE ID=%1").arg(p.w->CurrentCallLogID);
+    // The database refuses the note's UPDATE.
+    RunSqlQ("CREATE TRIGGER TAPILOG_KILIT BEFORE UPDATE ON TAPILOG "
+            "BEGIN SELECT RAISE(ABORT, 'kayit kilitli'); END");
+    p.ui.clear();
+    p.w->mAramaNotu->setPlainText(QStringLiteral("geri arayacak"));
+    p.w->setRgOnaylaIndex(1);
+    p.w->Button2->click();
+    QCOMPARE(p.ui.texts("error").size(), 1);
+    QVERIFY2(p.ui.texts("error")[0].contains(QLatin1String("kayit kilitli")),
+             qPrintable(p.ui.texts("error")[0]));
+    QCOMPARE(p.w->mAramaNotu->toPlainText(), QStringLiteral("geri arayacak"));
+    QCOMPARE(p.w->rgOnaylaIndex(), 1);
+    QCOMPARE(p.cell("SELECT ARAMANOTU" + row), QString());
+
+    // Once the database takes it again, the same press stores the note and
+    // only then clears the card.
+    RunSqlQ("DROP TRIGGER TAPILOG_KILIT");
+    p.w->Button2->click();
+    QCOMPARE(p.cell("SELECT ARAMANOTU" + row), QStringLiteral("geri arayacak"));
+    QCOMPARE(p.cell("SELECT COUNT(*)" + row + " AND ONAYLANDI=1"), QStringLiteral("1"));
+    QVERIFY(p.w->mAramaNotu->toPlainText().isEmpty());
+    QCOMPARE(p.w->rgOnaylaIndex(), -1);
+}
+
+void TstPhoneCalls::callListColumns()
+{
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    p.w->PC->setCurrentWidget(p.w->tbGelenArama);
+
+    // What the operator sees, left to right: field, caption, shown.
+    QHeaderView* header = p.w->DBG->horizontalHeader();
+    QAbstractItemModel* model = p.w->DBG->model();
+    QStringList columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const QString field =
+            model->headerData(logical, Qt::Horizontal, TDDSetModel::FieldNameRole).toString();
+        const bool hidden = header->isSectionHidden(logical);
+        if (hidden && field != QLatin1String("MID"))
+            continue;
+        columns << field + QLatin1Char('/') +
+                       model->headerData(logical, Qt::Horizontal).toString() +
+                       (hidden ? QStringLiteral(" (hidden)") : QString());
+    }
+    QCOMPARE(columns,
+             (QStringList{"TARIH/Tarih", "ICHAT/Dahili", "ARAYANNO/Arayan No", "MID/MID (hidden)",
+                          "MISAFIRADI/Misafir Adı", "ARAMANOTU/Arama Notu"}));
+    // The grid shows the call list's data link, and the call in its row.
+    auto* gridModel = qobject_cast<TDDSetModel*>(model);
+    QVERIFY(gridModel);
+    QCOMPARE(gridModel->dataSet(), p.w->DSTAPILOG->dataSet());
+    const int number = gridModel->columnOf(QStringLiteral("ARAYANNO"));
+    QCOMPARE(model->index(0, number).data().toString(), QStringLiteral("5321112233"));
+    QCOMPARE(model->index(0, gridModel->columnOf(QStringLiteral("MISAFIRADI"))).data().toString(),
+             QStringLiteral("Ayşe Demir"));
+}
+
+void TstPhoneCalls::simulatedCallCentre()
+{
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    // The call-centre server of a fresh installation, and the addresses
+    // made from it.
+    QVERIFY(p.start(LineConfig{}, 1, [] {
+        WriteDatabaseIni("Santral", "Sunucu", "sim");
+        WriteSetting("Tapi", "Login URL", DefaultLoginUrl());
+        WriteSetting("Tapi", "Logoff URL", DefaultLogoffUrl());
+        WriteSetting("Tapi", "State URL", DefaultStateUrl());
+    }));
+    // The first activation's status check is answered: offline, no box.
+    QTRY_COMPARE(p.w->LDurum->text(), QStringLiteral("OFFLINE"));
+    QVERIFY(p.ui.texts("exception").isEmpty());
+
+    p.w->btnLogin->click();
+    QCOMPARE(p.ui.texts("form").size(), 1);
+    QVERIFY2(p.ui.texts("form")[0].contains(QLatin1String("14060")),
+             qPrintable(p.ui.texts("form")[0]));
+    QCOMPARE(p.w->LDurum->text(), QStringLiteral("ONLINE"));
+    p.w->btnLogOff->click();
+    QCOMPARE(p.w->LDurum->text(), QStringLiteral("OFFLINE"));
+    QVERIFY(p.ui.texts("exception").isEmpty());
+    QVERIFY(p.http.requests().isEmpty());
+
+    // A real server address is asked over HTTP as before.
+    p.w->edtState->setText(p.http.baseUrl() + "/yonetim/service/orvanix.php?action=status");
+    p.w->btnDurumKontrol->click();
+    QCOMPARE(p.w->LDurum->text(), QStringLiteral("ONLINE"));
+    QCOMPARE(p.http.requests().size(), 1);
+}
+
+void TstPhoneCalls::desktopFileRemovedOrReplaced_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TstPhoneCalls::desktopFileRemovedOrReplaced()
+{
+    QFETCH(bool, replaced);
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    p.sim()->hangup();
+    const int stored = p.w->CurrentCallLogID;
+
+    const QString file = FSDM->DB->database().databaseName();
+    QVERIFY(QFile::copy(file, file + ".kopya"));
+    QVERIFY(QFile::rename(file, file + ".eski"));
+    if (replaced)
+        QVERIFY(QFile::rename(file + ".kopya", file));
+    p.ui.clear();
+    p.sim()->offerCall(QStringLiteral("5550001122"));
+    // The call is reported as not stored, naming the file.
+    auto reported = [&] {
+        for (const auto& shown : p.ui.shown)
+            if (shown.text.contains(QLatin1String("removed or replaced")) &&
+                shown.text.contains(file))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(reported());
+    QCOMPARE(p.w->CurrentCallLogID, stored);
+    // A removed file is not made again under its name.
+    QCOMPARE(QFileInfo::exists(file), replaced);
+}
+
+void TstPhoneCalls::firstActivationRunsOnce_data()
+{
+    QTest::addColumn<bool>("serverUp");
+    QTest::newRow("login answered") << true;
+    QTest::newRow("login fails") << false;
+}
+
+void TstPhoneCalls::firstActivationRunsOnce()
+{
+    QFETCH(bool, serverUp);
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    ReactivatingUi ui;
+    QVERIFY(p.start(LineConfig{}, 1, [&] {
+        WriteSetting("Tapi", "Acilista Otomatik Login", "1");
+        if (!serverUp)
+            p.http.stop();
+    }));
+    if (serverUp) {
+        QTRY_COMPARE(p.w->LDurum->text(), QStringLiteral("ONLINE"));
+        QCOMPARE(p.http.requests().filter(QStringLiteral("action=login")).size(), 1);
+        QCOMPARE(ui.texts("form"), QStringList{"Giris tamam"});
+    } else {
+        // One box for the failed login; the call list is open all the same.
+        QCOMPARE(ui.texts("exception").size(), 1);
+        QVERIFY(p.w->TTAPILOG->active());
+    }
+    QVERIFY(ui.activations > 0);
+    QVERIFY(p.w->TAPI->active());
 }
 
 void TstPhoneCalls::openingACallFromTheList()

@@ -30,6 +30,7 @@ constexpr Verb Verbs[] = {
     {SimCallRequest::Call, QLatin1String("--call"), QLatin1String("CALL")},
     {SimCallRequest::Hangup, QLatin1String("--hangup"), QLatin1String("HANGUP")},
     {SimCallRequest::CallerId, QLatin1String("--caller-id"), QLatin1String("CALLERID")},
+    {SimCallRequest::Show, QLatin1String("--show"), QLatin1String("SHOW")},
 };
 
 const Verb* verbOf(SimCallRequest::Kind kind)
@@ -129,6 +130,12 @@ QString SimCallServer::handle(const QString& request)
                                     [&](const Verb& v) { return v.word == word; });
     if (verb == std::end(Verbs))
         return QStringLiteral("ERR unknown request");
+    if (verb->kind == SimCallRequest::Show) {
+        if (!m_showWindow)
+            return QStringLiteral("ERR no window to show");
+        m_showWindow();
+        return QStringLiteral("OK window shown");
+    }
     const bool hangup = verb->kind == SimCallRequest::Hangup;
     if ((!hangup || !number.isEmpty()) && !isCallerNumber(number))
         return QStringLiteral("ERR not a caller number");

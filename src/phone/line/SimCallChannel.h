@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -19,15 +20,17 @@ struct SimCallRequest
         Call,
         Hangup,
         // The newest ringing call's caller becomes NUMBER (caller ID after the offer).
-        CallerId
+        CallerId,
+        // Bring the running program's window to the front.
+        Show
     };
     Kind kind = Call;
     QString number;
 };
 
 // Listens in the running program and hands requests to the line's simulated
-// provider. One line of text per request ("CALL n", "CALLERID n", "HANGUP [n]"),
-// one line of answer ("OK ..." or "ERR ...").
+// provider. One line of text per request ("CALL n", "CALLERID n", "HANGUP [n]",
+// "SHOW"), one line of answer ("OK ..." or "ERR ...").
 class SimCallServer : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,8 @@ public:
     bool listen(const QString& name);
     QString errorString() const { return m_error; }
     QString fullServerName() const;
+    // What a "SHOW" request does (a second start of the program asks it).
+    void setShowWindow(std::function<void()> show) { m_showWindow = std::move(show); }
 
 private:
     void onNewConnection();
@@ -53,6 +58,7 @@ private:
     TelephoneLine* m_line;
     QLocalServer* m_server;
     QString m_error;
+    std::function<void()> m_showWindow;
 };
 
 class SimCallClient
