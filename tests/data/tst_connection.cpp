@@ -1,9 +1,12 @@
 #include "ConnectionString.h"
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
 #include "SecretBox.h"
+#include "SqlHelpers.h"
+#include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
 
@@ -27,6 +30,8 @@ private slots:
     void badConfigurationGivesClearMessage_data();
     void badConfigurationGivesClearMessage();
     void passwordNeverInErrorText();
+    void postWaitsForTheServerToComeBack();
+    void lostSessionEndsTheTransaction();
 };
 
 void TstConnection::buildConnectionString_data()
@@ -269,6 +274,76 @@ void TstConnection::passwordNeverInErrorText()
         QVERIFY(!e.text().isEmpty());
         QVERIFY2(!e.text().contains(QStringLiteral("Zx9secret")), qPrintable(e.text()));
     }
+}
+
+namespace {
+
+void setServerName(const DataFixture& fx, const QString& server)
+{
+    IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
+        .setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Server Name"), server);
+}
+
+} // namespace
+
+void TstConnection::postWaitsForTheServerToComeBack()
+{
+    DataFixture fx(SqlEngine::PostgreSQL);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    const QString server =
+        IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
+            .value(QStringLiteral("SQL Server Params"), QStringLiteral("Server Name"));
+    TDDSet calls;
+    calls.setETableName(QStringLiteral("TAPILOG"));
+    calls.open();
+    calls.insert();
+    calls.fieldByName(QStringLiteral("ARAYANNO"))->setValue(QStringLiteral("5321112233"));
+
+    // The server goes away: the session ends and its address stops
+    // answering. A shared query meets the dead session first.
+    setServerName(fx, QStringLiteral("127.0.0.1,1"));
+    QVERIFY(TestDatabases::terminatePgSessions(FSDM->DB->database().databaseName()) > 0);
+    RunSqlQ2(QStringLiteral("SELECT MID FROM MISAFIR"));
+    QVERIFY(!FSDM->q2->active());
+    // The post cannot be sent and says why; the row stays to be posted.
+    try {
+        calls.post();
+        QFAIL("the post cannot reach the server");
+    } catch (const DataError& e) {
+        QVERIFY2(e.text().contains(QLatin1String("127.0.0.1")) ||
+                     e.text().contains(QLatin1String("onnect")),
+                 qPrintable(e.text()));
+    }
+    QCOMPARE(calls.state(), TDDSet::State::Insert);
+
+    // Back again: the same post stores the row, once.
+    setServerName(fx, server);
+    QVERIFY(calls.post());
+    QVERIFY(calls.fieldByName(QStringLiteral("ID"))->asInteger() > 0);
+    QCOMPARE(scalar(FSDM->DB, "SELECT COUNT(*) FROM TAPILOG").toString(), QStringLiteral("1"));
+}
+
+void TstConnection::lostSessionEndsTheTransaction()
+{
+    DataFixture fx(SqlEngine::PostgreSQL);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    TOrvanixDB* db = FSDM->DB;
+    QString error;
+    QVERIFY2(db->beginWrite(&error), qPrintable(error));
+    execOrFail(db, "INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('T1',1)");
+    QVERIFY(TestDatabases::terminatePgSessions(db->database().databaseName()) > 0);
+    // The rest of the transaction must not run alone on a new session.
+    QVERIFY(!db->execCommand("INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('T2',1)", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!db->commit(&error));
+    db->rollback();
+    // Ended, the connection serves the next statement on a new session.
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME IN ('T1','T2')").toString(),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TstConnection)

@@ -11,9 +11,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -42,29 +40,6 @@ QString readAllText(const QString& folder)
             all += QString::fromUtf8(f.readAll());
     }
     return all;
-}
-
-// Ends the shared module's server session from outside, as a restarted
-// server or a dropped network would.
-bool terminateBackend(int pid)
-{
-    const auto s = TestDatabases::pgServer();
-    const QString name = QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)) && q.next() &&
-                 q.value(0).toBool();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
 }
 
 } // namespace
@@ -212,18 +187,12 @@ void TstSqlHelpers::lostConnectionReconnects()
     RunSqlQ(QStringLiteral("SELECT pg_backend_pid() AS PID"));
     const int pid = FSDM->q->field(0)->asInteger();
     QVERIFY(pid > 0);
-    QVERIFY(terminateBackend(pid));
-    // The first statement meets the dead session and closes the connection
-    // (it is not reported as a failed query)...
-    RunSqlQ(QStringLiteral("SELECT COUNT(*) FROM MISAFIR"));
-    for (const QString& t : ui.texts("error"))
-        QVERIFY2(!t.startsWith(QLatin1String("Query Calismadi")), qPrintable(t));
-    // ...and the next one reconnects and works.
-    ui.clear();
+    QVERIFY(TestDatabases::terminatePgSessions(FSDM->DB->database().databaseName()) > 0);
+    // The statement that meets the dead session runs again on a new one.
     RunSqlQ(QStringLiteral("SELECT pg_backend_pid() AS PID"));
     QVERIFY(FSDM->q->active());
     QVERIFY(FSDM->q->field(0)->asInteger() != pid);
-    QVERIFY(ui.texts("error").isEmpty());
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.shown.value(0).text));
 }
 
 void TstSqlHelpers::slowStatementThreshold_data()

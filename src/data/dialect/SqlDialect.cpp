@@ -92,6 +92,10 @@ public:
             return -1;
         return firstValue(q);
     }
+    QString identityReturning(const QString& column) const override
+    {
+        return QStringLiteral(" RETURNING ") + column;
+    }
 };
 
 } // namespace

@@ -31,4 +31,13 @@ public:
     // The identity value the last INSERT on `db` produced for `table`, or -1.
     // Never raises an error inside the caller's transaction.
     virtual qint64 lastIdentity(QSqlDatabase& db, const QString& table) const = 0;
+    // Appended to an INSERT so that the statement itself hands back the
+    // identity value of `column` as its only row, or empty where the engine
+    // has no such clause. A value that comes with the statement cannot be
+    // lost to a session that ends between the INSERT and a later lookup.
+    virtual QString identityReturning(const QString& column) const
+    {
+        Q_UNUSED(column);
+        return {};
+    }
 };
