@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 QWidget* mainWindow()
@@ -141,4 +142,11 @@ bool WidgetUiServices::traceToMemo(const QString& line)
         c.insertText(line + QLatin1Char('\n'));
     }
     return true;
+}
+
+bool WidgetUiServices::isFormOpen(const QString& name)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [&](const QWidget* w) { return w->objectName() == name; });
 }

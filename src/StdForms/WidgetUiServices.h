@@ -24,6 +24,7 @@ public:
     void setWaitCursor(bool on) override;
     void exceptionBox(const QString& text) override;
     bool traceToMemo(const QString& line) override;
+    bool isFormOpen(const QString& name) override;
 
     // Receives tray balloons (the phone window).
     std::function<void(const QString&, const QString&, int)> trayBalloonSink;

@@ -267,7 +267,7 @@ void RunSqlScript(const QString& fileName, TOrvanixDB* connection, bool showErro
             UiServices::instance().messageBox(UiServices::BoxKind::Plain, f.errorString());
         return;
     }
-    const QStringList batches = SqlBatches(IniFile::decode(f.readAll()));
+    const QStringList batches = ScriptStatements(IniFile::decode(f.readAll()));
     WaitCursorGuard wait;
     for (const QString& batch : batches) {
         QString error;

@@ -36,7 +36,8 @@ std::unique_ptr<TDDSet> OpenSqlDataSet(const QString& sql, bool* hasRows,
                                        TOrvanixDB* connection = nullptr);
 // The first column of the first row as text, or empty.
 QString SqlLookup(const QString& sql);
-// Runs the "GO"-separated batches of a script file.
+// Runs the "GO"-separated batches of a script file (or, in a script without
+// "GO" lines, its ";"-ended statements).
 void RunSqlScript(const QString& fileName, TOrvanixDB* connection = nullptr,
                   bool showErrors = true);
 

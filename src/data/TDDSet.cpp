@@ -843,11 +843,13 @@ void TDDSet::postInsert()
     else
         sql += QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (identityField)
+        sql += db->dialect().identityReturning(bracket(identityField->m_name));
     QSqlQuery q(db->database());
     if (!bindAndExec(q, sql, values))
         failStatement(q);
     if (identityField) {
-        const qint64 id = db->lastIdentity(m_postTable);
+        const qint64 id = q.next() ? q.value(0).toLongLong() : db->lastIdentity(m_postTable);
         if (id >= 0)
             m_rows[m_cur][identityField->m_column] = TField::convert(id, identityField->m_type);
     }

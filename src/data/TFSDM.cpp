@@ -8,6 +8,7 @@
 #include "ProcessState.h"
 #include "ProgramFolder.h"
 #include "SecretBox.h"
+#include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "UiServices.h"
 
@@ -239,9 +240,24 @@ void TFSDM::DBSetupBeforeConnect(TOrvanixDB& db)
 
 void TFSDM::DBEntBeforeConnect(TOrvanixDB& db)
 {
-    if (DB->eSUBEID().isEmpty())
+    // The branch id goes into the statement as a number, whatever the
+    // stored text holds.
+    bool isNumber = false;
+    const qint64 branch = DB->eSUBEID().trimmed().toLongLong(&isNumber);
+    if (!isNumber)
         throw KjxError(QStringLiteral("Kullanıcı Şubesi Belirlenmemiş ! Ent DB Açılamaz."));
-    Q_UNUSED(db);
+    const QString where = QStringLiteral(" FROM SUBELER WHERE SUBEID=") + QString::number(branch);
+    UiServices& ui = UiServices::instance();
+    QString connection = SqlLookup((ui.isFormOpen(QStringLiteral("FPersonelEnt"))
+                                        ? QStringLiteral("SELECT PERSONELCONNSTR")
+                                        : QStringLiteral("SELECT HOTELCONNSTR")) +
+                                   where);
+    if (ui.isFormOpen(QStringLiteral("FMuhFisAktarim")))
+        connection = SqlLookup(QStringLiteral("SELECT QMBCONNSTR") + where);
+    // A server connection text means the engine this installation's server
+    // connections use.
+    db.setServerEngine(m_dbSettings.serverEngine);
+    db.setConnectionString(connection);
 }
 
 void TFSDM::DBEntAfterConnect(TOrvanixDB& db)

@@ -38,6 +38,14 @@ bool fileIdentity(const QString& path, quint64* device, quint64* inode)
 
 } // namespace
 
+namespace {
+QString lostTransactionText()
+{
+    return QStringLiteral("The connection to the database was lost inside a transaction; "
+                          "its statements were not stored.");
+}
+} // namespace
+
 TOrvanixDB::TOrvanixDB(const QString& objectName, QObject* parent)
     : QObject(parent),
       m_connName(objectName + QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128))
@@ -103,24 +111,40 @@ QSqlDatabase TOrvanixDB::database() const
 void TOrvanixDB::close()
 {
     m_tableInfo.clear();
-    m_inWrite = false;
     if (QSqlDatabase::contains(m_connName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connName, false);
+        if (db.isOpen() && m_inTransaction)
+            m_transactionLost = true;
         db.close();
     }
 }
 
 bool TOrvanixDB::open(QString* error)
 {
+    QString reason;
+    const bool ok = openSession(&reason);
+    m_notOpenReason = reason;
+    if (!ok && error)
+        *error = reason;
+    return ok;
+}
+
+bool TOrvanixDB::openSession(QString* error)
+{
     close();
+    if (m_transactionLost) {
+        // Reopening now would run the caller's next statements outside the
+        // transaction they belong to.
+        *error = lostTransactionText();
+        return false;
+    }
     if (beforeConnect)
         beforeConnect(*this);
     makeDialect();
     const QtConnectionParams p =
         ParseConnectionString(m_connectionString, m_serverEngine, m_connectionTimeout);
     if (!p.valid) {
-        if (error)
-            *error = p.error;
+        *error = p.error;
         return false;
     }
     if (p.engine == SqlEngine::SQLite && p.databaseName == m_desktopFile && m_desktopFileInode &&
@@ -132,12 +156,20 @@ bool TOrvanixDB::open(QString* error)
             *error = desktopFileGoneText();
         return false;
     }
-    if (QSqlDatabase::contains(m_connName))
-        QSqlDatabase::removeDatabase(m_connName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(p.driver, m_connName);
+    // The same driver object is reopened, so queries made on it before
+    // stay valid objects (they run on the new session).
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(m_connName)) {
+        db = QSqlDatabase::database(m_connName, false);
+        if (db.driverName() != p.driver) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connName);
+        }
+    }
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(p.driver, m_connName);
     if (!db.isValid()) {
-        if (error)
-            *error = QStringLiteral("The database driver %1 is not installed.").arg(p.driver);
+        *error = QStringLiteral("The database driver %1 is not installed.").arg(p.driver);
         return false;
     }
     db.setDatabaseName(p.databaseName);
@@ -148,8 +180,9 @@ bool TOrvanixDB::open(QString* error)
     db.setPassword(p.password);
     db.setConnectOptions(p.options);
     if (!db.open()) {
-        if (error)
-            *error = errorText(db.lastError());
+        *error = errorText(db.lastError());
+        if (error->isEmpty())
+            *error = QStringLiteral("The database cannot be opened.");
         return false;
     }
     if (p.engine == SqlEngine::SQLite) {
@@ -161,8 +194,7 @@ bool TOrvanixDB::open(QString* error)
     }
     QString shimError;
     if (!m_dialect->installShims(db, &shimError)) {
-        if (error)
-            *error = RedactSecret(shimError, m_password);
+        *error = RedactSecret(shimError, m_password);
         db.close();
         return false;
     }
@@ -221,12 +253,83 @@ bool TOrvanixDB::guardDesktopFile()
 
 bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
 {
+    return run(q, tsql, nullptr);
+}
+
+bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
+{
+    return run(q, tsql, &values);
+}
+
+bool TOrvanixDB::run(QSqlQuery& q, const QString& tsql, const QVariantList* values)
+{
     if (!guardDesktopFile())
         return false;
-    applyCommandTimeout();
+    const bool forwardOnly = q.isForwardOnly();
+    auto freshQuery = [&] {
+        q = QSqlQuery(database());
+        q.setForwardOnly(forwardOnly);
+    };
+    bool repeated = false;
+    // A server that accepts sessions and ends them at once is not chased.
+    int openings = 0;
+    for (;;) {
+        if (!isOpen()) {
+            // A statement that cannot be sent leaves `q` unused, without an
+            // error of its own; errorText() gives the reason.
+            q = QSqlQuery(database());
+            if (++openings > 2 || !open())
+                return false;
+            freshQuery();
+        }
+        // A session found dead while its time-out is set has run nothing.
+        applyCommandTimeout();
+        if (!isOpen())
+            continue;
+        bool prepared = true;
+        if (sendOnce(q, tsql, values, &prepared))
+            return true;
+        const QSqlError err = q.lastError();
+        if (!isConnectionLost(err))
+            return false;
+        // A statement the server could not even prepare has not run.
+        const bool repeatable =
+            !repeated && !m_inTransaction &&
+            (!prepared || isReadOnlyStatement(tsql) || isNotRunOnLostConnection(err));
+        // Closed, the connection reopens on the next statement.
+        close();
+        if (!repeatable)
+            return false;
+        repeated = true;
+        // The statement of the dead session is dropped while that session
+        // is closed, so nothing of it reaches the new one.
+        q = QSqlQuery(database());
+        if (++openings > 2 || !open()) {
+            // The caller reads the lost connection, not a bare "not open".
+            m_notOpenReason = errorText(err) + QStringLiteral("\n") + m_notOpenReason;
+            return false;
+        }
+        freshQuery();
+    }
+}
+
+bool TOrvanixDB::sendOnce(QSqlQuery& q, const QString& tsql, const QVariantList* values,
+                          bool* prepared)
+{
     if (willExecute)
         willExecute(*this, tsql);
-    const bool ok = q.exec(m_dialect->translate(tsql));
+    bool ok;
+    if (values) {
+        ok = q.prepare(m_dialect->translate(tsql));
+        *prepared = ok;
+        if (ok) {
+            for (const QVariant& v : *values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+    } else {
+        ok = q.exec(m_dialect->translate(tsql));
+    }
     if (mayChangeSchema(tsql))
         m_tableInfo.clear();
     if (executeComplete)
@@ -243,26 +346,8 @@ void TOrvanixDB::applyCommandTimeout()
     QSqlQuery q(database());
     if (q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000)))
         m_appliedTimeout = m_commandTimeout;
-}
-
-bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
-{
-    if (!guardDesktopFile())
-        return false;
-    applyCommandTimeout();
-    if (willExecute)
-        willExecute(*this, tsql);
-    bool ok = q.prepare(m_dialect->translate(tsql));
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (mayChangeSchema(tsql))
-        m_tableInfo.clear();
-    if (executeComplete)
-        executeComplete(*this, tsql);
-    return ok;
+    else if (isConnectionLost(q.lastError()))
+        close();
 }
 
 bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
@@ -307,6 +392,9 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
     if (!ok) {
         if (error)
             *error = errorText(q.lastError());
+        // Closed, the connection reopens on the next statement.
+        if (isConnectionLost(q.lastError()))
+            close();
         return false;
     }
     return true;
@@ -314,29 +402,36 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
 
 bool TOrvanixDB::beginWrite(QString* error)
 {
-    if (engine() == SqlEngine::SQLite) {
-        m_inWrite = execNative(QStringLiteral("BEGIN IMMEDIATE"), error);
-        return m_inWrite;
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        if (engine() == SqlEngine::SQLite) {
+            ok = execNative(QStringLiteral("BEGIN IMMEDIATE"), error);
+            break;
+        }
+        QString openError;
+        if (!ensureOpen(&openError)) {
+            if (error)
+                *error = openError;
+            return false;
+        }
+        QSqlDatabase db = database();
+        ok = db.transaction();
+        if (!ok) {
+            if (error)
+                *error = errorText(db.lastError());
+            // Nothing has run yet: a session found dead is replaced.
+            if (!isConnectionLost(db.lastError()))
+                return false;
+            close();
+        }
     }
-    QString openError;
-    if (!ensureOpen(&openError)) {
-        if (error)
-            *error = openError;
-        return false;
-    }
-    QSqlDatabase db = database();
-    if (!db.transaction()) {
-        if (error)
-            *error = errorText(db.lastError());
-        return false;
-    }
-    m_inWrite = true;
-    return true;
+    m_inTransaction = ok;
+    return ok;
 }
 
 bool TOrvanixDB::inTransaction() const
 {
-    if (m_inWrite)
+    if (m_inTransaction)
         return true;
     if (engine() != SqlEngine::SQLite || !isOpen())
         return false;
@@ -346,21 +441,30 @@ bool TOrvanixDB::inTransaction() const
 
 bool TOrvanixDB::commit(QString* error)
 {
-    m_inWrite = false;
-    if (engine() == SqlEngine::SQLite)
-        return execNative(QStringLiteral("COMMIT"), error);
-    QSqlDatabase db = database();
-    if (!db.commit()) {
+    if (m_transactionLost) {
         if (error)
-            *error = errorText(db.lastError());
+            *error = lostTransactionText();
         return false;
     }
-    return true;
+    bool ok;
+    if (engine() == SqlEngine::SQLite) {
+        ok = execNative(QStringLiteral("COMMIT"), error);
+    } else {
+        QSqlDatabase db = database();
+        ok = db.commit();
+        if (!ok && error)
+            *error = errorText(db.lastError());
+    }
+    // A refused COMMIT leaves the transaction for the caller's rollback.
+    if (ok)
+        m_inTransaction = false;
+    return ok;
 }
 
 void TOrvanixDB::rollback()
 {
-    m_inWrite = false;
+    m_inTransaction = false;
+    m_transactionLost = false;
     if (!isOpen())
         return;
     if (engine() == SqlEngine::SQLite) {
@@ -378,6 +482,10 @@ QString TOrvanixDB::errorText(const QSqlError& e) const
     QString t = e.text().trimmed();
     if (t.isEmpty())
         t = e.databaseText().trimmed();
+    if (t.isEmpty() && !isOpen())
+        t = m_notOpenReason.isEmpty()
+                ? QStringLiteral("The connection to the database is not open.")
+                : m_notOpenReason;
     return RedactSecret(t, m_password);
 }
 
@@ -419,6 +527,39 @@ bool TOrvanixDB::isConnectionLost(const QSqlError& e) const
         return false;
     }
     return false;
+}
+
+bool TOrvanixDB::isNotRunOnLostConnection(const QSqlError& e) const
+{
+    const QString t = e.text();
+    switch (engine()) {
+    case SqlEngine::PostgreSQL:
+        // 57P01: the server ended the session on request (a terminated
+        // backend, a smart or fast shutdown). It does so only between
+        // statements or by rolling the running one back, never between a
+        // COMMIT and its answer. libpq refuses to send on a session it
+        // already knows is gone.
+        return e.nativeErrorCode() == QLatin1String("57P01") ||
+               t.contains(QLatin1String("terminating connection due to administrator command")) ||
+               t.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive);
+    case SqlEngine::MSSQL: {
+        // 08001/08003/08004: no session to send on. 08S01 (the link broke)
+        // may come after the server ran the statement.
+        const QString code = e.nativeErrorCode();
+        return code == QLatin1String("08001") || code == QLatin1String("08003") ||
+               code == QLatin1String("08004");
+    }
+    case SqlEngine::SQLite:
+        return false;
+    }
+    return false;
+}
+
+bool TOrvanixDB::isReadOnlyStatement(const QString& sql)
+{
+    const QString t = sql.trimmed();
+    return t.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
+           !t.contains(QLatin1String(" INTO "), Qt::CaseInsensitive);
 }
 
 qint64 TOrvanixDB::lastIdentity(const QString& table)

@@ -1,6 +1,7 @@
 #include "AgentUrls.h"
 #include "DataFixture.h"
 #include "PhoneFixture.h"
+#include "DbProbe.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
@@ -140,6 +141,35 @@ QString callerSearchPlan(bool pg)
     return planOf(search, pg);
 }
 
+// Ends the program's server sessions just before it sends chosen
+// statements, so that exactly those meet a dead session.
+class SessionKiller
+{
+public:
+    SessionKiller(TOrvanixDB* db, const QRegularExpression& before, const QList<int>& atMatches)
+        : m_db(db), m_previous(db->willExecute), m_database(db->database().databaseName())
+    {
+        db->willExecute = [this, before, atMatches](TOrvanixDB& c, const QString& sql) {
+            if (m_previous)
+                m_previous(c, sql);
+            if (before.match(sql).hasMatch() && atMatches.contains(++m_matches) &&
+                TestDatabases::terminatePgSessions(m_database) > 0)
+                ++kills;
+        };
+    }
+    ~SessionKiller() { m_db->willExecute = m_previous; }
+    SessionKiller(const SessionKiller&) = delete;
+    SessionKiller& operator=(const SessionKiller&) = delete;
+
+    int kills = 0;
+
+private:
+    TOrvanixDB* m_db;
+    TOrvanixDB::Hook m_previous;
+    QString m_database;
+    int m_matches = 0;
+};
+
 } // namespace
 
 class TstPhoneCalls : public QObject
@@ -169,6 +199,8 @@ private slots:
     void deviceSelection();
     void ownerRefusedFallsBackToMonitor();
     void lineErrorIsNotRepeatedOnActivation();
+    void callsSurviveALostServerSession_data();
+    void callsSurviveALostServerSession();
 };
 
 void TstPhoneCalls::sipCallIdentifiesGuestAndNotesAreKept_data()
@@ -713,6 +745,73 @@ void TstPhoneCalls::lineErrorIsNotRepeatedOnActivation()
     p.sim()->setOpenError(LINEERR_RESOURCEUNAVAIL);
     p.w->FormActivate();
     QCOMPARE(p.ui.texts("error").size(), 3);
+}
+
+void TstPhoneCalls::callsSurviveALostServerSession_data()
+{
+    // The statement of a call that meets the dead session.
+    QTest::addColumn<QString>("before");
+    QTest::newRow("guest search") << R"(FROM MISAFIR WHERE RIGHT\(RTRIM\(TEL1\))";
+    QTest::newRow("approval test") << R"(ISNULL\(ONAYLANDI,0\)=1)";
+    QTest::newRow("call row") << R"(^INSERT INTO \[TAPILOG\])";
+    QTest::newRow("guest card") << R"(FROM \[MISAFIR\] WHERE.*MID=)";
+}
+
+void TstPhoneCalls::callsSurviveALostServerSession()
+{
+    QFETCH(QString, before);
+    Phone p{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    // A guest for every caller, so that each call runs every statement.
+    constexpr int kBurst = 50;
+    auto number = [](int i) { return QStringLiteral("55500%1").arg(i, 5, 10, QLatin1Char('0')); };
+    for (int i = 0; i <= kBurst + 1; ++i)
+        execOrFail(FSDM->DB, QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD,TEL1) VALUES "
+                                            "(%1,'Misafir','%2','%3')")
+                                 .arg(1000 + i)
+                                 .arg(i)
+                                 .arg(number(i)));
+    auto rowsOf = [&](int i) {
+        return p
+            .cell(QStringLiteral("SELECT COUNT(*) FROM TAPILOG WHERE ARAYANNO='%1'").arg(number(i)))
+            .toInt();
+    };
+    // How many rows a call gives while the server stays: every later call
+    // must give exactly as many.
+    p.sim()->offerCall(number(0));
+    p.sim()->hangup();
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0 && p.w->LastCallerNumber.isEmpty());
+    const int perCall = rowsOf(0);
+    QVERIFY(perCall > 0);
+
+    SessionKiller killer(FSDM->DB, QRegularExpression(before), {3, 20, 45});
+    p.ui.clear();
+    for (int i = 1; i <= kBurst; ++i) {
+        p.sim()->offerCall(number(i));
+        p.sim()->hangup();
+    }
+    // Line events are handled in order: once the call after the burst is
+    // stored, the burst is done.
+    p.sim()->offerCall(number(kBurst + 1));
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(kBurst + 1), perCall, 60000);
+    QCOMPARE(killer.kills, 3);
+
+    QVERIFY2(p.ui.texts("exception").isEmpty(), qPrintable(p.ui.texts("exception").join('\n')));
+    QVERIFY2(p.ui.texts("form").isEmpty(), qPrintable(p.ui.texts("form").join('\n')));
+    QCOMPARE(column0(FSDM->DB, QStringLiteral("SELECT ARAYANNO FROM TAPILOG GROUP BY ARAYANNO "
+                                              "HAVING COUNT(*) <> %1")
+                                   .arg(perCall)),
+             QStringList());
+    QCOMPARE(p.cell("SELECT COUNT(DISTINCT ARAYANNO) FROM TAPILOG"), QString::number(kBurst + 2));
+    // Every call named its guest, and the card and the note follow the last.
+    for (int i = 1; i <= kBurst + 1; ++i)
+        QVERIFY2(p.balloons().contains(QStringLiteral("Çağrı Geldi | Misafir %1 Arıyor").arg(i)),
+                 qPrintable(QString::number(i)));
+    QCOMPARE(p.w->cardEditor("SOYAD")->text(), QString::number(kBurst + 1));
+    QCOMPARE(p.cell(QStringLiteral("SELECT MAX(ID) FROM TAPILOG WHERE ARAYANNO='%1'")
+                        .arg(number(kBurst + 1))),
+             QString::number(p.w->CurrentCallLogID));
 }
 
 QTEST_MAIN(TstPhoneCalls)

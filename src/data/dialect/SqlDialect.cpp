@@ -103,6 +103,10 @@ public:
     {
         return readPostgresTableInfo(db, table);
     }
+    QString identityReturning(const QString& column) const override
+    {
+        return QStringLiteral(" RETURNING ") + column;
+    }
 };
 
 } // namespace

@@ -42,4 +42,13 @@ public:
     // the declaration (SQLite); empty elsewhere, where the driver's own
     // type of the column serves.
     virtual QString declaredType(const QSqlQuery&, int) const { return {}; }
+    // Appended to an INSERT so that the statement itself hands back the
+    // identity value of `column` as its only row, or empty where the engine
+    // has no such clause. A value that comes with the statement cannot be
+    // lost to a session that ends between the INSERT and a later lookup.
+    virtual QString identityReturning(const QString& column) const
+    {
+        Q_UNUSED(column);
+        return {};
+    }
 };
