@@ -1,8 +1,11 @@
 // Translation runs on every statement, so it must be small next to the
-// database call. Prints, per statement shape, the translation time and its
-// ratio to executing a one-row SELECT on SQLite (read from a file database
-// with the shims installed, as the connection does).
+// database call. Prints, per statement shape, the time of a first
+// translation and of translating a statement seen before (the dialect's
+// cache), and the latter's ratio to executing a one-row SELECT on SQLite
+// (read from a file database with the shims installed, as the connection
+// does).
 #include "SqlDialect.h"
+#include "SqlTranslator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,6 +98,9 @@ int main(int argc, char** argv)
                         "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(UPPER(FORM),'Ç','C'),'İ','I'),"
                         "'Ş','S'),'Ğ','G'),'Ü','U'),'ç','c'),'ı','i'),'İ','I'),'ş','s'),'ğ','g')"
                         ",'ü','u')  = 'MUSTERI KARTI'")},
+        {"approval test",
+         QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 AND MID=2 AND  "
+                        "RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)='5321234567'")},
         {"table guard",
          QStringLiteral("if not exists (select * from dbo.sysobjects where id = "
                         "object_id(N'[dbo].[TAPILOG]') and OBJECTPROPERTY(id, N'IsUserTable') = "
@@ -106,12 +112,23 @@ int main(int argc, char** argv)
                         "[PRIMARY]")},
     };
     std::printf("one-row SELECT on SQLite: %.0f ns\n\n", selectNs);
-    std::printf("%-16s %12s %12s %8s\n", "statement", "sqlite ns", "postgres ns", "ratio");
+    std::printf("%-16s %12s %12s %12s %12s %8s %8s\n", "statement", "first lite", "first pg",
+                "again lite", "again pg", "lite", "pg");
     const auto pg = SqlDialect::create(SqlEngine::PostgreSQL);
     for (const Shape& s : shapes) {
-        const double lite = nanosPerCall([&] { (void)dialect->translate(s.tsql); });
-        const double post = nanosPerCall([&] { (void)pg->translate(s.tsql); });
-        std::printf("%-16s %12.0f %12.0f %7.1f%%\n", s.name, lite, post, 100.0 * lite / selectNs);
+        const double firstLite =
+            nanosPerCall([&] { (void)translateTsql(s.tsql, SqlEngine::SQLite); });
+        const double firstPg =
+            nanosPerCall([&] { (void)translateTsql(s.tsql, SqlEngine::PostgreSQL); });
+        // The program composes a statement afresh each time it runs it: look
+        // up a copy in a buffer of its own, not the text the cache keeps.
+        (void)dialect->translate(s.tsql);
+        (void)pg->translate(s.tsql);
+        const QString again(s.tsql.constData(), s.tsql.size());
+        const double lite = nanosPerCall([&] { (void)dialect->translate(again); });
+        const double post = nanosPerCall([&] { (void)pg->translate(again); });
+        std::printf("%-16s %12.0f %12.0f %12.0f %12.0f %7.1f%% %7.1f%%\n", s.name, firstLite,
+                    firstPg, lite, post, 100.0 * lite / selectNs, 100.0 * post / selectNs);
     }
     return 0;
 }

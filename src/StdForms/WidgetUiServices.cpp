@@ -1,5 +1,6 @@
 #include "WidgetUiServices.h"
 
+#include "Logs.h"
 #include "TFConfirmMsgForm.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 QWidget* mainWindow()
@@ -101,7 +103,29 @@ void WidgetUiServices::setWaitCursor(bool on)
 
 void WidgetUiServices::exceptionBox(const QString& text)
 {
-    QMessageBox::critical(mainWindow(), QApplication::applicationDisplayName(), text);
+    // Handlers go on running while the box waits (line events, timers); an
+    // error of theirs joins the open box instead of opening one inside it,
+    // which under a burst of failing events would stack boxes without end.
+    if (m_exceptionBox) {
+        WriteErrorLog(text);
+        ++m_laterErrors;
+        m_latestErrors.append(text);
+        while (m_latestErrors.size() > 3)
+            m_latestErrors.removeFirst();
+        m_exceptionBox->setInformativeText(
+            QStringLiteral("Bu kutu açıkken %1 hata daha oldu (hepsi Errors/ErrorLog.Txt "
+                           "dosyasında). Son hatalar:\n%2")
+                .arg(m_laterErrors)
+                .arg(m_latestErrors.join(QLatin1Char('\n'))));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, mainWindow());
+    m_exceptionBox = &box;
+    m_laterErrors = 0;
+    m_latestErrors.clear();
+    box.exec();
+    m_exceptionBox = nullptr;
 }
 
 bool WidgetUiServices::traceToMemo(const QString& line)
@@ -118,4 +142,11 @@ bool WidgetUiServices::traceToMemo(const QString& line)
         c.insertText(line + QLatin1Char('\n'));
     }
     return true;
+}
+
+bool WidgetUiServices::isFormOpen(const QString& name)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [&](const QWidget* w) { return w->objectName() == name; });
 }

@@ -3,7 +3,9 @@
 #include "UiServices.h"
 
 #include <QPointer>
+#include <QStringList>
 
+class QMessageBox;
 class TFConfirmMsgForm;
 class QWidget;
 
@@ -22,10 +24,16 @@ public:
     void setWaitCursor(bool on) override;
     void exceptionBox(const QString& text) override;
     bool traceToMemo(const QString& line) override;
+    bool isFormOpen(const QString& name) override;
 
     // Receives tray balloons (the phone window).
     std::function<void(const QString&, const QString&, int)> trayBalloonSink;
 
 private:
     QPointer<TFConfirmMsgForm> m_form;
+    // The default exception box while it is open, the number of errors
+    // raised since it opened and the texts of the latest of them.
+    QMessageBox* m_exceptionBox = nullptr;
+    int m_laterErrors = 0;
+    QStringList m_latestErrors;
 };

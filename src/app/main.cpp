@@ -13,8 +13,12 @@
 #include "WidgetUiServices.h"
 
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -49,17 +53,10 @@ LineConfig lineConfigFromSettings()
     return config;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The options of the command line; the same for the window and for the
+// shell clients.
+void describeCommandLine(QCommandLineParser& cli)
 {
-    KjxApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kjxphone"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KJX Phone"));
-    // The window lives on in the tray when it is hidden.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    QCommandLineParser cli;
     cli.setApplicationDescription(
         QStringLiteral("KJX Phone: telephone companion of the hotel desk"));
     cli.addHelpOption();
@@ -69,15 +66,47 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("call"),
                    QStringLiteral("Place a simulated call from NUMBER on the running program."),
                    QStringLiteral("NUMBER")});
+    cli.addOption({QStringLiteral("caller-id"),
+                   QStringLiteral("Make NUMBER the caller of the newest simulated call that "
+                                  "rings on the running program."),
+                   QStringLiteral("NUMBER")});
     cli.addOption({QStringLiteral("hangup"),
                    QStringLiteral("End the simulated calls on the running program.")});
+    cli.addOption({QStringLiteral("show"),
+                   QStringLiteral("Bring the running program's window to the front.")});
     cli.addPositionalArgument(
         QStringLiteral("database"),
         QStringLiteral("Desktop database file, or server database name followed by server, "
-                       "login and password."),
+                       "login and password. A password beginning with \"-\" is taken as "
+                       "it stands here, or after \"--\"."),
         QStringLiteral("[database [server login password]]"));
-    cli.process(app);
+    // Everything after the database name is a database argument, so that a
+    // password may begin with "-".
+    cli.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+}
 
+// True when the command line asks for one of the clients that run from a
+// shell and never show a window (a shell may have no display). Options
+// end at "--" or at the first database argument, as for the parser.
+bool isShellClient(int argc, char** argv)
+{
+    static const char* const clientOptions[] = {"--call", "--hangup", "--show", "--store-password",
+                                                "--help", "-h",       "-?",     "--help-all"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--" || !argument.startsWith('-'))
+            return false;
+        for (const char* option : clientOptions)
+            if (argument == option || argument.startsWith(QByteArray(option) + '='))
+                return true;
+    }
+    return false;
+}
+
+// "--call", "--hangup", "--show" and "--store-password": no window, no
+// display needed.
+int runClient()
+{
     ProgramFolder::setPath(ProgramFolder::resolve());
     if (const auto request = SimCallClient::fromArguments(QCoreApplication::arguments())) {
         QString answer;
@@ -88,15 +117,93 @@ int main(int argc, char** argv)
     }
     QString error;
     if (!SetUpProgramFolder(&error)) {
-        QMessageBox::critical(nullptr, QStringLiteral("KJX Phone"), error);
+        fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    if (cli.isSet(QStringLiteral("store-password")))
-        return storePassword();
+    return storePassword();
+}
+
+bool isClientRequest(const QCommandLineParser& cli)
+{
+    for (const char* option : {"call", "hangup", "show", "store-password"})
+        if (cli.isSet(QString::fromLatin1(option)))
+            return true;
+    return false;
+}
+
+int runShellClient(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kjxphone"));
+    QCommandLineParser cli;
+    describeCommandLine(cli);
+    cli.process(app);
+    return runClient();
+}
+
+// Another program holds this program folder: ask it to show its window.
+// It may still be starting, so it is given a few seconds to listen.
+int showRunningProgram()
+{
+    const QString server = SimCallServer::serverName(ProgramFolder::path());
+    const QDeadlineTimer deadline(10000);
+    QString answer;
+    while (!SimCallClient::send(server, {SimCallRequest::Show, QString()}, &answer, 1000)) {
+        if (deadline.hasExpired()) {
+            fprintf(stderr, "KJX Phone is already running on %s (%s).\n",
+                    qPrintable(ProgramFolder::path()), qPrintable(answer));
+            return 0;
+        }
+        QThread::msleep(200);
+    }
+    fprintf(stdout, "%s\n", qPrintable(answer));
+    return 0;
+}
+
+// A start that cannot go on: one box, and the same text for a shell.
+int stopAtStart(const QString& text)
+{
+    fprintf(stderr, "KJX Phone: %s\n", qPrintable(text));
+    QMessageBox::critical(nullptr, QStringLiteral("KJX Phone"), text);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (isShellClient(argc, argv))
+        return runShellClient(argc, argv);
+
+    KjxApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kjxphone"));
+    QApplication::setApplicationDisplayName(QStringLiteral("KJX Phone"));
+    // The window lives on in the tray when it is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser cli;
+    describeCommandLine(cli);
+    cli.process(app);
+    if (isClientRequest(cli))
+        return runClient();
+
+    ProgramFolder::setPath(ProgramFolder::resolve());
+    // One program per program folder: a second start shows the running
+    // program's window and ends.
+    QDir().mkpath(ProgramFolder::path());
+    QLockFile running(ProgramFolder::path() + QStringLiteral("kjxphone.lock"));
+    if (!running.tryLock(0))
+        return showRunningProgram();
+
+    QString error;
+    if (!SetUpProgramFolder(&error))
+        return stopAtStart(error);
 
     WidgetUiServices ui;
     UiServices::install(&ui);
     TFSDM::setCommandLine(cli.positionalArguments());
+    // The settings and the guests; the call table is made when missing.
+    TFSDM::setNeededTables({QStringLiteral("CONFIG"), QStringLiteral("MISAFIR")});
 
     auto* fmain = new TFMain;
     ui.trayBalloonSink = [fmain](const QString& t, const QString& x, int s) {
@@ -110,14 +217,14 @@ int main(int argc, char** argv)
     try {
         fsdm = std::make_unique<TFSDM>();
     } catch (const KjxError& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("KJX Phone"), e.text());
         delete fmain;
         UiServices::install(nullptr);
-        return 1;
+        return stopAtStart(e.text());
     }
     TFDM fdm;
 
     SimCallServer simCalls(fmain->TAPI);
+    simCalls.setShowWindow([fmain] { fmain->Gster1Click(); });
     if (!simCalls.listen(SimCallServer::serverName(ProgramFolder::path())))
         fprintf(stderr, "Simulated calls are not available: %s\n",
                 qPrintable(simCalls.errorString()));

@@ -129,8 +129,11 @@ QVariant readValue(const QVariant& v, ReadKind kind)
         if (v.typeId() == QMetaType::QDate)
             return QVariant(v.toDate().startOfDay());
         if (v.typeId() == QMetaType::QString) {
+            // A text that is no date (2025-02-29 in a desktop file) stays
+            // what is stored: shown as it is, and written back only when
+            // the user replaces it.
             const QDateTime dt = parseSqlDateTimeText(v.toString());
-            return dt.isValid() ? QVariant(dt) : QVariant();
+            return dt.isValid() ? QVariant(dt) : v;
         }
         return TField::convert(v, QMetaType::QDateTime);
     case ReadKind::Text:

@@ -37,4 +37,12 @@ enum class ReadKind : quint8
 };
 
 ReadKind readKindFor(QMetaType::Type t);
+// NULL stays NULL. A stored date-time text that reads as no date comes back
+// as that text (see isUnreadableDate).
 QVariant readValue(const QVariant& v, ReadKind kind);
+// True for a value of a date-time column that readValue kept as stored text.
+inline bool isUnreadableDate(const QVariant& read, ReadKind kind)
+{
+    return kind == ReadKind::DateTime && read.typeId() == QMetaType::QString &&
+           !read.toString().isEmpty();
+}

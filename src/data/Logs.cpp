@@ -149,13 +149,30 @@ void WriteActionLog(const QString& fileName, const QString& text)
     name = QFileInfo(name).fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int n = 10 + int(QRandomGenerator::global()->bounded(89));
+    const QDateTime now = Logging().now();
+    const QString stamp =
+        ShortDateText(now.date()) + QLatin1Char(' ') + TimeText(now.time()) + QStringLiteral(" (");
+    const auto keyOf = [&](int n) { return stamp + QString::number(n) + QLatin1Char(')'); };
+    // The number of the key is drawn from 10..98 as the files always had it,
+    // but never one this second already used: an entry must not replace
+    // another. When a second has used them all, the next free number follows.
+    const auto chooseKey = [&](const IniFile::KeyTaken& taken) {
+        const int drawn = 10 + int(QRandomGenerator::global()->bounded(89));
+        if (!taken(keyOf(drawn)))
+            return keyOf(drawn);
+        QList<int> free;
+        for (int n = 10; n <= 98; ++n)
+            if (!taken(keyOf(n)))
+                free << n;
+        if (!free.isEmpty())
+            return keyOf(free[int(QRandomGenerator::global()->bounded(int(free.size())))]);
+        int n = 99;
+        while (taken(keyOf(n)))
+            ++n;
+        return keyOf(n);
+    };
     IniFile(ProgramFolder::folder(QStringLiteral("Actions")) + name)
-        .setValue(QStringLiteral("Liste"),
-                  ShortDateText(now.date()) + QLatin1Char(' ') + TimeText(now.time()) +
-                      QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'),
-                  oneLine(text));
+        .addValue(QStringLiteral("Liste"), chooseKey, oneLine(text));
 }
 
 void ShowStatusText(const QString& text, int panel)

@@ -15,8 +15,8 @@ void ReportError(const QString& text);
 // One entry in Errors/ErrorLog.Txt; when the file cannot be written it is
 // renamed aside so that the next entry starts a new one.
 void WriteErrorLog(const QString& text);
-// One entry in Actions/<fileName> ("/" in the name become "."). Failures
-// are silent.
+// One entry in Actions/<fileName> ("/" in the name become "."), under a key
+// no other entry of the file holds. Failures are silent.
 void WriteActionLog(const QString& fileName, const QString& text);
 // Status bar text (panel 0 is blank for a non-Turkish interface).
 void ShowStatusText(const QString& text, int panel = 0);
@@ -40,7 +40,8 @@ struct LogSwitches
     bool sqlTraceToFile = false;
     // The logged-in user's level; above 5 every statement is traced live.
     int liveTraceLevel = 0;
-    // The clock the slow-statement timing reads (tests replace it).
+    // The clock the slow-statement timing and the action entries read (tests
+    // replace it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 LogSwitches& Logging();

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -91,14 +92,17 @@ bool install(QString* error)
         if (QFileInfo::exists(dst))
             continue;
         QDir().mkpath(QFileInfo(dst).absolutePath());
+        // Written aside and renamed into place: a start that dies half-way
+        // must not leave a cut Database.Ini that the next start takes as
+        // installed.
         QFile in(src);
-        QFile out(dst);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        QSaveFile out(dst);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+            out.write(in.readAll()) < 0 || !out.commit()) {
             if (error)
                 *error = QStringLiteral("Cannot write %1: %2").arg(dst, out.errorString());
             return false;
         }
-        out.write(in.readAll());
     }
     return true;
 }

@@ -81,6 +81,11 @@ public:
     void dropStaged(int staged) { m_staged.removeAt(staged); }
     void commitStaged();
 
+    // How many values are kept aside as they are (the Other kind, and what
+    // a compact form cannot hold, such as a date-time text that reads as no
+    // date); grows only until the store is cleared.
+    int keptAsideCount() const { return int(m_others.size()); }
+
     // Bytes held by the rows themselves (blocks, not counting the chunks'
     // unused tails), for the benchmark.
     qint64 bytesUsed() const { return m_bytesUsed; }

@@ -4,9 +4,10 @@
 #include <QString>
 
 // Protects a stored secret (the server password in Database.Ini) with a key
-// kept in a file of its own, readable by the owner only. Protected values
-// carry the prefix "ENC1:"; anything else is taken as an older clear-text
-// value and given back unchanged.
+// kept in a file of its own, readable by the owner only (created so from its
+// first instant). New values carry the prefix "ENC2:" (libsodium secretbox);
+// "ENC1:" values of earlier versions are still read; anything else is taken
+// as an older clear-text value and given back unchanged.
 class SecretBox
 {
 public:

@@ -63,7 +63,8 @@ void traceCommand(const QString& sql)
                              QStringLiteral(" \"") + RedactStatement(sql) + QStringLiteral(" \""));
 }
 
-void run(const Runner& r, const QString& sql)
+// True when the statement ran; its errors are handled as the runner says.
+bool run(const Runner& r, const QString& sql)
 {
     WaitCursorGuard wait;
     if (IsQueryStatement(sql)) {
@@ -88,8 +89,9 @@ void run(const Runner& r, const QString& sql)
                 applyConnectionLostRule(e);
                 break;
             }
+            return false;
         }
-        return;
+        return true;
     }
     r.query->close();
     traceCommand(sql);
@@ -115,7 +117,7 @@ void run(const Runner& r, const QString& sql)
     }
     db->setCommandTimeout(saved);
     if (ok)
-        return;
+        return true;
     if (lost)
         db->close();
     switch (r.commandErrors) {
@@ -128,6 +130,7 @@ void run(const Runner& r, const QString& sql)
     case CommandErrors::Raise:
         throw DataError(error, QString(), lost);
     }
+    return false;
 }
 
 bool hasRows(TDDSet* query, const QString& sql, bool quiet)
@@ -165,9 +168,9 @@ int QueryTimeoutSetting()
     return ok ? s : 300;
 }
 
-void RunSqlQ(const QString& sql)
+bool RunSqlQ(const QString& sql)
 {
-    run({FSDM->q, true, QueryErrors::Report, CommandErrors::Report}, sql);
+    return run({FSDM->q, true, QueryErrors::Report, CommandErrors::Report}, sql);
 }
 
 void RunSqlQL(const QString& sql)
@@ -264,7 +267,7 @@ void RunSqlScript(const QString& fileName, TOrvanixDB* connection, bool showErro
             UiServices::instance().messageBox(UiServices::BoxKind::Plain, f.errorString());
         return;
     }
-    const QStringList batches = SqlBatches(IniFile::decode(f.readAll()));
+    const QStringList batches = ScriptStatements(IniFile::decode(f.readAll()));
     WaitCursorGuard wait;
     for (const QString& batch : batches) {
         QString error;

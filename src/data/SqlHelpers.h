@@ -15,7 +15,8 @@ class TOrvanixDB;
 // character position 1, 2 or 3; everything else runs as a command.
 bool IsQueryStatement(const QString& sql);
 
-void RunSqlQ(const QString& sql);
+// True when the statement ran (its errors are reported).
+bool RunSqlQ(const QString& sql);
 void RunSqlQL(const QString& sql);
 void RunSqlQuiet(const QString& sql);
 // Command errors are raised (DataError) to the caller.
@@ -35,7 +36,8 @@ std::unique_ptr<TDDSet> OpenSqlDataSet(const QString& sql, bool* hasRows,
                                        TOrvanixDB* connection = nullptr);
 // The first column of the first row as text, or empty.
 QString SqlLookup(const QString& sql);
-// Runs the "GO"-separated batches of a script file.
+// Runs the "GO"-separated batches of a script file (or, in a script without
+// "GO" lines, its ";"-ended statements).
 void RunSqlScript(const QString& fileName, TOrvanixDB* connection = nullptr,
                   bool showErrors = true);
 

@@ -29,6 +29,39 @@ QStringList SqlBatches(const QString& scriptText)
     return batches;
 }
 
+QStringList ScriptStatements(const QString& scriptText)
+{
+    const QStringList lines = scriptText.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("GO")))
+            return SqlBatches(scriptText);
+    QStringList statements;
+    QString statement;
+    bool hasCode = false;
+    auto finish = [&] {
+        if (hasCode)
+            statements << statement;
+        statement.clear();
+        hasCode = false;
+    };
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(QLatin1String("--")))
+            hasCode = true;
+        if (t.endsWith(QLatin1Char(';'))) {
+            line.truncate(line.lastIndexOf(QLatin1Char(';')));
+            statement += line + QLatin1Char('\n');
+            finish();
+        } else {
+            statement += line + QLatin1Char('\n');
+        }
+    }
+    finish();
+    return statements;
+}
+
 bool CreateDesktopDatabase(const QString& filePath, bool withDemo, QString* error)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
@@ -45,11 +78,11 @@ bool CreateDesktopDatabase(const QString& filePath, bool withDemo, QString* erro
                 *error = db.lastError().text();
         }
         QStringList batches =
-            SqlBatches(ProgramFolder::bundledSchemaScript(QStringLiteral("sqlite")));
+            ScriptStatements(ProgramFolder::bundledSchemaScript(QStringLiteral("sqlite")));
         if (withDemo) {
             QFile demo(QStringLiteral(":/install/DB/sqlite/demo.sql"));
             if (demo.open(QIODevice::ReadOnly))
-                batches += SqlBatches(QString::fromUtf8(demo.readAll()));
+                batches += ScriptStatements(QString::fromUtf8(demo.readAll()));
         }
         if (ok && batches.isEmpty()) {
             ok = false;

@@ -3,6 +3,7 @@
 #include "AuditRow.h"
 #include "ColumnTypes.h"
 #include "KeyNumbering.h"
+#include "Logs.h"
 #include "ParamScan.h"
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
@@ -349,6 +350,7 @@ void TDDSet::readColumns(const QSqlQuery& q)
 
 int TDDSet::readRows(QSqlQuery& q)
 {
+    const int asideBefore = m_rows.keptAsideCount();
     int read = 0;
     while (q.next()) {
         m_rows.appendRead([&q](int column) { return q.isNull(column); },
@@ -356,7 +358,10 @@ int TDDSet::readRows(QSqlQuery& q)
         ++read;
     }
     q.finish();
+    const int first = m_rows.size();
     m_rows.commitStaged();
+    if (m_rows.keptAsideCount() != asideBefore)
+        reportUnreadableDates(first);
     emit rowsRead(read);
     return read;
 }
@@ -438,6 +443,7 @@ int TDDSet::fetchRows(int limit)
     q.setForwardOnly(true);
     runSelect(q, composeSelect(limit > 0 ? QString::number(limit) : QString(), after),
               {bindableValue(keyField, m_fetchAfter)});
+    const int asideBefore = m_rows.keptAsideCount();
     int read = 0;
     while (q.next()) {
         m_rows.appendRead([&q](int column) { return q.isNull(column); },
@@ -460,6 +466,8 @@ int TDDSet::fetchRows(int limit)
     if (count > 0) {
         emit rowsAboutToBeFetched(first, first + count - 1);
         m_rows.commitStaged();
+        if (m_rows.keptAsideCount() != asideBefore)
+            reportUnreadableDates(first);
         emit rowsFetched(first, first + count - 1);
     }
     return count;
@@ -508,6 +516,35 @@ QVariant TDDSet::cell(int column) const
     return m_rows.value(m_cur, column);
 }
 
+void TDDSet::reportUnreadableDates(int firstRow)
+{
+    for (int column = 0; column < m_rows.columnCount(); ++column) {
+        if (m_rows.kind(column) != RowStore::Kind::DateTime || column >= m_columnsInfo.size())
+            continue;
+        QStringList fresh;
+        int count = 0;
+        for (int row = firstRow; row < m_rows.size(); ++row) {
+            const QVariant v = m_rows.value(row, column);
+            if (!isUnreadableDate(v, ReadKind::DateTime))
+                continue;
+            ++count;
+            const QString key = m_columnsInfo[column].name + QLatin1Char('\n') + v.toString();
+            if (m_reportedDates.contains(key))
+                continue;
+            m_reportedDates.insert(key);
+            if (fresh.size() < 10)
+                fresh << QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+        }
+        if (fresh.isEmpty())
+            continue;
+        WriteErrorLog(QStringLiteral("%1.%2: %3 kayıtta tarih okunamadı (%4); değer kayıtlı "
+                                     "metniyle gösteriliyor.")
+                          .arg(TableNameFind(), m_columnsInfo[column].name)
+                          .arg(count)
+                          .arg(fresh.join(QStringLiteral(", "))));
+    }
+}
+
 void TDDSet::learnTableInfo()
 {
     if (m_tableInfoKnown || !m_openConnection)
@@ -520,20 +557,17 @@ void TDDSet::learnTableInfo()
     TOrvanixDB* db = m_openConnection;
     QStringList notNull;
     if (!m_postTable.isEmpty()) {
-        const TableInfo info = db->dialect().tableInfo(db->database(), m_postTable);
+        const TableInfo info = db->tableInfo(m_postTable);
         m_tableColumns = info.columns;
         m_keyFields = info.keyColumns;
         m_identityColumns = info.identityColumns;
         notNull = info.notNullColumns;
-        // Where the catalog says nothing of identities, the result's own
-        // auto-value columns are the identity columns.
-        if (!info.known)
-            for (const ColumnInfo& c : std::as_const(m_columnsInfo))
-                if (c.autoIncrement)
-                    m_identityColumns << c.name.toUpper();
+        // The driver marks auto-value columns of a result where the catalog
+        // does not tell identities (ODBC).
+        for (const ColumnInfo& c : std::as_const(m_columnsInfo))
+            if (c.autoIncrement && !m_identityColumns.contains(c.name.toUpper()))
+                m_identityColumns << c.name.toUpper();
     }
-    if (m_keyFields.isEmpty() && !m_fields.isEmpty())
-        m_keyFields << m_fields.first()->m_name.toUpper();
     for (TField* f : std::as_const(m_fields)) {
         const QString up = f->m_name.toUpper();
         // Also for a form's plain integer declaration of the column: the
@@ -1018,11 +1052,13 @@ void TDDSet::postInsert()
     else
         sql += QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (identityField)
+        sql += db->dialect().identityReturning(bracket(identityField->m_name));
     QSqlQuery q(db->database());
     if (!bindAndExec(q, sql, values))
         failStatement(q);
     if (identityField) {
-        const qint64 id = db->lastIdentity(m_postTable);
+        const qint64 id = q.next() ? q.value(0).toLongLong() : db->lastIdentity(m_postTable);
         if (id >= 0)
             m_buffer[identityField->m_column] = TField::convert(id, identityField->m_type);
     }
@@ -1037,21 +1073,114 @@ void TDDSet::failStatement(const QSqlQuery& q)
     throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
 }
 
+QList<TField*> TDDSet::rowIdentifyingFields() const
+{
+    QList<TField*> out;
+    const SqlEngine engine = m_openConnection->engine();
+    for (TField* f : m_fields) {
+        if (f->m_column < 0 || f->isCalculated() || f->isLookup() || f->isBlob())
+            continue;
+        if (!m_tableColumns.isEmpty() && !m_tableColumns.contains(f->m_name.toUpper()))
+            continue;
+        // SQL Server cannot compare NTEXT with "=".
+        if (f->m_memo && engine == SqlEngine::MSSQL)
+            continue;
+        out << f;
+    }
+    return out;
+}
+
 QString TDDSet::keyCondition(QVariantList& values) const
 {
     QStringList parts;
-    for (const QString& k : m_keyFields) {
-        TField* f = findField(k);
+    auto add = [&](const QString& column, const TField* f) {
         const QVariant old =
             f && f->m_column < m_oldRow.size() ? m_oldRow[f->m_column] : QVariant();
         if (!f || old.isNull()) {
-            parts << bracket(k) + QStringLiteral(" IS NULL");
-            continue;
+            parts << bracket(column) + QStringLiteral(" IS NULL");
+            return;
         }
-        parts << bracket(k) + QStringLiteral(" = ?");
+        // SQLite keeps date-times as the text they were written with;
+        // datetime() reads both sides the same way whatever that text is.
+        if (f->isDateTime() && m_openConnection->engine() == SqlEngine::SQLite) {
+            parts << QStringLiteral("datetime(") + bracket(column) +
+                         QStringLiteral(") = datetime(?)");
+        } else {
+            parts << bracket(column) + QStringLiteral(" = ?");
+        }
         values << bindableValue(f, old);
+    };
+    if (!m_keyFields.isEmpty()) {
+        for (const QString& k : m_keyFields)
+            add(k, findField(k));
+    } else {
+        // No primary key: the row is the one whose every column still holds
+        // what was read.
+        for (const TField* f : rowIdentifyingFields())
+            add(f->m_name, f);
     }
     return parts.join(QStringLiteral(" AND "));
+}
+
+void TDDSet::execForOneRow(const QString& sql, const QVariantList& values, const QString& what)
+{
+    TOrvanixDB* db = m_openConnection;
+    // A primary key matches one row at most. Without one, identical rows
+    // all match, so the statement runs where it can be undone.
+    enum class Undo
+    {
+        None,
+        Transaction,
+        Savepoint
+    };
+    Undo undo = Undo::None;
+    const bool mssql = db->engine() == SqlEngine::MSSQL;
+    QString error;
+    if (m_keyFields.isEmpty()) {
+        if (db->inTransaction()) {
+            if (!db->execNative(mssql ? QStringLiteral("SAVE TRANSACTION kjx_row")
+                                      : QStringLiteral("SAVEPOINT kjx_row"),
+                                &error))
+                throw DataError(error);
+            undo = Undo::Savepoint;
+        } else {
+            if (!db->beginWrite(&error))
+                throw DataError(error);
+            undo = Undo::Transaction;
+        }
+    }
+    auto rollBack = [&] {
+        if (undo == Undo::Transaction)
+            db->rollback();
+        else if (undo == Undo::Savepoint)
+            db->execNative(mssql ? QStringLiteral("ROLLBACK TRANSACTION kjx_row")
+                                 : QStringLiteral("ROLLBACK TO SAVEPOINT kjx_row"));
+    };
+    QSqlQuery q(db->database());
+    if (!bindAndExec(q, sql, values)) {
+        rollBack();
+        failStatement(q);
+    }
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected != 1) {
+        rollBack();
+        if (affected == 0)
+            throw DataError(QStringLiteral("Row cannot be located for %1. Some values may have "
+                                           "been changed since it was last read.")
+                                .arg(what));
+        throw DataError(QStringLiteral("Row cannot be told apart for %1: %2 rows of %3 hold the "
+                                       "same values, none was changed.")
+                            .arg(what)
+                            .arg(affected)
+                            .arg(m_postTable));
+    }
+    if (undo == Undo::Transaction && !db->commit(&error)) {
+        db->rollback();
+        throw DataError(error);
+    }
+    if (undo == Undo::Savepoint && !mssql)
+        db->execNative(QStringLiteral("RELEASE SAVEPOINT kjx_row"));
 }
 
 bool TDDSet::fieldChanged(const TField* f) const
@@ -1082,12 +1211,7 @@ void TDDSet::postUpdate()
     const QString sql = QStringLiteral("UPDATE ") + bracket(m_postTable) + QStringLiteral(" SET ") +
                         sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
                         keyCondition(values);
-    QSqlQuery q(m_openConnection->database());
-    if (!bindAndExec(q, sql, values))
-        failStatement(q);
-    if (q.numRowsAffected() == 0)
-        throw DataError(QStringLiteral("Row cannot be located for updating. Some values may have "
-                                       "been changed since it was last read."));
+    execForOneRow(sql, values, QStringLiteral("updating"));
 }
 
 bool TDDSet::post()
@@ -1197,10 +1321,11 @@ bool TDDSet::deleteRecord()
     QVariantList values;
     const QString sql = QStringLiteral("DELETE FROM ") + bracket(m_postTable) +
                         QStringLiteral(" WHERE ") + keyCondition(values);
-    QSqlQuery q(m_openConnection->database());
-    if (!bindAndExec(q, sql, values)) {
+    try {
+        execForOneRow(sql, values, QStringLiteral("deleting"));
+    } catch (...) {
         m_oldRow.clear();
-        failStatement(q);
+        throw;
     }
     writeDeleteAudit();
     m_oldRow.clear();

@@ -251,7 +251,9 @@ public:
     QString TableNameFind() const;
     // The SELECT open() composes from the e* properties.
     QString composeSql() const;
-    // The key columns used by post and delete (learned at open).
+    // The primary key's columns used by post and delete (learned at open);
+    // empty when the table has none, and then every column of the row
+    // read identifies it.
     QStringList keyFields() const { return m_keyFields; }
     // A hook calls this to cancel the operation silently.
     [[noreturn]] static void Abort() { throw DataSetAbort(); }
@@ -311,6 +313,11 @@ private:
     bool ensureFetched(int rows);
     // The value of the current row's column (the edit buffer while editing).
     QVariant cell(int column) const;
+    // Files the date texts that read as no date in the rows from
+    // `firstRow` on, each once in the dataset's life. The readers call it
+    // only for a batch that kept a value aside in the store, as such a
+    // text is kept.
+    void reportUnreadableDates(int firstRow);
     void learnTableInfo();
     void clearDynamicFields();
     bool scrollTo(int row);
@@ -325,7 +332,13 @@ private:
     void postInsert();
     void postUpdate();
     [[noreturn]] void failStatement(const QSqlQuery& q);
+    // The fields that name the current record when the table has no key.
+    QList<TField*> rowIdentifyingFields() const;
+    // The WHERE condition that finds the record as it was read.
     QString keyCondition(QVariantList& values) const;
+    // Runs an UPDATE / DELETE of the current record; raises DataError
+    // (having changed nothing) unless it touched exactly one row.
+    void execForOneRow(const QString& sql, const QVariantList& values, const QString& what);
     bool fieldChanged(const TField* f) const;
     QList<AuditField> auditFields(bool withOld) const;
     void writePostAudit(bool inserted);
@@ -364,6 +377,7 @@ private:
     // The current row while editing or inserting (empty otherwise); stored
     // on post.
     Row m_buffer;
+    QSet<QString> m_reportedDates;
     Row m_oldRow;
     // On-demand reading: more rows may follow the last one read, whose key
     // is m_fetchAfter; keys of rows posted meanwhile are skipped when read.

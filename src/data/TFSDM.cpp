@@ -2,10 +2,13 @@
 
 #include "StartupSequence.h"
 
+#include "DatabaseCheck.h"
+
 #include "Logs.h"
 #include "ProcessState.h"
 #include "ProgramFolder.h"
 #include "SecretBox.h"
+#include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "UiServices.h"
 
@@ -40,6 +43,13 @@ void TFSDM::setCommandLine(const QStringList& params)
 QStringList TFSDM::commandLine()
 {
     return ProcessState().commandLine;
+}
+
+QStringList TFSDM::s_neededTables;
+
+void TFSDM::setNeededTables(const QStringList& tables)
+{
+    s_neededTables = tables;
 }
 
 TFSDM::TFSDM(QObject* parent)
@@ -80,6 +90,13 @@ TFSDM::TFSDM(QObject* parent)
     QString error;
     if (!DB->open(&error))
         throw StartupError(error);
+    // A database the program cannot use stops the start here, with one
+    // message, before every later step fails on it with a box of its own.
+    if (!s_neededTables.isEmpty()) {
+        const QString problem = DatabaseUnusable(*DB, s_neededTables);
+        if (!problem.isEmpty())
+            throw StartupError(problem);
+    }
     FSDM = this;
     DataModuleCreate();
 }
@@ -223,9 +240,24 @@ void TFSDM::DBSetupBeforeConnect(TOrvanixDB& db)
 
 void TFSDM::DBEntBeforeConnect(TOrvanixDB& db)
 {
-    if (DB->eSUBEID().isEmpty())
+    // The branch id goes into the statement as a number, whatever the
+    // stored text holds.
+    bool isNumber = false;
+    const qint64 branch = DB->eSUBEID().trimmed().toLongLong(&isNumber);
+    if (!isNumber)
         throw KjxError(QStringLiteral("Kullanıcı Şubesi Belirlenmemiş ! Ent DB Açılamaz."));
-    Q_UNUSED(db);
+    const QString where = QStringLiteral(" FROM SUBELER WHERE SUBEID=") + QString::number(branch);
+    UiServices& ui = UiServices::instance();
+    QString connection = SqlLookup((ui.isFormOpen(QStringLiteral("FPersonelEnt"))
+                                        ? QStringLiteral("SELECT PERSONELCONNSTR")
+                                        : QStringLiteral("SELECT HOTELCONNSTR")) +
+                                   where);
+    if (ui.isFormOpen(QStringLiteral("FMuhFisAktarim")))
+        connection = SqlLookup(QStringLiteral("SELECT QMBCONNSTR") + where);
+    // A server connection text means the engine this installation's server
+    // connections use.
+    db.setServerEngine(m_dbSettings.serverEngine);
+    db.setConnectionString(connection);
 }
 
 void TFSDM::DBEntAfterConnect(TOrvanixDB& db)

@@ -51,6 +51,10 @@ public:
     // login, password), set by main() before the module is built.
     static void setCommandLine(const QStringList& params);
     static QStringList commandLine();
+    // Tables the program cannot work without; the start checks the
+    // database for them (and a desktop file for damage) before anything
+    // else runs on it. Empty: no check.
+    static void setNeededTables(const QStringList& tables);
 
     // Part of opening a database that later set-up code provides: creating
     // a missing server database. Gives true when the database was created.
@@ -70,6 +74,7 @@ public:
     void DataModuleCreate();
 
 private:
+    static QStringList s_neededTables;
     SettingsStore m_settings;
     DatabaseSettings m_dbSettings;
 };

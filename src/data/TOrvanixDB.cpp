@@ -1,8 +1,50 @@
 #include "TOrvanixDB.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QUuid>
 #include <QVariant>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+// True for statements after which what was read from the catalog may be
+// stale (schema upkeep, scripts, a user's own DDL).
+bool mayChangeSchema(const QString& sql)
+{
+    bool candidate = false;
+    for (const char* word : {"ALTER", "CREATE", "DROP", "RENAME"})
+        candidate = candidate || sql.contains(QLatin1String(word), Qt::CaseInsensitive);
+    if (!candidate)
+        return false;
+    // Only as a word: a column such as CREATEDATE changes nothing.
+    static const QRegularExpression ddl(QStringLiteral("\\b(ALTER|CREATE|DROP|RENAME)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+// Device and inode of a file, or false when it is not there.
+bool fileIdentity(const QString& path, quint64* device, quint64* inode)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = quint64(st.st_dev);
+    *inode = quint64(st.st_ino);
+    return true;
+}
+
+} // namespace
+
+namespace {
+QString lostTransactionText()
+{
+    return QStringLiteral("The connection to the database was lost inside a transaction; "
+                          "its statements were not stored.");
+}
+} // namespace
 
 TOrvanixDB::TOrvanixDB(const QString& objectName, QObject* parent)
     : QObject(parent),
@@ -68,31 +110,66 @@ QSqlDatabase TOrvanixDB::database() const
 
 void TOrvanixDB::close()
 {
+    m_tableInfo.clear();
     if (QSqlDatabase::contains(m_connName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connName, false);
+        if (db.isOpen() && m_inTransaction)
+            m_transactionLost = true;
         db.close();
     }
 }
 
 bool TOrvanixDB::open(QString* error)
 {
+    QString reason;
+    const bool ok = openSession(&reason);
+    m_notOpenReason = reason;
+    if (!ok && error)
+        *error = reason;
+    return ok;
+}
+
+bool TOrvanixDB::openSession(QString* error)
+{
     close();
+    if (m_transactionLost) {
+        // Reopening now would run the caller's next statements outside the
+        // transaction they belong to.
+        *error = lostTransactionText();
+        return false;
+    }
     if (beforeConnect)
         beforeConnect(*this);
     makeDialect();
     const QtConnectionParams p =
         ParseConnectionString(m_connectionString, m_serverEngine, m_connectionTimeout);
     if (!p.valid) {
-        if (error)
-            *error = p.error;
+        *error = p.error;
         return false;
     }
-    if (QSqlDatabase::contains(m_connName))
-        QSqlDatabase::removeDatabase(m_connName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(p.driver, m_connName);
-    if (!db.isValid()) {
+    if (p.engine == SqlEngine::SQLite && p.databaseName == m_desktopFile && m_desktopFileInode &&
+        !desktopFileInPlace()) {
+        // Opening would make a new empty file, or take another one, under
+        // the name of the database this program was working on.
+        m_desktopFileGone = true;
         if (error)
-            *error = QStringLiteral("The database driver %1 is not installed.").arg(p.driver);
+            *error = desktopFileGoneText();
+        return false;
+    }
+    // The same driver object is reopened, so queries made on it before
+    // stay valid objects (they run on the new session).
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(m_connName)) {
+        db = QSqlDatabase::database(m_connName, false);
+        if (db.driverName() != p.driver) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connName);
+        }
+    }
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(p.driver, m_connName);
+    if (!db.isValid()) {
+        *error = QStringLiteral("The database driver %1 is not installed.").arg(p.driver);
         return false;
     }
     db.setDatabaseName(p.databaseName);
@@ -103,8 +180,9 @@ bool TOrvanixDB::open(QString* error)
     db.setPassword(p.password);
     db.setConnectOptions(p.options);
     if (!db.open()) {
-        if (error)
-            *error = errorText(db.lastError());
+        *error = errorText(db.lastError());
+        if (error->isEmpty())
+            *error = QStringLiteral("The database cannot be opened.");
         return false;
     }
     if (p.engine == SqlEngine::SQLite) {
@@ -116,12 +194,17 @@ bool TOrvanixDB::open(QString* error)
     }
     QString shimError;
     if (!m_dialect->installShims(db, &shimError)) {
-        if (error)
-            *error = RedactSecret(shimError, m_password);
+        *error = RedactSecret(shimError, m_password);
         db.close();
         return false;
     }
     m_appliedTimeout = -1;
+    m_desktopFileGone = false;
+    m_desktopFile.clear();
+    m_desktopFileInode = 0;
+    if (p.engine == SqlEngine::SQLite &&
+        fileIdentity(p.databaseName, &m_desktopFileDevice, &m_desktopFileInode))
+        m_desktopFile = p.databaseName;
     if (afterConnect)
         afterConnect(*this);
     return true;
@@ -140,12 +223,115 @@ QSqlQuery TOrvanixDB::newQuery()
     return QSqlQuery(database());
 }
 
+bool TOrvanixDB::desktopFileInPlace() const
+{
+    if (m_desktopFile.isEmpty())
+        return true;
+    quint64 device = 0, inode = 0;
+    return fileIdentity(m_desktopFile, &device, &inode) && device == m_desktopFileDevice &&
+           inode == m_desktopFileInode;
+}
+
+QString TOrvanixDB::desktopFileGoneText() const
+{
+    return QStringLiteral("The desktop database file %1 was removed or replaced while the "
+                          "program was running; nothing more is written to it. Put the file "
+                          "back, or restart the program to work on the file now there.")
+        .arg(m_desktopFile);
+}
+
+bool TOrvanixDB::guardDesktopFile()
+{
+    if (!m_desktopFileGone && desktopFileInPlace())
+        return true;
+    // Closed, so that the next statement tries to open it again, which
+    // is refused the same way while the file is not back.
+    m_desktopFileGone = true;
+    close();
+    return false;
+}
+
 bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql)
 {
-    applyCommandTimeout();
+    return run(q, tsql, nullptr);
+}
+
+bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
+{
+    return run(q, tsql, &values);
+}
+
+bool TOrvanixDB::run(QSqlQuery& q, const QString& tsql, const QVariantList* values)
+{
+    if (!guardDesktopFile())
+        return false;
+    const bool forwardOnly = q.isForwardOnly();
+    auto freshQuery = [&] {
+        q = QSqlQuery(database());
+        q.setForwardOnly(forwardOnly);
+    };
+    bool repeated = false;
+    // A server that accepts sessions and ends them at once is not chased.
+    int openings = 0;
+    for (;;) {
+        if (!isOpen()) {
+            // A statement that cannot be sent leaves `q` unused, without an
+            // error of its own; errorText() gives the reason.
+            q = QSqlQuery(database());
+            if (++openings > 2 || !open())
+                return false;
+            freshQuery();
+        }
+        // A session found dead while its time-out is set has run nothing.
+        applyCommandTimeout();
+        if (!isOpen())
+            continue;
+        bool prepared = true;
+        if (sendOnce(q, tsql, values, &prepared))
+            return true;
+        const QSqlError err = q.lastError();
+        if (!isConnectionLost(err))
+            return false;
+        // A statement the server could not even prepare has not run.
+        const bool repeatable =
+            !repeated && !m_inTransaction &&
+            (!prepared || isReadOnlyStatement(tsql) || isNotRunOnLostConnection(err));
+        // Closed, the connection reopens on the next statement.
+        close();
+        if (!repeatable)
+            return false;
+        repeated = true;
+        // The statement of the dead session is dropped while that session
+        // is closed, so nothing of it reaches the new one.
+        q = QSqlQuery(database());
+        if (++openings > 2 || !open()) {
+            // The caller reads the lost connection, not a bare "not open".
+            m_notOpenReason = errorText(err) + QStringLiteral("\n") + m_notOpenReason;
+            return false;
+        }
+        freshQuery();
+    }
+}
+
+bool TOrvanixDB::sendOnce(QSqlQuery& q, const QString& tsql, const QVariantList* values,
+                          bool* prepared)
+{
     if (willExecute)
         willExecute(*this, tsql);
-    const bool ok = q.exec(m_dialect->translate(tsql));
+    bool ok;
+    if (values) {
+        ok = q.prepare(m_dialect->translate(tsql));
+        *prepared = ok;
+        if (ok) {
+            for (const QVariant& v : *values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+    } else {
+        ok = q.exec(m_dialect->translate(tsql));
+    }
+    if (mayChangeSchema(tsql))
+        m_tableInfo.clear();
     if (executeComplete)
         executeComplete(*this, tsql);
     return ok;
@@ -160,22 +346,8 @@ void TOrvanixDB::applyCommandTimeout()
     QSqlQuery q(database());
     if (q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000)))
         m_appliedTimeout = m_commandTimeout;
-}
-
-bool TOrvanixDB::exec(QSqlQuery& q, const QString& tsql, const QVariantList& values)
-{
-    applyCommandTimeout();
-    if (willExecute)
-        willExecute(*this, tsql);
-    bool ok = q.prepare(m_dialect->translate(tsql));
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (executeComplete)
-        executeComplete(*this, tsql);
-    return ok;
+    else if (isConnectionLost(q.lastError()))
+        close();
 }
 
 bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
@@ -208,10 +380,21 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
             *error = openError;
         return false;
     }
+    if (!guardDesktopFile()) {
+        if (error)
+            *error = desktopFileGoneText();
+        return false;
+    }
     QSqlQuery q(database());
-    if (!q.exec(sql)) {
+    const bool ok = q.exec(sql);
+    if (mayChangeSchema(sql))
+        m_tableInfo.clear();
+    if (!ok) {
         if (error)
             *error = errorText(q.lastError());
+        // Closed, the connection reopens on the next statement.
+        if (isConnectionLost(q.lastError()))
+            close();
         return false;
     }
     return true;
@@ -219,38 +402,69 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
 
 bool TOrvanixDB::beginWrite(QString* error)
 {
-    if (engine() == SqlEngine::SQLite)
-        return execNative(QStringLiteral("BEGIN IMMEDIATE"), error);
-    QString openError;
-    if (!ensureOpen(&openError)) {
-        if (error)
-            *error = openError;
-        return false;
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        if (engine() == SqlEngine::SQLite) {
+            ok = execNative(QStringLiteral("BEGIN IMMEDIATE"), error);
+            break;
+        }
+        QString openError;
+        if (!ensureOpen(&openError)) {
+            if (error)
+                *error = openError;
+            return false;
+        }
+        QSqlDatabase db = database();
+        ok = db.transaction();
+        if (!ok) {
+            if (error)
+                *error = errorText(db.lastError());
+            // Nothing has run yet: a session found dead is replaced.
+            if (!isConnectionLost(db.lastError()))
+                return false;
+            close();
+        }
     }
-    QSqlDatabase db = database();
-    if (!db.transaction()) {
-        if (error)
-            *error = errorText(db.lastError());
+    m_inTransaction = ok;
+    return ok;
+}
+
+bool TOrvanixDB::inTransaction() const
+{
+    if (m_inTransaction)
+        return true;
+    if (engine() != SqlEngine::SQLite || !isOpen())
         return false;
-    }
-    return true;
+    sqlite3* h = sqliteHandle(database());
+    return h && sqlite3_get_autocommit(h) == 0;
 }
 
 bool TOrvanixDB::commit(QString* error)
 {
-    if (engine() == SqlEngine::SQLite)
-        return execNative(QStringLiteral("COMMIT"), error);
-    QSqlDatabase db = database();
-    if (!db.commit()) {
+    if (m_transactionLost) {
         if (error)
-            *error = errorText(db.lastError());
+            *error = lostTransactionText();
         return false;
     }
-    return true;
+    bool ok;
+    if (engine() == SqlEngine::SQLite) {
+        ok = execNative(QStringLiteral("COMMIT"), error);
+    } else {
+        QSqlDatabase db = database();
+        ok = db.commit();
+        if (!ok && error)
+            *error = errorText(db.lastError());
+    }
+    // A refused COMMIT leaves the transaction for the caller's rollback.
+    if (ok)
+        m_inTransaction = false;
+    return ok;
 }
 
 void TOrvanixDB::rollback()
 {
+    m_inTransaction = false;
+    m_transactionLost = false;
     if (!isOpen())
         return;
     if (engine() == SqlEngine::SQLite) {
@@ -263,9 +477,15 @@ void TOrvanixDB::rollback()
 
 QString TOrvanixDB::errorText(const QSqlError& e) const
 {
+    if (m_desktopFileGone)
+        return desktopFileGoneText();
     QString t = e.text().trimmed();
     if (t.isEmpty())
         t = e.databaseText().trimmed();
+    if (t.isEmpty() && !isOpen())
+        t = m_notOpenReason.isEmpty()
+                ? QStringLiteral("The connection to the database is not open.")
+                : m_notOpenReason;
     return RedactSecret(t, m_password);
 }
 
@@ -309,8 +529,54 @@ bool TOrvanixDB::isConnectionLost(const QSqlError& e) const
     return false;
 }
 
+bool TOrvanixDB::isNotRunOnLostConnection(const QSqlError& e) const
+{
+    const QString t = e.text();
+    switch (engine()) {
+    case SqlEngine::PostgreSQL:
+        // 57P01: the server ended the session on request (a terminated
+        // backend, a smart or fast shutdown). It does so only between
+        // statements or by rolling the running one back, never between a
+        // COMMIT and its answer. libpq refuses to send on a session it
+        // already knows is gone.
+        return e.nativeErrorCode() == QLatin1String("57P01") ||
+               t.contains(QLatin1String("terminating connection due to administrator command")) ||
+               t.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive);
+    case SqlEngine::MSSQL: {
+        // 08001/08003/08004: no session to send on. 08S01 (the link broke)
+        // may come after the server ran the statement.
+        const QString code = e.nativeErrorCode();
+        return code == QLatin1String("08001") || code == QLatin1String("08003") ||
+               code == QLatin1String("08004");
+    }
+    case SqlEngine::SQLite:
+        return false;
+    }
+    return false;
+}
+
+bool TOrvanixDB::isReadOnlyStatement(const QString& sql)
+{
+    const QString t = sql.trimmed();
+    return t.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
+           !t.contains(QLatin1String(" INTO "), Qt::CaseInsensitive);
+}
+
 qint64 TOrvanixDB::lastIdentity(const QString& table)
 {
     QSqlDatabase db = database();
     return m_dialect->lastIdentity(db, table);
+}
+
+TableInfo TOrvanixDB::tableInfo(const QString& table)
+{
+    const QString key = table.toUpper();
+    const auto found = m_tableInfo.constFind(key);
+    if (found != m_tableInfo.constEnd())
+        return *found;
+    const TableInfo info = m_dialect->tableInfo(database(), table);
+    // A failed read is tried again next time (the table may be created).
+    if (info.known)
+        m_tableInfo.insert(key, info);
+    return info;
 }

@@ -3,6 +3,7 @@
 #include "ConnectionString.h"
 #include "SqlDialect.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -75,7 +76,18 @@ public:
 
     // Executes one statement on `q` (which must belong to this connection)
     // through the dialect and the statement hooks. Opens the connection when
-    // needed. On failure `q.lastError()` holds the (redacted) error.
+    // needed. On failure `q.lastError()` holds the error; read its text
+    // through errorText().
+    //
+    // A statement that meets a lost session closes the connection, which
+    // reopens on the next statement. Once the reopening succeeds the
+    // statement is sent again, but only when that cannot store anything
+    // twice: a query, or a statement the server reports it never ran (it
+    // ended the session before running it, or it was never sent). A write
+    // whose answer was lost on the way (the line broke after it was sent)
+    // may have been stored and is not repeated; neither is anything inside
+    // an explicit transaction, whose earlier statements went with the
+    // session. `q` may be replaced by a query on the new session.
     bool exec(QSqlQuery& q, const QString& tsql);
     // The same with values bound to the statement's "?" placeholders.
     bool exec(QSqlQuery& q, const QString& tsql, const QVariantList& values);
@@ -96,19 +108,52 @@ public:
     bool beginWrite(QString* error = nullptr);
     bool commit(QString* error = nullptr);
     void rollback();
+    // True inside beginWrite() .. commit() / rollback(), and on SQLite
+    // whenever the handle has a transaction open.
+    bool inTransaction() const;
 
-    // The text of an error with the password removed.
+    // The text of an error with the password removed. A statement that
+    // could not be sent at all carries no text of its own; it gets the
+    // reason the connection is not open.
     QString errorText(const QSqlError& e) const;
     // True when an error says the row already exists (unique key).
     static bool isUniqueViolation(const QSqlError& e);
     // True when an error says the connection to the server is gone.
     bool isConnectionLost(const QSqlError& e) const;
+    // True when a lost-connection error proves the statement was not run:
+    // the server ended the session before running it (or rolled it back
+    // while ending it), or the client never sent it.
+    bool isNotRunOnLostConnection(const QSqlError& e) const;
+    // True when running `sql` twice is the same as running it once.
+    static bool isReadOnlyStatement(const QString& sql);
 
     // The identity value of the last INSERT into `table`.
     qint64 lastIdentity(const QString& table);
 
+    // What the catalog says of `table` (columns, key, identity, NOT NULL),
+    // read once per table while the connection stays open. A reconnect and
+    // every statement that may change the schema forget it.
+    TableInfo tableInfo(const QString& table);
+    void forgetTableInfo() { m_tableInfo.clear(); }
+    // False once the desktop database file this connection opened was
+    // removed or replaced (another file under its name): statements then
+    // fail with desktopFileGoneText() instead of writing into a file no one
+    // will read again. Always true for the server engines.
+    bool desktopFileInPlace() const;
+    QString desktopFileGoneText() const;
+
 private:
     void makeDialect();
+    // Fails the connection when its desktop file is gone (see above).
+    bool guardDesktopFile();
+    // The desktop file opened and the device and inode it had then.
+    QString m_desktopFile;
+    quint64 m_desktopFileDevice = 0;
+    quint64 m_desktopFileInode = 0;
+    bool m_desktopFileGone = false;
+    bool openSession(QString* error);
+    bool run(QSqlQuery& q, const QString& tsql, const QVariantList* values);
+    bool sendOnce(QSqlQuery& q, const QString& tsql, const QVariantList* values, bool* prepared);
 
     QString m_connName;
     QString m_connectionString;
@@ -120,4 +165,12 @@ private:
     int m_commandTimeout = 90;
     int m_connectionTimeout = 45;
     int m_appliedTimeout = -1;
+    QHash<QString, TableInfo> m_tableInfo;
+    // Why the connection is not open (the last opening's error), for a
+    // statement that could not be sent.
+    QString m_notOpenReason;
+    bool m_inTransaction = false;
+    // The session of the open transaction was lost: statements fail until
+    // the caller ends the transaction, so none runs outside it unnoticed.
+    bool m_transactionLost = false;
 };

@@ -51,6 +51,12 @@ public:
         Q_UNUSED(line);
         return false;
     }
+    // True while a form (a top-level window) of this object name exists.
+    virtual bool isFormOpen(const QString& name)
+    {
+        Q_UNUSED(name);
+        return false;
+    }
 
     // The implementation in force; never null.
     static UiServices& instance();

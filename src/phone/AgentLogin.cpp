@@ -4,6 +4,7 @@
 
 #include "Messages.h"
 #include "SettingsStore.h"
+#include "SimCallCentre.h"
 #include "TelephoneLine.h"
 
 #include <QEventLoop>
@@ -25,6 +26,8 @@ int TFMain::agentRequestTimeoutMs()
 
 QString TFMain::FetchUrlText(const QString& url)
 {
+    if (SimCallCentre::handles(url))
+        return SimCallCentre::instance().answer(url);
     const QUrl u(url);
     if (!u.isValid() ||
         (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
@@ -35,6 +38,8 @@ QString TFMain::FetchUrlText(const QString& url)
     QNetworkReply* reply = manager.get(request);
     // The window waits for the answer, as the exchange's service expects one
     // request at a time; the time-out keeps a dead server from freezing it.
+    // Calls that arrive meanwhile are handled after the answer, in order.
+    const TelephoneLine::EventHold holdLineEvents;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -16,10 +16,14 @@ void TFMain::Button2Click()
     const int choice = rgOnaylaIndex();
     if (choice < 0)
         throw KjxError(QStringLiteral("Onaylanma Durumu Seçilmedi"));
+    // The note and the choice stay on the card until the row holds them, so
+    // that a save that failed (the error is reported) can be repeated.
+    if (!RunSqlQ(QStringLiteral("UPDATE TAPILOG SET ARAMANOTU=") +
+                 QuoteSql(mAramaNotu->toPlainText()) + QStringLiteral(",ONAYLANDI=") +
+                 QString::number(choice) + QStringLiteral(" WHERE ID=0") +
+                 QString::number(CurrentCallLogID)))
+        return;
     setRgOnaylaIndex(-1);
-    RunSqlQ(QStringLiteral("UPDATE TAPILOG SET ARAMANOTU=") + QuoteSql(mAramaNotu->toPlainText()) +
-            QStringLiteral(",ONAYLANDI=") + QString::number(choice) +
-            QStringLiteral(" WHERE ID=0") + QString::number(CurrentCallLogID));
     mAramaNotu->clear();
     if (TMISAFIR->active() && TMISAFIR->state() == TDDSet::State::Edit &&
         TMISAFIR->fieldByName(QStringLiteral("MID"))->asInteger() > 0)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <exception>
 
 #include "AgentUrls.h"
 
@@ -25,25 +26,52 @@ bool flagOn(const QString& key)
     return ReadSetting(kTapi, key, QStringLiteral("0")) == QLatin1String("1");
 }
 
-// The caller search compares the last ten characters of four numbers; an
-// index on exactly that expression lets the engine answer it without reading
-// every guest. Created once per database (marker as for the other upkeep),
-// on the desktop database too, where the search runs the same way. SQL
-// Server cannot index an expression without a computed column and is left
-// as it is.
-void EnsureCallerIndexes()
+// The phone's two searches compare computed expressions: the caller search
+// the last ten characters of four numbers, the approval test a guest's MID
+// and the last ten characters of a stored call's number. An index on exactly
+// those expressions lets the engine answer the unchanged statements without
+// reading every guest or the whole call history. Created once per database
+// (markers as for the other upkeep), on the desktop database too, where the
+// searches run the same way. SQL Server cannot index an expression without a
+// computed column and is left as it is.
+//
+// On the desktop database RIGHT with a literal length is the built-in substr
+// and ISNULL the built-in COALESCE, so the indexes call no function of ours: other programs of the
+// hotel may write the file with any SQLite client. Desktop files whose caller indexes were built on
+// our RIGHT function are rebuilt once.
+void EnsureSearchIndexes()
 {
     if (!FSDM || FSDM->DB->engine() == SqlEngine::MSSQL)
         return;
     const QString section = QStringLiteral("Guncelleme");
-    const QString marker = QStringLiteral("MISAFIR Arayan Indeksleri Olusturuldu");
-    if (ReadSetting(section, marker, QStringLiteral("0")) != QLatin1String("0"))
-        return;
-    for (int n = 1; n <= 4; ++n)
-        RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MISAFIR_TEL%1_SON10 ON MISAFIR "
-                                   "(RIGHT(RTRIM(TEL%1),10))")
-                        .arg(n));
-    WriteSetting(section, marker, QStringLiteral("1"));
+    const QString made = QStringLiteral("1");
+    auto pending = [&](const QString& marker) {
+        return ReadSetting(section, marker, QStringLiteral("0")) == QLatin1String("0");
+    };
+    const QString callerMarker = QStringLiteral("MISAFIR Arayan Indeksleri Olusturuldu");
+    const QString rebuiltMarker = QStringLiteral("MISAFIR Arayan Indeksleri Yenilendi");
+    const bool desktop = FSDM->DB->engine() == SqlEngine::SQLite;
+    const bool rebuild = desktop && pending(rebuiltMarker);
+    if (rebuild || pending(callerMarker)) {
+        for (int n = 1; n <= 4; ++n) {
+            const QString name = QStringLiteral("IX_MISAFIR_TEL%1_SON10").arg(n);
+            if (rebuild)
+                RunSqlQuiet(QStringLiteral("DROP INDEX IF EXISTS ") + name);
+            RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON MISAFIR "
+                                       "(RIGHT(RTRIM(TEL%2),10))")
+                            .arg(name)
+                            .arg(n));
+        }
+        WriteSetting(section, callerMarker, made);
+        if (desktop)
+            WriteSetting(section, rebuiltMarker, made);
+    }
+    const QString approvalMarker = QStringLiteral("TAPILOG Onay Indeksi Olusturuldu");
+    if (pending(approvalMarker)) {
+        RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAPILOG_MID_ARAYANNO_SON10 ON "
+                                   "TAPILOG (MID, RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10))"));
+        WriteSetting(section, approvalMarker, made);
+    }
 }
 } // namespace
 
@@ -78,12 +106,26 @@ void TFMain::FormActivate()
     cbOtoLogOff->setChecked(flagOn(QStringLiteral("Kapanista Otomatik LogOff")));
     cbOtoLogin->setChecked(flagOn(QStringLiteral("Acilista Otomatik Login")));
     EnsureTable(QStringLiteral("TAPILOG"), QStringLiteral("ID"), TapilogColumns());
-    EnsureCallerIndexes();
-    if (TTAPILOG->active())
+    EnsureSearchIndexes();
+    if (TTAPILOG->active() || m_firstActivationStarted)
         return;
-    if (flagOn(QStringLiteral("Acilista Otomatik Login")))
-        btnLoginClick();
+    // Steps below run once, whatever they raise: the boxes they show
+    // activate the window again when they close, and a login that failed
+    // (or whose answer box is open) must not start over from there.
+    m_firstActivationStarted = true;
+    // A failed login is shown once, after the call list is open: calls go
+    // on being stored while the call-centre service is away.
+    std::exception_ptr loginError;
+    if (flagOn(QStringLiteral("Acilista Otomatik Login"))) {
+        try {
+            btnLoginClick();
+        } catch (...) {
+            loginError = std::current_exception();
+        }
+    }
     TTAPILOG->open();
+    if (loginError)
+        std::rethrow_exception(loginError);
     btnDurumKontrolClick();
 }
 

@@ -6,6 +6,7 @@
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
+#include "TField.h"
 #include "TelephoneLine.h"
 #include "TrayIcons.h"
 
@@ -48,6 +49,22 @@ const struct
     {"TEL2", "TEL2"},    {"TEL3", "TEL3"},     {"TEL4", "TEL4"},     {"ISYERI", "ISYERI"},
     {"UNVAN", "FUNVAN"}, {"ADRES1", "ADRES1"}, {"ADRES2", "ADRES2"}, {"SEHIR", "SEHIR"},
     {"ULKE", "ULKE"},
+};
+
+// The call list's columns, left to right, with the captions the desk reads.
+// MID is there for opening the guest but not shown.
+const struct
+{
+    const char* field;
+    const char* caption;
+    bool shown;
+} kCallListColumns[] = {
+    {"TARIH", "Tarih", true},
+    {"ICHAT", "Dahili", true},
+    {"ARAYANNO", "Arayan No", true},
+    {"MID", "MID", false},
+    {"MISAFIRADI", "Misafir Adı", true},
+    {"ARAMANOTU", "Arama Notu", true},
 };
 
 template <typename W> W* named(W* w, const char* name)
@@ -209,14 +226,44 @@ QWidget* TFMain::buildCallList()
     auto* page = named(new QWidget, "tbGelenArama");
     auto* l = new QVBoxLayout(page);
     DBG = named(new QTableView, "DBG");
-    TAPILOGModel = new TDDSetModel(TTAPILOG, this);
+    for (const auto& c : kCallListColumns)
+        if (TField* f = TTAPILOG->findField(QString::fromLatin1(c.field)))
+            f->setDisplayLabel(QString::fromUtf8(c.caption));
+    TAPILOGModel = new TDDSetModel(DSTAPILOG->dataSet(), this);
+    connect(DSTAPILOG, &TDataSource::linkChanged, this,
+            [this] { TAPILOGModel->setDataSet(DSTAPILOG->dataSet()); });
     DBG->setModel(TAPILOGModel);
+    // The dataset's fields come in their stored order; the grid shows its own.
+    connect(TAPILOGModel, &QAbstractItemModel::modelReset, this, &TFMain::arrangeCallList);
+    connect(TAPILOGModel, &QAbstractItemModel::layoutChanged, this, &TFMain::arrangeCallList);
+    arrangeCallList();
     DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBG->setWordWrap(false);
     DBG->horizontalHeader()->setStretchLastSection(true);
     l->addWidget(DBG);
     return page;
+}
+
+void TFMain::arrangeCallList()
+{
+    QHeaderView* header = DBG->horizontalHeader();
+    for (int column = 0; column < TAPILOGModel->columnCount(); ++column)
+        header->setSectionHidden(column, true);
+    int visual = 0;
+    for (const auto& c : kCallListColumns) {
+        const int column = TAPILOGModel->columnOf(QString::fromLatin1(c.field));
+        if (column < 0)
+            continue;
+        header->moveSection(header->visualIndex(column), visual++);
+        header->setSectionHidden(column, !c.shown);
+    }
+    // The date and time on one line.
+    const int date = TAPILOGModel->columnOf(QStringLiteral("TARIH"));
+    if (date >= 0)
+        header->resizeSection(
+            date, DBG->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16);
 }
 
 QWidget* TFMain::buildSettings()

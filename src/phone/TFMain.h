@@ -158,9 +158,14 @@ private:
     // The line error last shown for the current device selection, so that
     // reopening at each activation does not show the same box again and again.
     QString m_lastLineError;
+    // Set when the first activation's login, call list and status check
+    // begin.
+    bool m_firstActivationStarted = false;
     int m_lastLineErrorDevice = -2;
     QWidget* buildGuestCard();
     QWidget* buildCallList();
+    // Orders, captions and hides the call list's columns.
+    void arrangeCallList();
     QWidget* buildSettings();
     void buildTray();
     void restoreFromTray();

@@ -1,4 +1,6 @@
 #include "Messages.h"
+#include "ModalAnswer.h"
+#include "ProgramFolder.h"
 #include "TFConfirmMsgForm.h"
 #include "WidgetUiServices.h"
 
@@ -8,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,6 +27,7 @@ private slots:
     void yesNoCancel_data();
     void yesNoCancel();
     void traceMemo();
+    void exceptionBoxesDoNotNest();
 };
 
 void TstMessageForm::heightGrowsPerFiftyCharacters_data()
@@ -49,18 +53,15 @@ void TstMessageForm::infoHasOnlyConfirmButton()
 {
     WidgetUiServices ui;
     UiServices::install(&ui);
-    bool checked = false;
-    QTimer::singleShot(50, [&] {
-        auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
-        QVERIFY(f);
-        QCOMPARE(f->LblMsg->text(), QStringLiteral("Kayıt tamam"));
-        QVERIFY(!f->btnNo->isVisible());
-        QCOMPARE(f->BtnPost->text(), QStringLiteral("&Evet"));
-        checked = true;
+    using Answer = ModalAnswer<TFConfirmMsgForm>;
+    Answer answer([](TFConfirmMsgForm* f, QStringList& failed) {
+        Answer::expect(failed, f->LblMsg->text() == QStringLiteral("Kayıt tamam"), "message text");
+        Answer::expect(failed, !f->btnNo->isVisible(), "no second button");
+        Answer::expect(failed, f->BtnPost->text() == QStringLiteral("&Evet"), "button caption");
         f->BtnPost->click();
     });
     ShowInfoMessage(QStringLiteral("Kayıt tamam"));
-    QVERIFY(checked);
+    QVERIFY2(answer.ok(), qPrintable(answer.failures()));
     UiServices::install(nullptr);
 }
 
@@ -69,12 +70,13 @@ void TstMessageForm::confirmAnswers()
     WidgetUiServices ui;
     UiServices::install(&ui);
     for (const bool yes : {true, false}) {
-        QTimer::singleShot(50, [yes] {
-            auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
-            QVERIFY(f && f->btnNo->isVisible());
+        using Answer = ModalAnswer<TFConfirmMsgForm>;
+        Answer answer([yes](TFConfirmMsgForm* f, QStringList& failed) {
+            Answer::expect(failed, f->btnNo->isVisible(), "the No button is shown");
             (yes ? f->BtnPost : f->btnNo)->click();
         });
         QCOMPARE(AskConfirm(QStringLiteral("Silinsin mi?")), yes);
+        QVERIFY2(answer.ok(), qPrintable(answer.failures()));
     }
     UiServices::install(nullptr);
 }
@@ -83,21 +85,25 @@ void TstMessageForm::secondMessageReplacesFirst()
 {
     WidgetUiServices ui;
     UiServices::install(&ui);
+    using Answer = ModalAnswer<TFConfirmMsgForm>;
     int forms = 0;
-    QTimer::singleShot(50, [&] {
+    std::unique_ptr<Answer> second;
+    Answer first([&](TFConfirmMsgForm*, QStringList&) {
         // While the first form is open, a second message arrives.
-        QTimer::singleShot(50, [&] {
+        second = std::make_unique<Answer>([&](TFConfirmMsgForm* f, QStringList& failed) {
             const auto tops = QApplication::topLevelWidgets();
             forms = int(std::count_if(tops.begin(), tops.end(), [](QWidget* w) {
                 return qobject_cast<TFConfirmMsgForm*>(w) && w->isVisible();
             }));
-            auto* f = qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget());
-            QCOMPARE(f->LblMsg->text(), QStringLiteral("ikinci"));
+            Answer::expect(failed, f->LblMsg->text() == QStringLiteral("ikinci"), "second text");
             f->BtnPost->click();
         });
         ShowInfoMessage(QStringLiteral("ikinci"));
     });
     ShowInfoMessage(QStringLiteral("birinci"));
+    QVERIFY(first.answered());
+    QVERIFY(second);
+    QVERIFY2(second->ok(), qPrintable(second->failures()));
     QCOMPARE(forms, 1);
     UiServices::install(nullptr);
 }
@@ -117,12 +123,11 @@ void TstMessageForm::yesNoCancel()
     QFETCH(bool, result);
     WidgetUiServices ui;
     UiServices::install(&ui);
-    QTimer::singleShot(50, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    ModalAnswer<QMessageBox> answer([button](QMessageBox* box, QStringList&) {
         box->button(QMessageBox::StandardButton(button))->click();
     });
     QCOMPARE(AskYesNoCancel(QStringLiteral("Yaratılsın mı ?")), result);
+    QVERIFY2(answer.ok(), qPrintable(answer.failures()));
     UiServices::install(nullptr);
 }
 
@@ -142,6 +147,68 @@ void TstMessageForm::traceMemo()
     ui.traceToMemo(QStringLiteral("a"));
     ui.traceToMemo(QStringLiteral("b"));
     QVERIFY(memo->blockCount() < 10);
+}
+
+void TstMessageForm::exceptionBoxesDoNotNest()
+{
+    QTemporaryDir folder;
+    ProgramFolder::setPath(folder.path());
+    WidgetUiServices ui;
+    UiServices::install(&ui);
+    const auto uninstall = qScopeGuard([] { UiServices::install(nullptr); });
+
+    // While the first box waits, two more handlers fail (as line events do
+    // under a burst). Whatever opens is looked at, then closed: nested boxes
+    // first, the first box once both errors were raised.
+    int mostBoxes = 0;
+    bool raised = false;
+    QString informative;
+    auto openBoxes = [] {
+        QList<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                boxes << b;
+        return boxes;
+    };
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        const auto boxes = openBoxes();
+        mostBoxes = std::max(mostBoxes, int(boxes.size()));
+        if (boxes.size() > 1) {
+            QApplication::activeModalWidget()->close();
+        } else if (raised && boxes.size() == 1) {
+            informative = boxes[0]->informativeText();
+            boxes[0]->close();
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(50, this, [&] {
+        ui.exceptionBox(QStringLiteral("ikinci hata"));
+        ui.exceptionBox(QStringLiteral("üçüncü hata"));
+        raised = true;
+    });
+    ui.exceptionBox(QStringLiteral("ilk hata"));
+    watcher.stop();
+
+    QCOMPARE(mostBoxes, 1);
+    QVERIFY2(informative.contains(QLatin1String(" 2 ")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("ikinci hata")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("üçüncü hata")), qPrintable(informative));
+    QFile log(folder.path() + QStringLiteral("/Errors/ErrorLog.Txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("üçüncü hata")));
+
+    // Closed, the next error opens a box of its own again, without the old count.
+    QTimer::singleShot(50, this, [&] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            informative = b->informativeText();
+            b->close();
+        }
+    });
+    informative = QStringLiteral("unchanged");
+    ui.exceptionBox(QStringLiteral("sonraki"));
+    QVERIFY(informative.isEmpty());
 }
 
 QTEST_MAIN(TstMessageForm)

@@ -15,8 +15,16 @@ class TFSDM;
 class DataFixture
 {
 public:
+    // Who runs the bundled scripts: the program's own script reader, or the
+    // engine's command-line client (psql -f, sqlite3) as an administrator
+    // setting up a database by hand would.
+    enum class Loader
+    {
+        Program,
+        EngineClient
+    };
     // `engine` SQLite or PostgreSQL. Check ok() (and error()) afterwards.
-    explicit DataFixture(SqlEngine engine, bool withDemo = false);
+    explicit DataFixture(SqlEngine engine, bool withDemo = false, Loader loader = Loader::Program);
     // Re-uses an existing program folder (e.g. in a worker process).
     static std::unique_ptr<DataFixture> attach(const QString& programFolder);
     ~DataFixture();

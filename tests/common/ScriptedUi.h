@@ -68,6 +68,9 @@ public:
     {
         shown.append({QStringLiteral("exception"), QString(), text});
     }
+    // Names of the forms that count as open.
+    QStringList openForms;
+    bool isFormOpen(const QString& name) override { return openForms.contains(name); }
 
     // Texts of everything shown of one kind, in order.
     QStringList texts(const QString& what) const

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 namespace TestDatabases {
@@ -133,6 +134,37 @@ void dropPgDatabase(const QString& name)
             return q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
         },
         nullptr);
+}
+
+int terminatePgSessions(const QString& database)
+{
+    int ended = -1;
+    withAdmin(
+        [&](QSqlQuery& q) {
+            q.prepare(QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) "
+                                     "FROM pg_stat_activity WHERE datname = ? AND pid <> "
+                                     "pg_backend_pid()"));
+            q.addBindValue(database);
+            if (!q.exec() || !q.next())
+                return false;
+            const int signalled = q.value(0).toInt();
+            // pg_terminate_backend only signals: wait until the sessions are gone.
+            for (int i = 0; i < 500; ++i) {
+                q.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname "
+                                         "= ? AND pid <> pg_backend_pid()"));
+                q.addBindValue(database);
+                if (!q.exec() || !q.next())
+                    return false;
+                if (q.value(0).toInt() == 0) {
+                    ended = signalled;
+                    return true;
+                }
+                QThread::msleep(10);
+            }
+            return false;
+        },
+        nullptr);
+    return ended;
 }
 
 QString schemaScriptPath(const QString& engine)

@@ -30,6 +30,10 @@ QString createPgDatabase(const QString& prefix, QString* error);
 bool pgExec(const QString& database, const QStringList& statements, QString* error = nullptr);
 // Drops it again (best effort).
 void dropPgDatabase(const QString& name);
+// Ends every session on `database` from outside, as a restarted server or an
+// administrator's pg_terminate_backend does, and waits until they are gone.
+// Gives how many sessions were ended, or -1 when that failed.
+int terminatePgSessions(const QString& database);
 
 // A login role of the test server, without a password, that may read and
 // write every table and sequence of `database`. `roleOptions` go to CREATE

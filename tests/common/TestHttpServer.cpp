@@ -1,6 +1,7 @@
 #include "TestHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent)
@@ -51,10 +52,14 @@ void TestHttpServer::serve()
                     break;
                 }
             }
-            socket->write("HTTP/1.0 " + status +
-                          "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
+            const QByteArray response =
+                "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            // A client that gave up meanwhile takes the socket, and the answer, with it.
+            QTimer::singleShot(m_delayMs, socket, [socket, response] {
+                socket->write(response);
+                socket->disconnectFromHost();
+            });
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }

@@ -20,6 +20,8 @@ public:
 
     // Body for requests whose path and query contain `fragment` (first match wins).
     void answer(const QString& fragment, const QByteArray& body);
+    // Every answer leaves this long after its request arrived (a slow server).
+    void setAnswerDelay(int ms) { m_delayMs = ms; }
     QStringList requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
@@ -29,4 +31,5 @@ private:
     quint16 m_port = 0;
     QList<QPair<QString, QByteArray>> m_answers;
     QStringList m_requests;
+    int m_delayMs = 0;
 };

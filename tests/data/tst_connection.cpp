@@ -1,9 +1,12 @@
 #include "ConnectionString.h"
 #include "DataFixture.h"
+#include "DbProbe.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
-#include "SecretBox.h"
+#include "SqlHelpers.h"
+#include "SqlLiterals.h"
+#include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
 
@@ -11,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 class TstConnection : public QObject
 {
@@ -23,10 +28,13 @@ private slots:
     void parseConnectionString();
     void commandLine_data();
     void commandLine();
-    void storedPasswordIsProtected();
     void badConfigurationGivesClearMessage_data();
     void badConfigurationGivesClearMessage();
     void passwordNeverInErrorText();
+    void postWaitsForTheServerToComeBack();
+    void lostSessionEndsTheTransaction();
+    void branchConnectionFromSubeler_data();
+    void branchConnectionFromSubeler();
 };
 
 void TstConnection::buildConnectionString_data()
@@ -184,29 +192,6 @@ void TstConnection::commandLine()
     QCOMPARE(probe.connectionString(), expected.arg(fx.programFolder()));
 }
 
-void TstConnection::storedPasswordIsProtected()
-{
-    QTemporaryDir dir;
-    SecretBox box(dir.path() + QStringLiteral("/Database.Key"));
-    const QString stored = box.protect(QStringLiteral("Şifre;123"));
-    QVERIFY(SecretBox::isProtected(stored));
-    QVERIFY(!stored.contains(QStringLiteral("123")));
-    QString plain;
-    QVERIFY(box.unprotect(stored, &plain));
-    QCOMPARE(plain, QStringLiteral("Şifre;123"));
-    // Older files hold the password in clear text: taken unchanged.
-    QVERIFY(box.unprotect(QStringLiteral("eski"), &plain));
-    QCOMPARE(plain, QStringLiteral("eski"));
-    // A damaged value is refused, not turned into a wrong password.
-    QByteArray raw = QByteArray::fromBase64(stored.mid(5).toLatin1());
-    raw[20] = char(raw[20] ^ 0x01);
-    const QString damaged = QStringLiteral("ENC1:") + QString::fromLatin1(raw.toBase64());
-    QVERIFY(!box.unprotect(damaged, &plain));
-    // Another installation's key cannot open it.
-    QTemporaryDir other;
-    QVERIFY(!SecretBox(other.path() + QStringLiteral("/Database.Key")).unprotect(stored, &plain));
-}
-
 void TstConnection::badConfigurationGivesClearMessage_data()
 {
     QTest::addColumn<QString>("iniText");
@@ -269,6 +254,140 @@ void TstConnection::passwordNeverInErrorText()
         QVERIFY(!e.text().isEmpty());
         QVERIFY2(!e.text().contains(QStringLiteral("Zx9secret")), qPrintable(e.text()));
     }
+}
+
+namespace {
+
+void setServerName(const DataFixture& fx, const QString& server)
+{
+    IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
+        .setValue(QStringLiteral("SQL Server Params"), QStringLiteral("Server Name"), server);
+}
+
+} // namespace
+
+void TstConnection::postWaitsForTheServerToComeBack()
+{
+    DataFixture fx(SqlEngine::PostgreSQL);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    const QString server =
+        IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
+            .value(QStringLiteral("SQL Server Params"), QStringLiteral("Server Name"));
+    TDDSet calls;
+    calls.setETableName(QStringLiteral("TAPILOG"));
+    calls.open();
+    calls.insert();
+    calls.fieldByName(QStringLiteral("ARAYANNO"))->setValue(QStringLiteral("5321112233"));
+
+    // The server goes away: the session ends and its address stops
+    // answering. A shared query meets the dead session first.
+    setServerName(fx, QStringLiteral("127.0.0.1,1"));
+    QVERIFY(TestDatabases::terminatePgSessions(FSDM->DB->database().databaseName()) > 0);
+    RunSqlQ2(QStringLiteral("SELECT MID FROM MISAFIR"));
+    QVERIFY(!FSDM->q2->active());
+    // The post cannot be sent and says why; the row stays to be posted.
+    try {
+        calls.post();
+        QFAIL("the post cannot reach the server");
+    } catch (const DataError& e) {
+        QVERIFY2(e.text().contains(QLatin1String("127.0.0.1")) ||
+                     e.text().contains(QLatin1String("onnect")),
+                 qPrintable(e.text()));
+    }
+    QCOMPARE(calls.state(), TDDSet::State::Insert);
+
+    // Back again: the same post stores the row, once.
+    setServerName(fx, server);
+    QVERIFY(calls.post());
+    QVERIFY(calls.fieldByName(QStringLiteral("ID"))->asInteger() > 0);
+    QCOMPARE(scalar(FSDM->DB, "SELECT COUNT(*) FROM TAPILOG").toString(), QStringLiteral("1"));
+}
+
+void TstConnection::lostSessionEndsTheTransaction()
+{
+    DataFixture fx(SqlEngine::PostgreSQL);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    TOrvanixDB* db = FSDM->DB;
+    QString error;
+    QVERIFY2(db->beginWrite(&error), qPrintable(error));
+    execOrFail(db, "INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('T1',1)");
+    QVERIFY(TestDatabases::terminatePgSessions(db->database().databaseName()) > 0);
+    // The rest of the transaction must not run alone on a new session.
+    QVERIFY(!db->execCommand("INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('T2',1)", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!db->commit(&error));
+    db->rollback();
+    // Ended, the connection serves the next statement on a new session.
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME IN ('T1','T2')").toString(),
+             QStringLiteral("0"));
+}
+
+void TstConnection::branchConnectionFromSubeler_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QStringList>("openForms");
+    QTest::addColumn<int>("target"); // 0 hotel, 1 staff, 2 accounting database
+    for (int engine : {int(SqlEngine::SQLite), int(SqlEngine::PostgreSQL)}) {
+        const char* e = engine == int(SqlEngine::SQLite) ? "sqlite" : "postgresql";
+        QTest::addRow("%s hotel", e) << engine << QStringList() << 0;
+        QTest::addRow("%s staff form", e) << engine << QStringList{"FPersonelEnt"} << 1;
+        QTest::addRow("%s accounting transfer", e)
+            << engine << QStringList{"FPersonelEnt", "FMuhFisAktarim"} << 2;
+    }
+}
+
+void TstConnection::branchConnectionFromSubeler()
+{
+    QFETCH(int, engine);
+    QFETCH(QStringList, openForms);
+    QFETCH(int, target);
+    DataFixture fx{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    ui.openForms = openForms;
+    fx.startSharedModule();
+
+    // Three databases a branch may name: its hotel, staff and accounting ones.
+    QStringList names, connections;
+    std::vector<std::unique_ptr<DataFixture>> branches;
+    for (int i = 0; i < 3; ++i) {
+        branches.push_back(std::make_unique<DataFixture>(SqlEngine(engine)));
+        QVERIFY2(branches.back()->ok(), qPrintable(branches.back()->error()));
+        const QString ini = branches.back()->programFolder() + QStringLiteral("Database.Ini");
+        if (SqlEngine(engine) == SqlEngine::SQLite) {
+            names << QDir::cleanPath(branches.back()->programFolder() +
+                                     QStringLiteral("DB/ORVANIX.db"));
+            connections << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+                               names.last() + QStringLiteral(";Persist Security Info=False");
+        } else {
+            const auto s = TestDatabases::pgServer();
+            names << IniFile(ini).value(QStringLiteral("SQL Server Params"),
+                                        QStringLiteral("Database Name"));
+            connections << QStringLiteral("Provider=SQLOLEDB.1;User ID=%1;Persist Security "
+                                          "Info=False;Initial Catalog=%2;Data Source=%3,%4")
+                               .arg(s.user, names.last(), s.host)
+                               .arg(s.port);
+        }
+    }
+    // Each fixture set the program folder to its own: back to the program's.
+    ProgramFolder::setPath(fx.programFolder());
+    execOrFail(
+        FSDM->DB,
+        QStringLiteral("INSERT INTO SUBELER (SUBEID,SUBEKODU,SUBEADI,HOTELCONNSTR,"
+                       "PERSONELCONNSTR,QMBCONNSTR) VALUES (7,'S7','Sube 7',%1,%2,%3)")
+            .arg(QuoteSql(connections[0]), QuoteSql(connections[1]), QuoteSql(connections[2])));
+
+    // Without a branch the connection does not open.
+    QVERIFY_THROWS_EXCEPTION(KjxError, FSDM->DBEnt->open());
+    FSDM->DB->setESUBEID(QStringLiteral("7"));
+    QString error;
+    QVERIFY2(FSDM->DBEnt->open(&error), qPrintable(error));
+    QCOMPARE(FSDM->DBEnt->database().databaseName(), names[target]);
+    QCOMPARE(scalar(FSDM->DBEnt, "SELECT COUNT(*) FROM SUBELER").toString(), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TstConnection)

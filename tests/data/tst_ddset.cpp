@@ -1,10 +1,12 @@
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "KeyNumbering.h"
+#include "SchemaUpkeep.h"
 #include "ScriptedUi.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TodayWindow.h"
 #include "WorkerCopies.h"
 
 #include <QCoreApplication>
@@ -121,6 +123,15 @@ private slots:
     void disallowedKindsCancelSilently();
     void emptyNumbersAndBranchDefault_data() { addEngines(); }
     void emptyNumbersAndBranchDefault();
+    void tableWithoutKeyChangesOneRowOnly_data() { addEngines(); }
+    void tableWithoutKeyChangesOneRowOnly();
+    void vanishedRowIsReported_data() { addEngines(); }
+    void vanishedRowIsReported();
+    void unreadableDateKeepsStoredText();
+    void knownShapeReadsNoCatalog_data() { addEngines(); }
+    void knownShapeReadsNoCatalog();
+    void addedColumnIsSeen_data() { addEngines(); }
+    void addedColumnIsSeen();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -596,6 +607,7 @@ void TstDDSet::auditRows()
     QVERIFY(ds.post());
     QCOMPARE(readAudit(db).size(), 0);
 
+    const TodayWindow today;
     QVERIFY(ds.edit());
     ds.fieldByName("AD")->setValue("Meh'met");
     ds.fieldByName("TUTAR")->setValue(11);
@@ -612,7 +624,7 @@ void TstDDSet::auditRows()
                                       "AD          : Ahmet\t--> Meh met\r"
                                       "TUTAR       : 10.5\t--> 11\r"
                                       "NOTU        : satır bir\r"));
-    QCOMPARE(r.tarih.date(), QDate::currentDate());
+    QVERIFY(today.contains(r.tarih.date()));
     QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(r.saat).hasMatch(),
              qPrintable(r.saat));
 
@@ -753,6 +765,201 @@ void TstDDSet::emptyNumbersAndBranchDefault()
     QVERIFY(ds.append());
     QVERIFY(ds.post());
     QVERIFY(scalar(db, "SELECT YETKISI FROM [USER] WHERE KODU = 'IKINCI'").isNull());
+}
+
+void TstDDSet::tableWithoutKeyChangesOneRowOnly()
+{
+    START_FIXTURE(false);
+    execOrFail(db, "CREATE TABLE TANAHTARSIZ (KODU NVARCHAR(10), ADI NVARCHAR(20), "
+                   "ACIKLAMA NVARCHAR(20), TUTAR FLOAT, TARIH DATETIME)");
+    // The first row's date is stored as a bare date text on SQLite.
+    for (const char* row :
+         {"('A', 'bir', 'x', 1, '2024-01-05')", "('A', 'iki', NULL, 2, '2024-01-05 10:30:00')",
+          "('B', 'ikiz', 'y', 3, NULL)", "('B', 'ikiz', 'y', 3, NULL)"})
+        execOrFail(db, QStringLiteral("INSERT INTO TANAHTARSIZ (KODU, ADI, ACIKLAMA, TUTAR, "
+                                      "TARIH) VALUES ") +
+                           QString::fromLatin1(row));
+    TDDSet ds;
+    ds.setETableName("TANAHTARSIZ");
+    ds.setEOrder("KODU, ADI");
+    ds.open();
+
+    // The first field is shared by two rows: only the edited one changes.
+    QVERIFY(ds.setRecNo(1));
+    QVERIFY(ds.edit());
+    ds.fieldByName("ADI")->setValue("yeni");
+    QVERIFY(ds.post());
+    QCOMPARE(column0(db, "SELECT ADI FROM TANAHTARSIZ WHERE KODU = 'A' ORDER BY ADI"),
+             QStringList({"iki", "yeni"}));
+
+    // A NULL of the row read is found with IS NULL.
+    QVERIFY(ds.setRecNo(2));
+    QCOMPARE(ds.fieldByName("ADI")->asString(), QStringLiteral("iki"));
+    QVERIFY(ds.edit());
+    ds.fieldByName("TUTAR")->setValue(20);
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT TUTAR FROM TANAHTARSIZ WHERE ADI = 'iki'").toInt(), 20);
+    QCOMPARE(scalar(db, "SELECT TUTAR FROM TANAHTARSIZ WHERE ADI = 'yeni'").toInt(), 1);
+
+    // Two identical rows cannot be told apart: the post is refused, nothing
+    // is written, and the dataset keeps what the user typed.
+    QVERIFY(ds.setRecNo(3));
+    QVERIFY(ds.edit());
+    ds.fieldByName("ACIKLAMA")->setValue("tek");
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.post());
+    QCOMPARE(ds.state(), TDDSet::State::Edit);
+    QCOMPARE(ds.fieldByName("ACIKLAMA")->asString(), QStringLiteral("tek"));
+    QCOMPARE(column0(db, "SELECT ACIKLAMA FROM TANAHTARSIZ WHERE KODU = 'B'"),
+             QStringList({"y", "y"}));
+    ds.cancel();
+
+    // Neither is a delete of one of them carried out on both.
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.deleteRecord());
+    QCOMPARE(ds.recordCount(), 4);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM TANAHTARSIZ WHERE KODU = 'B'").toInt(), 2);
+
+    // A row that can be told apart is deleted alone.
+    QVERIFY(ds.setRecNo(1));
+    QVERIFY(ds.deleteRecord());
+    QCOMPARE(column0(db, "SELECT ADI FROM TANAHTARSIZ ORDER BY KODU, ADI"),
+             QStringList({"iki", "ikiz", "ikiz"}));
+}
+
+void TstDDSet::vanishedRowIsReported()
+{
+    START_FIXTURE(true);
+    TDDSet ds;
+    ds.setETableName("MISAFIR");
+    ds.setEOrder("MID");
+    ds.open();
+    QVERIFY(ds.setRecNo(2));
+    const int mid = ds.fieldByName("MID")->asInteger();
+    // Another workstation removes the row meanwhile.
+    execOrFail(db, QStringLiteral("DELETE FROM MISAFIR WHERE MID = %1").arg(mid));
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("x");
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.post());
+    QCOMPARE(ds.state(), TDDSet::State::Edit);
+    ds.cancel();
+    QVERIFY_THROWS_EXCEPTION(DataError, ds.deleteRecord());
+    QCOMPARE(ds.fieldByName("MID")->asInteger(), mid);
+}
+
+void TstDDSet::unreadableDateKeepsStoredText()
+{
+    // Only the desktop file can hold such a text; the servers refuse it.
+    DataFixture fx{SqlEngine::SQLite, true};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TOrvanixDB* db = fx.startSharedModule()->DB;
+    execOrFail(db, "UPDATE MISAFIR SET DOGUMTARIHI = '2025-02-29' WHERE MID IN (1, 2)");
+    execOrFail(db, "UPDATE MISAFIR SET DOGUMTARIHI = '2024-02-29' WHERE MID = 3");
+    const QString errorLog = fx.programFolder() + QStringLiteral("/Errors/ErrorLog.Txt");
+    auto logMentions = [&](const QString& text) {
+        QFile f(errorLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(f.readAll()).count(text));
+    };
+    TDDSet ds;
+    ds.setETableName("MISAFIR");
+    ds.setEOrder("MID");
+    ds.open();
+    QVERIFY(ds.setRecNo(1));
+    TField* date = ds.fieldByName("DOGUMTARIHI");
+    QVERIFY(!date->isNull());
+    QCOMPARE(date->asString(), QStringLiteral("2025-02-29"));
+    QVERIFY(ds.setRecNo(3));
+    QCOMPARE(date->asDateTime().date(), QDate(2024, 2, 29));
+    // Reported once, also when the dataset reads the table again.
+    QCOMPARE(logMentions("2025-02-29"), 1);
+    RefreshDataSet(&ds);
+    QCOMPARE(logMentions("2025-02-29"), 1);
+
+    // A post of another field leaves the stored text alone ...
+    QVERIFY(ds.setRecNo(1));
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("Değişti");
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 1").toString(),
+             QStringLiteral("2025-02-29"));
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 1").toString(),
+             QStringLiteral("Değişti"));
+    // ... and a date the user types replaces it.
+    QVERIFY(ds.edit());
+    ds.fieldByName("DOGUMTARIHI")->setValue(QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 1").toString().left(10),
+             QStringLiteral("2025-02-28"));
+    QCOMPARE(scalar(db, "SELECT DOGUMTARIHI FROM MISAFIR WHERE MID = 2").toString(),
+             QStringLiteral("2025-02-29"));
+}
+
+void TstDDSet::knownShapeReadsNoCatalog()
+{
+    START_FIXTURE(true);
+    // Statistics are fresh, so the server's own upkeep does not re-read the
+    // table's structure while the probe watches.
+    if (db->isServer())
+        QVERIFY(db->execNative(QStringLiteral("ANALYZE")));
+    TDDSet card;
+    card.setETableName("MISAFIR");
+    card.setEFilter("MID=2");
+    card.open();
+    card.close();
+    {
+        CatalogProbe probe(db);
+        QVERIFY(probe.ok());
+        // The guest card of the next call: open, edit, post.
+        card.setEFilter("MID=3");
+        card.open();
+        QVERIFY(card.edit());
+        card.fieldByName("AD")->setValue("Yeni");
+        QVERIFY(card.post());
+        card.close();
+        QCOMPARE(probe.reads(), 0);
+    }
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 3").toString(), QStringLiteral("Yeni"));
+
+    // A reconnect forgets what was read: the next open asks the catalog.
+    db->close();
+    QVERIFY(db->open());
+    CatalogProbe probe(db);
+    QVERIFY(probe.ok());
+    card.open();
+    QVERIFY(probe.reads() > 0);
+}
+
+void TstDDSet::addedColumnIsSeen()
+{
+    START_FIXTURE(false);
+    execOrFail(db, "CREATE TABLE TEKALAN (TEKALANID INT NOT NULL PRIMARY KEY, AD NVARCHAR(10))");
+    execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (1, 'a')");
+    TDDSet ds;
+    ds.setETableName("TEKALAN");
+    ds.open();
+    QVERIFY(ds.edit());
+    ds.fieldByName("AD")->setValue("b");
+    QVERIFY(ds.post());
+    ds.close();
+    if (db->isServer()) {
+        EnsureColumn(QStringLiteral("TEKALAN"), QStringLiteral("YENI"),
+                     QStringLiteral("NVARCHAR(10)"));
+    } else {
+        // The desktop database's upkeep is the column step of the forms.
+        ds.addPersistentField(QStringLiteral("TEKALANID"), QMetaType::Int);
+        ds.addPersistentField(QStringLiteral("AD"), QMetaType::QString, 10);
+        ds.addPersistentField(QStringLiteral("YENI"), QMetaType::QString, 10);
+        SyncTableWithFields(&ds);
+        ds.close();
+    }
+    ds.open();
+    QVERIFY(ds.findField("YENI"));
+    QVERIFY(ds.edit());
+    ds.fieldByName("YENI")->setValue("c");
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT YENI FROM TEKALAN WHERE TEKALANID = 1").toString(),
+             QStringLiteral("c"));
 }
 
 void TstDDSet::refusedPostKeepsEditState()

@@ -1,3 +1,4 @@
+#include "ColumnTypes.h"
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "RowStore.h"
@@ -114,6 +115,7 @@ private slots:
     void otherStatementsCommitWhileRowsAreUnread();
     void otherOrdersAreReadWhole_data() { addEngines(); }
     void otherOrdersAreReadWhole();
+    void unreadableDateOfLaterBatchIsReportedOnce();
     void storedDateTextsReadAsTheGeneralRules_data();
     void storedDateTextsReadAsTheGeneralRules();
     void compactRowsKeepEveryValue();
@@ -347,6 +349,52 @@ void TstDDSetFetch::storedDateTextsReadAsTheGeneralRules_data()
     QTest::newRow("word") << "yarın" << false;
 }
 
+void TstDDSetFetch::unreadableDateOfLaterBatchIsReportedOnce()
+{
+    // Only the desktop file can hold such a text; the servers refuse it.
+    DataFixture fx{SqlEngine::SQLite, false};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TOrvanixDB* db = fx.startSharedModule()->DB;
+    fillCalls(db);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    // The oldest calls come last, in a batch read after the first.
+    QVERIFY2(db->execNative(QStringLiteral("UPDATE TAPILOG SET TARIH = '2025-02-29 10:00:00' "
+                                           "WHERE ID IN (1, 2)"),
+                            &error),
+             qPrintable(error));
+    const QString errorLog = fx.programFolder() + QStringLiteral("/Errors/ErrorLog.Txt");
+    auto logMentions = [&] {
+        QFile f(errorLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(f.readAll()).count(QStringLiteral("2025-02-29")));
+    };
+    TDDSet ds;
+    declareCallList(ds);
+    ds.open();
+    QVERIFY(ds.fetchedCount() < kCalls);
+    QCOMPARE(logMentions(), 0);
+    ds.fetchAll();
+    QCOMPARE(logMentions(), 1);
+    QVERIFY(ds.setRecNo(kCalls));
+    QCOMPARE(ds.fieldByName(QStringLiteral("ID"))->asInteger(), 1);
+    QCOMPARE(ds.fieldByName(QStringLiteral("TARIH"))->asString(),
+             QStringLiteral("2025-02-29 10:00:00"));
+
+    // Posting another field leaves the stored text as it is.
+    QVERIFY(ds.edit());
+    ds.fieldByName(QStringLiteral("ARAMANOTU"))->setValue(QStringLiteral("not"));
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT TARIH FROM TAPILOG WHERE ID = 1").toString(),
+             QStringLiteral("2025-02-29 10:00:00"));
+    RefreshDataSet(&ds);
+    ds.fetchAll();
+    QCOMPARE(logMentions(), 1);
+}
+
 void TstDDSetFetch::storedDateTextsReadAsTheGeneralRules()
 {
     QFETCH(QString, text);
@@ -359,14 +407,15 @@ void TstDDSetFetch::storedDateTextsReadAsTheGeneralRules()
         QCOMPARE(QDate::fromJulianDay(day), general.date());
         QCOMPARE(QTime::fromMSecsSinceStartOfDay(ms), general.time());
     }
-    // Stored, the text reads the same either way.
+    // Stored, the text reads the same either way; one that is no date
+    // stays the text it is.
     RowStore store;
     store.reset({RowStore::Kind::DateTime});
     store.appendRead([](int) { return false; }, [&text](int) { return QVariant(text); });
     store.commitStaged();
-    const QDateTime general = parseSqlDateTimeText(text);
-    QCOMPARE(store.value(0, 0).toDateTime(), general);
-    QCOMPARE(store.isNull(0, 0), !general.isValid());
+    const QVariant general = readValue(QVariant(text), ReadKind::DateTime);
+    QCOMPARE(store.value(0, 0), general);
+    QCOMPARE(store.isNull(0, 0), general.isNull());
 }
 
 void TstDDSetFetch::compactRowsKeepEveryValue()

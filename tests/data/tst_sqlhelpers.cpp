@@ -2,18 +2,18 @@
 #include "IniFile.h"
 #include "Logs.h"
 #include "ProgramFolder.h"
+#include "SchemaUpkeep.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TodayWindow.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -44,29 +44,6 @@ QString readAllText(const QString& folder)
     return all;
 }
 
-// Ends the shared module's server session from outside, as a restarted
-// server or a dropped network would.
-bool terminateBackend(int pid)
-{
-    const auto s = TestDatabases::pgServer();
-    const QString name = QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)) && q.next() &&
-                 q.value(0).toBool();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 } // namespace
 
 class TstSqlHelpers : public QObject
@@ -79,7 +56,10 @@ private slots:
     void runnersOnEngines_data();
     void runnersOnEngines();
     void runnerErrorRoutes();
+    void scriptBatches_data();
     void scriptBatches();
+    void shippedScriptsRunInTheEnginesClient_data();
+    void shippedScriptsRunInTheEnginesClient();
     void lostConnectionReconnects();
     void slowStatementThreshold_data();
     void slowStatementThreshold();
@@ -180,8 +160,31 @@ void TstSqlHelpers::runnerErrorRoutes()
     QVERIFY(!QFile::exists(fx.programFolder() + QStringLiteral("Errors/ErrorLog.Txt")));
 }
 
+void TstSqlHelpers::scriptBatches_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("lastRun");
+    // The last batch, with no "GO" after it, is not run.
+    QTest::newRow("GO batches")
+        << QByteArray("INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('A',1)\r\nGO\r\n"
+                      "INSERT INTO YOKTABLO VALUES (1)\nGO\n"
+                      "INSERT INTO SAYACLAR (TABLENAME,SIRANO)\nVALUES ('B',1)\nGO\n"
+                      "INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('C',1)\n")
+        << "0";
+    // As psql runs it: a last statement without ";" still runs.
+    QTest::newRow("statements ended by ;")
+        << QByteArray(
+               "-- made by hand\r\nINSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('A',1);\r\n"
+               "INSERT INTO YOKTABLO VALUES (1);\n\n"
+               "INSERT INTO SAYACLAR (TABLENAME,SIRANO)\nVALUES ('B',1) ;\n"
+               "INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('C',1)\n")
+        << "1";
+}
+
 void TstSqlHelpers::scriptBatches()
 {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, lastRun);
     DataFixture fx(SqlEngine::SQLite);
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
@@ -189,18 +192,35 @@ void TstSqlHelpers::scriptBatches()
     const QString path = fx.programFolder() + QStringLiteral("betik.sql");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('A',1)\r\nGO\r\n"
-            "INSERT INTO YOKTABLO VALUES (1)\nGO\n"
-            "INSERT INTO SAYACLAR (TABLENAME,SIRANO)\nVALUES ('B',1)\nGO\n"
-            "INSERT INTO SAYACLAR (TABLENAME,SIRANO) VALUES ('C',1)\n");
+    f.write(script);
     f.close();
     RunSqlScript(path);
-    // The failing batch is shown and the next one still runs; the last one,
-    // with no "GO" after it, is not run.
+    // The failing batch is shown and the next one still runs.
     QCOMPARE(ui.texts("box").size(), 1);
     QCOMPARE(SqlLookup("SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME IN ('A','B')"),
              QStringLiteral("2"));
-    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME='C'"), QStringLiteral("0"));
+    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME='C'"), lastRun);
+}
+
+void TstSqlHelpers::shippedScriptsRunInTheEnginesClient_data()
+{
+    addEngines();
+}
+
+void TstSqlHelpers::shippedScriptsRunInTheEnginesClient()
+{
+    QFETCH(int, engine);
+    // psql -f or sqlite3 on the shipped scripts, as they are...
+    DataFixture fx(SqlEngine(engine), true, DataFixture::Loader::EngineClient);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    // ...makes a database the program starts on and works in.
+    fx.startSharedModule();
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.shown.value(0).text));
+    QCOMPARE(SqlLookup("SELECT COUNT(*) FROM MISAFIR WHERE RIGHT(RTRIM(TEL2),10)='5321112233'"),
+             QStringLiteral("1"));
+    QCOMPARE(NextCounter(QStringLiteral("MISAFIR")), 11);
+    QVERIFY(ui.shown.isEmpty());
 }
 
 void TstSqlHelpers::lostConnectionReconnects()
@@ -212,18 +232,12 @@ void TstSqlHelpers::lostConnectionReconnects()
     RunSqlQ(QStringLiteral("SELECT pg_backend_pid() AS PID"));
     const int pid = FSDM->q->field(0)->asInteger();
     QVERIFY(pid > 0);
-    QVERIFY(terminateBackend(pid));
-    // The first statement meets the dead session and closes the connection
-    // (it is not reported as a failed query)...
-    RunSqlQ(QStringLiteral("SELECT COUNT(*) FROM MISAFIR"));
-    for (const QString& t : ui.texts("error"))
-        QVERIFY2(!t.startsWith(QLatin1String("Query Calismadi")), qPrintable(t));
-    // ...and the next one reconnects and works.
-    ui.clear();
+    QVERIFY(TestDatabases::terminatePgSessions(FSDM->DB->database().databaseName()) > 0);
+    // The statement that meets the dead session runs again on a new one.
     RunSqlQ(QStringLiteral("SELECT pg_backend_pid() AS PID"));
     QVERIFY(FSDM->q->active());
     QVERIFY(FSDM->q->field(0)->asInteger() != pid);
-    QVERIFY(ui.texts("error").isEmpty());
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.shown.value(0).text));
 }
 
 void TstSqlHelpers::slowStatementThreshold_data()
@@ -311,7 +325,8 @@ void TstSqlHelpers::programDate()
     QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM PTARIH")));
     QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM LOG")));
     fsdm->DB->setEUserCode(QStringLiteral("ADM"));
-    QCOMPARE(ProgramDate(), QDate::currentDate());
+    const TodayWindow today;
+    QVERIFY(today.contains(ProgramDate()));
     QCOMPARE(countRows("PTARIH"), 1);
     QCOMPARE(SqlLookup("SELECT ISLEM FROM LOG WHERE [TABLE]='PTARIH'"),
              QStringLiteral("SETPROGDATE"));

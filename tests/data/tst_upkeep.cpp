@@ -13,6 +13,7 @@
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TodayWindow.h"
 #include "WorkerCopies.h"
 
 #include <QCoreApplication>
@@ -357,8 +358,8 @@ void TstUpkeep::nextCounter()
     // Without a counter table: the error is shown and today's day number
     // stands in.
     QVERIFY(fsdm->DB->execCommand(QStringLiteral("DROP TABLE SAYACLAR")));
-    QCOMPARE(NextCounter(QStringLiteral("YENISAYAC")),
-             int(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+    const TodayWindow today;
+    QVERIFY(today.contains(QDate(1899, 12, 30).addDays(NextCounter(QStringLiteral("YENISAYAC")))));
     QCOMPARE(ui.texts(QStringLiteral("error"))
                  .filter(QStringLiteral("Sıradaki Fis No Okunamıyor; Sayaclar Dosyasına Bakım "
                                         "Yaptırınız.("))

@@ -57,6 +57,13 @@ void TestSqlShims::expression_data()
         {"RIGHT longer than text", "RIGHT('abc',10)", "abc"},
         {"RIGHT of Turkish letters", "RIGHT(N'çağrı',3)", "ğrı"},
         {"RIGHT of NULL", "RIGHT(NULL,3)", null},
+        {"RIGHT of a trimmed NULL", "RIGHT(RTRIM(NULL),10)", null},
+        {"RIGHT of a short trimmed text", "RIGHT(RTRIM('0 12  '),10)", "0 12"},
+        {"RIGHT keeps inner and trailing blanks", "RIGHT('0532 111 22 33  ',10)", "11 22 33  "},
+        {"RTRIM trims blanks only", "RIGHT(RTRIM('5321234567\t '),10)", "321234567\t"},
+        {"RIGHT beyond the basic plane", "RIGHT(N'a\U0001F600b',2)", "\U0001F600b"},
+        {"RIGHT zero", "RIGHT('abc',0)", ""},
+        {"RIGHT with a computed length", "RIGHT(N'çağrı',1+1)", "rı"},
         {"LEFT", "LEFT(N'İstanbul',2)", "İs"},
         {"LEFT zero", "LEFT('abc',0)", ""},
         {"LEN ignores trailing blanks", "LEN(N'ağaç  ')", 4},
@@ -101,8 +108,7 @@ void TestSqlShims::expression_data()
          "CONVERT(NVARCHAR(10), CAST('2024-05-06 07:08:09' AS DATETIME), 126)", "2024-05-06"},
         {"CONVERT 104", "CONVERT(NVARCHAR(10), CAST('2024-05-06 07:08:09' AS DATETIME), 104)",
          "06.05.2024"},
-        {"GETDATE is today", "CONVERT(NVARCHAR(10), GETDATE(), 126)",
-         QDate::currentDate().toString(Qt::ISODate)},
+        {"GETDATE is today", "CONVERT(NVARCHAR(10), GETDATE(), 126)", QDate::currentDate()},
     };
     for (const Row& r : rows) {
         QTest::addRow("sqlite: %s", r.name) << int(SqlEngine::SQLite) << r.tsql << r.expected;
@@ -134,6 +140,10 @@ void TestSqlShims::expression()
         QVERIFY2(v.isNull(), qPrintable(v.toString()));
     } else if (expected.typeId() == QMetaType::Int) {
         QCOMPARE(v.toInt(), expected.toInt());
+    } else if (expected.typeId() == QMetaType::QDate) {
+        // "today", which may have moved on since the row was made
+        const QDate got = QDate::fromString(v.toString(), Qt::ISODate);
+        QVERIFY2(got >= expected.toDate() && got <= QDate::currentDate(), qPrintable(v.toString()));
     } else {
         QCOMPARE(v.toString(), expected.toString());
     }
@@ -147,8 +157,7 @@ void TestSqlShims::callerSearchUsesExpressionIndexes_data()
 }
 
 // With one expression index per phone column, the unchanged caller search
-// is answered from the indexes (RIGHT on SQLite is registered deterministic
-// for this).
+// is answered from the indexes (on SQLite both become the built-in substr).
 void TestSqlShims::callerSearchUsesExpressionIndexes()
 {
     QFETCH(int, engine);

@@ -1,4 +1,5 @@
 #include "SqlDialect.h"
+#include "SqlTranslationCache.h"
 #include "SqlTranslator.h"
 
 #include <QtTest>
@@ -19,6 +20,8 @@ private slots:
     void keepsLiteralsByteIdentical();
     void mssqlIsUntouched();
     void engineTableNames();
+    void cacheKeysOnEngineAndExactText();
+    void cacheKeepsRecentStatementsWithinItsBound();
 };
 
 void TestSqlTranslator::translates_data()
@@ -28,9 +31,15 @@ void TestSqlTranslator::translates_data()
     QTest::addColumn<QString>("expected");
     const int lite = int(SqlEngine::SQLite), pg = int(SqlEngine::PostgreSQL);
 
-    QTest::newRow("sqlite RIGHT/LEFT become shims")
-        << lite << "SELECT MID FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)='1' AND LEFT(AD,1)='A'"
-        << "SELECT MID FROM MISAFIR WHERE kjx_right(RTRIM(TEL1),10)='1' AND kjx_left(AD,1)='A'";
+    QTest::newRow("sqlite RIGHT with a literal length is built-in substr")
+        << lite << "SELECT MID FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)='1' AND RIGHT(AD, 2 )='x'"
+        << "SELECT MID FROM MISAFIR WHERE substr(RTRIM(TEL1),-10)='1' AND substr(AD, -2 )='x'";
+    QTest::newRow("sqlite RIGHT of other lengths and LEFT become shims")
+        << lite
+        << "SELECT RIGHT(AD,N), RIGHT(AD,0), RIGHT(AD,-1), RIGHT(AD,1.5), RIGHT(AD,2+1), "
+           "LEFT(AD,1) FROM MISAFIR"
+        << "SELECT kjx_right(AD,N), kjx_right(AD,0), kjx_right(AD,-1), kjx_right(AD,1.5), "
+           "kjx_right(AD,2+1), kjx_left(AD,1) FROM MISAFIR";
     QTest::newRow("sqlite LEFT JOIN stays a join")
         << lite << "SELECT * FROM A LEFT JOIN B ON A.X=B.X RIGHT OUTER JOIN C ON 1=1"
         << "SELECT * FROM A LEFT JOIN B ON A.X=B.X RIGHT OUTER JOIN C ON 1=1";
@@ -182,7 +191,7 @@ void TestSqlTranslator::translates_data()
         << "CREATE INDEX IX_T1 ON MISAFIR ((RIGHT(RTRIM(TEL1),10)), AD)";
     QTest::newRow("sqlite expression index")
         << lite << "CREATE INDEX IX_T1 ON MISAFIR (RIGHT(RTRIM(TEL1),10))"
-        << "CREATE INDEX IX_T1 ON MISAFIR (kjx_right(RTRIM(TEL1),10))";
+        << "CREATE INDEX IX_T1 ON MISAFIR (substr(RTRIM(TEL1),-10))";
 }
 
 void TestSqlTranslator::translates()
@@ -261,6 +270,57 @@ void TestSqlTranslator::engineTableNames()
     QCOMPARE(engineTableName(QStringLiteral("dbo.[USER]"), SqlEngine::SQLite),
              QStringLiteral("USER"));
     QCOMPARE(engineTableName(QStringLiteral("LOG"), SqlEngine::SQLite), QStringLiteral("LOG"));
+}
+
+// A statement seen before gives what a fresh translation gives, for its own
+// engine: the same text for the other engine, or a text differing only in a
+// literal or in case, is a statement of its own.
+void TestSqlTranslator::cacheKeysOnEngineAndExactText()
+{
+    SqlTranslationCache cache;
+    const QString statements[] = {
+        QStringLiteral("SELECT TOP 1 [USER] FROM dbo.[USER] WHERE ISNULL(A,0)=1"),
+        QStringLiteral("select top 1 [user] from dbo.[USER] where isnull(a,0)=1"),
+        QStringLiteral("SELECT TOP 1 [USER] FROM dbo.[USER] WHERE ISNULL(A,0)=2"),
+        QStringLiteral("SELECT TOP 1 [USER] FROM dbo.[USER] WHERE ISNULL(A,0)=2 "),
+        QStringLiteral("SELECT MID FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)='5321234567'"),
+        QStringLiteral("if not exists (select * from dbo.sysobjects where id = "
+                       "object_id(N'[dbo].[T]') and OBJECTPROPERTY(id, N'IsUserTable') = 1) "
+                       "CREATE TABLE [dbo].T ( [ID] [int] IDENTITY(1,1) NOT NULL)"),
+        QStringLiteral("SELECT  * FROM MISAFIR WHERE ( (MID=12) ) "),
+        QStringLiteral("SELECT 'abc FROM [T]"),
+    };
+    for (int round = 0; round < 2; ++round)
+        for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL, SqlEngine::MSSQL})
+            for (const QString& tsql : statements)
+                QCOMPARE(cache.translate(tsql, e), translateTsql(tsql, e));
+    QVERIFY(cache.contains(statements[0], SqlEngine::PostgreSQL));
+    QVERIFY(!cache.contains(statements[0] + QLatin1Char(' '), SqlEngine::PostgreSQL));
+}
+
+void TestSqlTranslator::cacheKeepsRecentStatementsWithinItsBound()
+{
+    constexpr qsizetype bound = 64 * 1024;
+    SqlTranslationCache cache(bound);
+    const QString hot = QStringLiteral("SELECT TOP 1 * FROM [CONFIG] WHERE KEYNAME='hot'");
+    const QString first = QStringLiteral("SELECT TOP 1 * FROM [LOG] WHERE LOGID=0");
+    QVERIFY(!cache.translate(first, SqlEngine::SQLite).isEmpty());
+    // Far more distinct statements than fit: the statement run between them
+    // stays, the old ones give way, and the kept texts stay within the bound.
+    for (int i = 1; i < 5000; ++i) {
+        const QString tsql = QStringLiteral("SELECT TOP 1 * FROM [LOG] WHERE LOGID=%1").arg(i);
+        QCOMPARE(cache.translate(tsql, SqlEngine::SQLite), translateTsql(tsql, SqlEngine::SQLite));
+        QCOMPARE(cache.translate(hot, SqlEngine::SQLite), translateTsql(hot, SqlEngine::SQLite));
+        QVERIFY(cache.bytes() <= bound);
+    }
+    QVERIFY(cache.contains(hot, SqlEngine::SQLite));
+    QVERIFY(!cache.contains(first, SqlEngine::SQLite));
+    // A statement larger than the whole cache is translated, and not kept.
+    const QString huge = QStringLiteral("SELECT TOP 1 A FROM T WHERE B IN ('%1')")
+                             .arg(QString(bound, QLatin1Char('x')));
+    QCOMPARE(cache.translate(huge, SqlEngine::SQLite), translateTsql(huge, SqlEngine::SQLite));
+    QVERIFY(!cache.contains(huge, SqlEngine::SQLite));
+    QVERIFY(cache.contains(hot, SqlEngine::SQLite));
 }
 
 QTEST_GUILESS_MAIN(TestSqlTranslator)

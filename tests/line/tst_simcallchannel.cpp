@@ -72,13 +72,23 @@ void TestSimCallChannel::roundTrip()
 
     Answer answer = sendFromThread(name, {SimCallRequest::Call, QStringLiteral("905321234567")});
     QVERIFY2(answer.ok, qPrintable(answer.text));
+    QTRY_COMPARE(log.entries, QStringList{QStringLiteral("state 2 905321234567")});
+
+    // The caller's identity changes while the call rings.
+    answer = sendFromThread(name, {SimCallRequest::CallerId, QStringLiteral("+905559876543")});
+    QVERIFY2(answer.ok, qPrintable(answer.text));
     QTRY_COMPARE(log.entries.size(), 3);
-    QCOMPARE(log.entries.first(), QStringLiteral("state 2 905321234567"));
+    QCOMPARE(log.entries.mid(1), QStringList({QStringLiteral("info 32768 +905559876543"),
+                                              QStringLiteral("callerId +905559876543")}));
 
     answer = sendFromThread(name, {SimCallRequest::Hangup, QString()});
     QVERIFY2(answer.ok, qPrintable(answer.text));
     QTRY_COMPARE(log.entries.size(), 7);
     QCOMPARE(log.entries.last(), QStringLiteral("deallocate"));
+
+    // No call rings any more whose caller could change.
+    answer = sendFromThread(name, {SimCallRequest::CallerId, QStringLiteral("5321234567")});
+    QVERIFY(!answer.ok);
 }
 
 void TestSimCallChannel::refusals_data()
@@ -90,6 +100,7 @@ void TestSimCallChannel::refusals_data()
     QTest::newRow("empty") << true << QString();
     QTest::newRow("second request smuggled") << true << QStringLiteral("5321234567\nCALL 1");
     QTest::newRow("overlong") << true << QString(300, QLatin1Char('5'));
+    QTest::newRow("longer than a dialled number") << true << QString(21, QLatin1Char('5'));
 }
 
 void TestSimCallChannel::refusals()
@@ -151,6 +162,10 @@ void TestSimCallChannel::arguments_data()
     QTest::newRow("call=") << QStringList{program, QStringLiteral("--call=5321234567")}
                            << std::optional<SimCallRequest>(
                                   {SimCallRequest::Call, QStringLiteral("5321234567")});
+    QTest::newRow("caller-id") << QStringList{program, QStringLiteral("--caller-id"),
+                                              QStringLiteral("5321234567")}
+                               << std::optional<SimCallRequest>(
+                                      {SimCallRequest::CallerId, QStringLiteral("5321234567")});
     QTest::newRow("hangup all") << QStringList{program, QStringLiteral("--hangup")}
                                 << std::optional<SimCallRequest>({SimCallRequest::Hangup, {}});
     QTest::newRow("hangup one") << QStringList{program, QStringLiteral("--hangup"),

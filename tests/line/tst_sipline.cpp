@@ -17,6 +17,10 @@ private slots:
     void onlyAllowedPeersOfferCalls_data();
     void onlyAllowedPeersOfferCalls();
     void modalHandlerKeepsLineServed();
+    void updateTellsAnotherCaller_data();
+    void updateTellsAnotherCaller();
+    void reopeningTheSameDeviceKeepsRingingCalls_data();
+    void reopeningTheSameDeviceKeepsRingingCalls();
     void callOverTcp();
     void burstLosesNoCall();
     void malformedRequestsMakeNoCall();
@@ -116,6 +120,27 @@ void TestSipLine::offeredCallRingsAndIsCancelled_data()
                                   << subject << QStringLiteral("+905321234567");
     QTest::newRow("empty user part")
         << cancel << QStringLiteral("sip:127.0.0.1") << subject << QString();
+    // The caller as a person could dial it, or no number at all.
+    QTest::newRow("format character inside")
+        << cancel << QStringLiteral("sip:90532%E2%80%8F1234567@127.0.0.1") << subject << number;
+    QTest::newRow("escaped control characters")
+        << cancel << QStringLiteral("sip:%00%0D%0A%7F905321234567@127.0.0.1") << subject << number;
+    QTest::newRow("visual separators") << cancel << QStringLiteral("tel:+90-532-(123)-45.67")
+                                       << subject << QStringLiteral("+905321234567");
+    QTest::newRow("200 digits") << cancel
+                                << QStringLiteral("sip:%1@127.0.0.1").arg(QString(200, u'5'))
+                                << subject << QString();
+    QTest::newRow("longest dialable")
+        << cancel << QStringLiteral("sip:+%1@127.0.0.1").arg(QString(20, u'5')) << subject
+        << QStringLiteral("+") + QString(20, u'5');
+    QTest::newRow("nothing left") << cancel << QStringLiteral("sip:%E2%80%8E%01@127.0.0.1")
+                                  << subject << QString();
+    QTest::newRow("a name") << cancel << QStringLiteral("sip:anonymous@anonymous.invalid")
+                            << subject << QString();
+    QTest::newRow("junk asserted, caller claimed")
+        << cancel << caller
+        << QStringLiteral("P-Asserted-Identity: <sip:%1@10.0.0.1>").arg(QString(40, u'9'))
+        << number;
     QTest::newRow("huge header") << cancel << caller
                                  << QStringLiteral("X-Padding: ") + QString(30000, QLatin1Char('x'))
                                  << number;
@@ -134,8 +159,6 @@ void TestSipLine::offeredCallRingsAndIsCancelled()
     QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
 
     QStringList expected{QStringLiteral("state 2 ") + number};
-    if (!number.isEmpty())
-        expected << QStringLiteral("info 32768 ") + number << QStringLiteral("callerId ") + number;
     expected << QStringLiteral("state 4 ") + number << QStringLiteral("state 16384 ") + number
              << QStringLiteral("state 1 ") + number << QStringLiteral("end")
              << QStringLiteral("deallocate");
@@ -174,7 +197,9 @@ void TestSipLine::modalHandlerKeepsLineServed()
     openLine();
     bool endedInsideBox = false;
     bool boxShown = false;
-    connect(m_line.get(), &TelephoneLine::callerId, this, [&](TelephoneCall*) {
+    connect(m_line.get(), &TelephoneLine::callState, this, [&](TelephoneCall*, int state) {
+        if (state != LINECALLSTATE_ACCEPTED || boxShown)
+            return;
         boxShown = true;
         QEventLoop box;
         connect(m_line.get(), &TelephoneLine::callDeallocate, &box, &QEventLoop::quit);
@@ -187,6 +212,79 @@ void TestSipLine::modalHandlerKeepsLineServed()
              0);
     QTRY_VERIFY(boxShown);
     QVERIFY(endedInsideBox);
+}
+
+void TestSipLine::updateTellsAnotherCaller_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QStringList>("news");
+    QTest::newRow("another caller asserted")
+        << QStringLiteral("P-Asserted-Identity: <sip:05559876543@10.0.0.1>")
+        << QStringList{QStringLiteral("info 32768 05559876543"),
+                       QStringLiteral("callerId 05559876543")};
+    QTest::newRow("the same caller asserted")
+        << QStringLiteral("P-Asserted-Identity: <tel:905321234567>") << QStringList();
+    QTest::newRow("no identity") << QStringLiteral("Subject: update") << QStringList();
+    QTest::newRow("junk identity")
+        << QStringLiteral("P-Asserted-Identity: <sip:%E2%80%8F@10.0.0.1>") << QStringList();
+}
+
+void TestSipLine::updateTellsAnotherCaller()
+{
+    QFETCH(QString, update);
+    QFETCH(QStringList, news);
+    openLine();
+    QCOMPARE(runSipp(QStringLiteral("invite_update_cancel.xml"),
+                     {QStringLiteral("sip:905321234567@127.0.0.1;Subject: update;") + update}, 1),
+             0);
+    QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
+    const QStringList offer{QStringLiteral("state 2 905321234567"),
+                            QStringLiteral("state 4 905321234567")};
+    QCOMPARE(m_log->entries.mid(0, 2), offer);
+    QCOMPARE(m_log->entries.mid(2, m_log->entries.size() - 6), news);
+}
+
+void TestSipLine::reopeningTheSameDeviceKeepsRingingCalls_data()
+{
+    QTest::addColumn<QString>("reopen");
+    QTest::addColumn<QString>("scenarioName");
+    // The exchange notices nothing; a 480 would fail the scenario.
+    QTest::newRow("same device and privileges")
+        << QStringLiteral("same") << QStringLiteral("invite_ring_cancel.xml");
+    QTest::newRow("same device, owner privilege dropped")
+        << QStringLiteral("monitor") << QStringLiteral("invite_ring_cancel.xml");
+    // Left closed: the ringing call is answered 480 and ends on the line.
+    QTest::newRow("not reopened") << QString() << QStringLiteral("invite_unavailable.xml");
+}
+
+void TestSipLine::reopeningTheSameDeviceKeepsRingingCalls()
+{
+    QFETCH(QString, reopen);
+    QFETCH(QString, scenarioName);
+    openLine();
+    QObject reopening;
+    connect(m_line.get(), &TelephoneLine::callState, &reopening, [&](TelephoneCall*, int state) {
+        if (state != LINECALLSTATE_ACCEPTED)
+            return;
+        // What every window activation does, once the call rings.
+        QTimer::singleShot(0, &reopening, [&] {
+            m_line->setActive(false);
+            m_line->setPrivilegeOwner(reopen == QLatin1String("same"));
+            if (!reopen.isEmpty())
+                m_line->setActive(true);
+        });
+    });
+    QCOMPARE(
+        runSipp(scenarioName, {QStringLiteral("sip:905321234567@127.0.0.1;Subject: reopen")}, 1),
+        0);
+    QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
+    QCOMPARE(m_log->entries, QStringList({QStringLiteral("state 2 905321234567"),
+                                          QStringLiteral("state 4 905321234567"),
+                                          QStringLiteral("state 16384 905321234567"),
+                                          QStringLiteral("state 1 905321234567"),
+                                          QStringLiteral("end"), QStringLiteral("deallocate")}));
+    QCOMPARE(m_line->active(), !reopen.isEmpty());
+    QVERIFY(m_line->calls().isEmpty());
 }
 
 void TestSipLine::callOverTcp()
@@ -254,7 +352,6 @@ void TestSipLine::monitorOnlyLineDoesNotRing()
                              {QStringLiteral("-recv_timeout"), QStringLiteral("1000")});
     QVERIFY(code != 0);
     QCOMPARE(m_log->entries.value(0), QStringLiteral("state 2 905321234567"));
-    QCOMPARE(m_log->entries.value(2), QStringLiteral("callerId 905321234567"));
     QVERIFY(!m_log->entries.contains(QStringLiteral("state 4 905321234567")));
 }
 

@@ -4,7 +4,9 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -47,7 +49,9 @@ private slots:
     void otherOpenErrorsCarryTheirCode();
     void offeredCallRaisesEventsInOrder();
     void eventsWaitForTheEventLoop();
-    void unknownNumberRaisesNoCallerId();
+    void callerNewsOnlyWhenTheCallerChanges_data();
+    void callerNewsOnlyWhenTheCallerChanges();
+    void heldEventsFollowInOrder();
     void acceptFailures();
     void closingEndsCallsAndSwitchingClosesFirst();
 };
@@ -112,7 +116,7 @@ void TestTelephoneLine::ownerRefusalFallsBackToMonitor()
     // A monitored call is reported but cannot be accepted.
     LineEventLog log(&s.line);
     s.sim->offerCall(QStringLiteral("5321234567"));
-    QTRY_COMPARE(log.entries.size(), 3);
+    QTRY_COMPARE(log.entries.size(), 1);
     TelephoneCall* call = s.line.calls().value(0);
     QVERIFY(call);
     QCOMPARE(call->callFeatures(), 0u);
@@ -181,7 +185,7 @@ void TestTelephoneLine::offeredCallRaisesEventsInOrder()
     QSignalSpy accepted(s.sim, &SimLineProvider::callAccepted);
 
     const quint64 id = s.sim->offerCall(QStringLiteral("905321234567"));
-    QTRY_COMPARE(log.entries.size(), 4);
+    QTRY_COMPARE(log.entries.size(), 2);
     QCOMPARE(accepted.count(), 1);
     QVERIFY(s.sim->isAccepted(id));
     QVERIFY(seen);
@@ -189,11 +193,11 @@ void TestTelephoneLine::offeredCallRaisesEventsInOrder()
     QCOMPARE(seen->callFeatures(), 0u);
 
     QCOMPARE(s.sim->hangup(QStringLiteral("905321234567")), 1);
-    QTRY_COMPARE(log.entries.size(), 8);
+    QTRY_COMPARE(log.entries.size(), 6);
+    // The offer tells the caller; no caller news follows for a call whose caller
+    // stays the same.
     QCOMPARE(log.entries, QStringList({
                               QStringLiteral("state 2 905321234567"),
-                              QStringLiteral("info 32768 905321234567"),
-                              QStringLiteral("callerId 905321234567"),
                               QStringLiteral("state 4 905321234567"),
                               QStringLiteral("state 16384 905321234567"),
                               QStringLiteral("state 1 905321234567"),
@@ -213,20 +217,85 @@ void TestTelephoneLine::eventsWaitForTheEventLoop()
     s.sim->offerCall(QStringLiteral("5321234567"));
     s.sim->hangup();
     QVERIFY(log.entries.isEmpty());
-    QTRY_COMPARE(log.entries.size(), 7);
+    QTRY_COMPARE(log.entries.size(), 5);
     QCOMPARE(log.entries.first(), QStringLiteral("state 2 5321234567"));
     QCOMPARE(log.entries.last(), QStringLiteral("deallocate"));
 }
 
-void TestTelephoneLine::unknownNumberRaisesNoCallerId()
+void TestTelephoneLine::callerNewsOnlyWhenTheCallerChanges_data()
 {
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QStringList>("later");
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("5321234567");
+    const QString b = QStringLiteral("5559876543");
+    QTest::newRow("known at the offer") << a << QStringList() << QStringList{"state 2 " + a};
+    QTest::newRow("unknown at the offer")
+        << QString() << QStringList() << QStringList{QStringLiteral("state 2 ")};
+    QTest::newRow("known after the offer")
+        << QString() << QStringList{a}
+        << QStringList{QStringLiteral("state 2 "), "info 32768 " + a, "callerId " + a};
+    QTest::newRow("changed, then told again")
+        << a << QStringList{b, b, a}
+        << QStringList{"state 2 " + a, "info 32768 " + b, "callerId " + b, "info 32768 " + a,
+                       "callerId " + a};
+    QTest::newRow("the same again") << a << QStringList{a} << QStringList{"state 2 " + a};
+    QTest::newRow("withdrawn") << a << QStringList{QString()} << QStringList{"state 2 " + a};
+}
+
+void TestTelephoneLine::callerNewsOnlyWhenTheCallerChanges()
+{
+    QFETCH(QString, offered);
+    QFETCH(QStringList, later);
+    QFETCH(QStringList, expected);
     SimLine s;
     s.open(0);
     LineEventLog log(&s.line);
-    s.sim->offerCall(QString());
-    QTRY_COMPARE(log.entries.size(), 1);
-    QTest::qWait(0);
-    QCOMPARE(log.entries, QStringList{QStringLiteral("state 2 ")});
+    s.sim->offerCall(offered);
+    for (const QString& number : later)
+        QVERIFY(s.sim->changeCaller(number) != 0);
+    s.sim->hangup();
+    QTRY_VERIFY(log.entries.endsWith(QStringLiteral("deallocate")));
+    QCOMPARE(log.entries.mid(0, log.entries.size() - 4), expected);
+}
+
+void TestTelephoneLine::heldEventsFollowInOrder()
+{
+    // A request that turns the event loop holds the events of every line.
+    SimLine first;
+    SimLine second({QStringLiteral("Sim B")});
+    first.open(0);
+    second.open(0);
+    LineEventLog log1(&first.line);
+    LineEventLog log2(&second.line);
+    bool turned = false;
+    {
+        std::optional<TelephoneLine::EventHold> outer(std::in_place);
+        {
+            const TelephoneLine::EventHold inner;
+            first.sim->offerCall(QStringLiteral("5321234567"));
+            second.sim->offerCall(QStringLiteral("5559876543"));
+            first.sim->hangup();
+            first.sim->offerCall(QStringLiteral("5551112233"));
+        }
+        QTimer::singleShot(0, this, [&] { turned = true; });
+        QTRY_VERIFY(turned);
+        QVERIFY(log1.entries.isEmpty());
+        QVERIFY(log2.entries.isEmpty());
+        outer.reset();
+        // Delivered from the event loop, after the hold.
+        QVERIFY(log1.entries.isEmpty());
+    }
+    QTRY_COMPARE(log1.entries.size(), 6);
+    QCOMPARE(log1.entries, QStringList({
+                               QStringLiteral("state 2 5321234567"),
+                               QStringLiteral("state 16384 5321234567"),
+                               QStringLiteral("state 1 5321234567"),
+                               QStringLiteral("end"),
+                               QStringLiteral("deallocate"),
+                               QStringLiteral("state 2 5551112233"),
+                           }));
+    QTRY_COMPARE(log2.entries, QStringList{QStringLiteral("state 2 5559876543")});
 }
 
 void TestTelephoneLine::acceptFailures()
@@ -268,8 +337,8 @@ void TestTelephoneLine::closingEndsCallsAndSwitchingClosesFirst()
     QCOMPARE(order, QStringList({QStringLiteral("open 0"), QStringLiteral("close 0"),
                                  QStringLiteral("open 1")}));
     QCOMPARE(s.sim->openDevice(), 1);
-    QTRY_COMPARE(log.entries.size(), 7);
-    QCOMPARE(log.entries.mid(5),
+    QTRY_COMPARE(log.entries.size(), 5);
+    QCOMPARE(log.entries.mid(3),
              QStringList({QStringLiteral("end"), QStringLiteral("deallocate")}));
     QVERIFY(s.line.calls().isEmpty());
 }

@@ -1,10 +1,16 @@
+#include "AgentUrls.h"
 #include "DataFixture.h"
+#include "DbProbe.h"
+#include "PhoneFixture.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
 #include "SippRunner.h"
 #include "SqlHelpers.h"
+#include "SqlShims.h"
 #include "TDDSet.h"
+#include "TDDSetModel.h"
+#include "TDataSource.h"
 #include "TFMain.h"
 #include "TFSDM.h"
 #include "TelephoneLine.h"
@@ -13,10 +19,12 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -24,60 +32,143 @@
 
 #include "DBControls.h"
 
+#include <sqlite3.h>
+
 namespace {
 
-// The demo guest Ayşe Demir (MID 2) has TEL2 '05321112233   '.
-const QString kGuestCaller = QStringLiteral("905321112233");
-
-// A phone window on a fresh database with demo guests, its call-centre
-// addresses on a local HTTP server, its line on the given providers.
-struct Phone
+// Another program of the hotel writing the desktop file: a SQLite client
+// that knows only SQLite's own functions.
+class PlainSqliteClient
 {
-    explicit Phone(SqlEngine engine) : fx(engine, true) {}
-    DataFixture fx;
-    ScriptedUi ui;
-    TestHttpServer http;
-    std::unique_ptr<TFMain> w;
-
-    bool start(const LineConfig& line, int devicePosition = 1)
+public:
+    explicit PlainSqliteClient(const QString& file)
     {
-        if (!fx.ok() || !http.start())
-            return false;
-        fx.startSharedModule();
-        http.answer(QStringLiteral("action=status"), "TRUE agent online");
-        http.answer(QStringLiteral("action=login"), "Giris tamam");
-        http.answer(QStringLiteral("action=logoff"), "Cikis tamam");
-        const QString base = http.baseUrl() + QStringLiteral("/yonetim/service/orvanix.php?");
-        WriteSetting("Tapi", "Login URL", base + "action=login&agent=1[ICHAT]&exten=[ICHAT]");
-        WriteSetting("Tapi", "Logoff URL", base + "action=logoff&agent=1[ICHAT]");
-        WriteSetting("Tapi", "State URL", base + "action=status&agent=1[ICHAT]");
-        WriteMachineSetting("Tapi", "Device Id", QString::number(devicePosition));
-        w = std::make_unique<TFMain>();
-        w->TAPI->configure(line);
-        w->FormCreate(w->TAPI->deviceList());
-        w->show();
-        w->activateWindow();
-        return QTest::qWaitFor([&] { return w->TTAPILOG->active(); }, 10000);
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            m_openError = QString::fromUtf8(sqlite3_errmsg(m_db));
     }
-    SimLineProvider* sim() const { return w->TAPI->simProvider(); }
+    ~PlainSqliteClient() { sqlite3_close(m_db); }
+    PlainSqliteClient(const PlainSqliteClient&) = delete;
+    PlainSqliteClient& operator=(const PlainSqliteClient&) = delete;
 
-    QString cell(const QString& sql) const { return SqlLookup(sql); }
-    QStringList balloons() const
+    // Empty when the statement ran, else the engine's message.
+    QString exec(const QString& sql)
+    {
+        if (!m_openError.isEmpty())
+            return m_openError;
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+            return QString();
+        const QString text = error ? QString::fromUtf8(error) : QStringLiteral("failed");
+        sqlite3_free(error);
+        return text;
+    }
+    // The first column of every row; one "<error> ..." entry on a refusal.
+    QStringList column0(const QString& sql)
     {
         QStringList out;
-        for (const auto& s : ui.shown)
-            if (s.what == QLatin1String("balloon"))
-                out << s.title + QStringLiteral(" | ") + s.text;
+        const auto collect = [](void* list, int, char** values, char**) {
+            static_cast<QStringList*>(list)->append(QString::fromUtf8(values[0]));
+            return 0;
+        };
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), collect, &out, &error) != SQLITE_OK) {
+            out = {QStringLiteral("<error> ") + QString::fromUtf8(error ? error : "")};
+            sqlite3_free(error);
+        }
         return out;
     }
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_openError;
 };
 
-void addEngines()
+// As a desktop does: each box, when it closes, hands the activation back to
+// the phone window (up to a depth, so that a fault shows as a count rather
+// than an endless recursion).
+class ReactivatingUi : public ScriptedUi
 {
-    QTest::addColumn<int>("engine");
-    QTest::newRow("sqlite") << int(SqlEngine::SQLite);
-    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
+public:
+    int activations = 0;
+    bool messageForm(const QString& text, bool withNo) override
+    {
+        const bool answer = ScriptedUi::messageForm(text, withNo);
+        reactivate();
+        return answer;
+    }
+    void exceptionBox(const QString& text) override
+    {
+        ScriptedUi::exceptionBox(text);
+        reactivate();
+    }
+
+private:
+    void reactivate()
+    {
+        if (!FMain || m_depth >= 4)
+            return;
+        ++m_depth;
+        ++activations;
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(FMain, &activation);
+        --m_depth;
+    }
+    int m_depth = 0;
+};
+
+// The engine's plan for a statement as the connection runs it.
+QString planOf(const QString& tsql, bool pg)
+{
+    QSqlQuery q = FSDM->DB->newQuery();
+    if (!FSDM->DB->exec(
+            q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + tsql))
+        return QStringLiteral("<error> ") + q.lastError().text();
+    QString plan;
+    while (q.next())
+        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    return plan;
 }
+
+// The plan of the specified caller search for the number 5321112233.
+QString callerSearchPlan(bool pg)
+{
+    QString search = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
+    for (int n = 1; n <= 4; ++n)
+        search += QStringLiteral("%1RIGHT(RTRIM(TEL%2),10)='5321112233'")
+                      .arg(n > 1 ? QStringLiteral(" OR ") : QString())
+                      .arg(n);
+    return planOf(search, pg);
+}
+
+// Ends the program's server sessions just before it sends chosen
+// statements, so that exactly those meet a dead session.
+class SessionKiller
+{
+public:
+    SessionKiller(TOrvanixDB* db, const QRegularExpression& before, const QList<int>& atMatches)
+        : m_db(db), m_previous(db->willExecute), m_database(db->database().databaseName())
+    {
+        db->willExecute = [this, before, atMatches](TOrvanixDB& c, const QString& sql) {
+            if (m_previous)
+                m_previous(c, sql);
+            if (before.match(sql).hasMatch() && atMatches.contains(++m_matches) &&
+                TestDatabases::terminatePgSessions(m_database) > 0)
+                ++kills;
+        };
+    }
+    ~SessionKiller() { m_db->willExecute = m_previous; }
+    SessionKiller(const SessionKiller&) = delete;
+    SessionKiller& operator=(const SessionKiller&) = delete;
+
+    int kills = 0;
+
+private:
+    TOrvanixDB* m_db;
+    TOrvanixDB::Hook m_previous;
+    QString m_database;
+    int m_matches = 0;
+};
 
 } // namespace
 
@@ -90,13 +181,26 @@ private slots:
     void sipCallIdentifiesGuestAndNotesAreKept();
     void callerSearchUsesIndexes_data();
     void callerSearchUsesIndexes();
+    void approvalTestUsesIndex_data();
+    void approvalTestUsesIndex();
+    void desktopFileStaysWritableForOtherClients_data();
+    void desktopFileStaysWritableForOtherClients();
     void savingNeedsAChoice();
+    void failedSaveKeepsTheNote();
+    void callListColumns();
+    void simulatedCallCentre();
+    void desktopFileRemovedOrReplaced_data();
+    void desktopFileRemovedOrReplaced();
+    void firstActivationRunsOnce_data();
+    void firstActivationRunsOnce();
     void openingACallFromTheList();
     void agentLoginAndStatus();
     void deviceSelection_data();
     void deviceSelection();
     void ownerRefusedFallsBackToMonitor();
     void lineErrorIsNotRepeatedOnActivation();
+    void callsSurviveALostServerSession_data();
+    void callsSurviveALostServerSession();
 };
 
 void TstPhoneCalls::sipCallIdentifiesGuestAndNotesAreKept_data()
@@ -183,28 +287,116 @@ void TstPhoneCalls::callerSearchUsesIndexes()
     KJX_FIXTURE_OR_SKIP(p.fx);
     QVERIFY(p.start(LineConfig{}));
     const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
-    QSqlQuery q = FSDM->DB->newQuery();
     // A demo table is small: keep the planner from preferring a scan.
     if (pg)
         QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
-    QString search = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
-    for (int n = 1; n <= 4; ++n)
-        search += QStringLiteral("%1RIGHT(RTRIM(TEL%2),10)='5321112233'")
-                      .arg(n > 1 ? QStringLiteral(" OR ") : QString())
-                      .arg(n);
-    QVERIFY(FSDM->DB->exec(q, (pg ? QStringLiteral("EXPLAIN ")
-                                  : QStringLiteral("EXPLAIN QUERY "
-                                                   "PLAN ")) +
-                                  search));
-    QString plan;
-    while (q.next())
-        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    const QString plan = callerSearchPlan(pg);
     for (int n = 1; n <= 4; ++n)
         QVERIFY2(
             plan.contains(QStringLiteral("ix_misafir_tel%1_son10").arg(n), Qt::CaseInsensitive),
             qPrintable(plan));
     // Made once: the marker keeps later starts from trying again.
     QCOMPARE(ReadSetting("Guncelleme", "MISAFIR Arayan Indeksleri Olusturuldu", "0"),
+             QStringLiteral("1"));
+}
+
+void TstPhoneCalls::approvalTestUsesIndex_data()
+{
+    addEngines();
+}
+
+// The approval test of a call from a known guest reads the matching calls
+// of that guest through an index on what it compares, not the whole history.
+void TstPhoneCalls::approvalTestUsesIndex()
+{
+    QFETCH(int, engine);
+    Phone p{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
+    if (pg)
+        QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
+    // The statement exactly as the caller-ID routine composes it.
+    const QString plan =
+        planOf(QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
+                              "AND MID=2 AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)='5321112233'"),
+               pg);
+    // Both compared values lead into the index.
+    const QString lookup = pg ? QStringLiteral("Index Cond: ((mid = 2) AND (\"right\"(")
+                              : QStringLiteral("USING INDEX IX_TAPILOG_MID_ARAYANNO_SON10 (MID=? "
+                                               "AND <expr>=?)");
+    QVERIFY2(plan.contains(QStringLiteral("ix_tapilog_mid_arayanno_son10"), Qt::CaseInsensitive) &&
+                 plan.contains(lookup),
+             qPrintable(plan));
+    QCOMPARE(ReadSetting("Guncelleme", "TAPILOG Onay Indeksi Olusturuldu", "0"),
+             QStringLiteral("1"));
+    // The confirmed earlier call is still found through it.
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    p.w->setRgOnaylaIndex(1);
+    p.w->mAramaNotu->setPlainText(QStringLiteral("onaylandı"));
+    p.w->Button2->click();
+    p.sim()->hangup();
+    p.ui.clear();
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_COMPARE(p.balloons().value(0), QStringLiteral("Çağrı Geldi(ONAYLI) | Ayşe Demir Arıyor"));
+}
+
+void TstPhoneCalls::desktopFileStaysWritableForOtherClients_data()
+{
+    QTest::addColumn<bool>("indexesOnOurFunction");
+    QTest::newRow("new file") << false;
+    QTest::newRow("caller indexes built on our RIGHT function") << true;
+}
+
+// The desktop database is a file other programs of the hotel may write with
+// any SQLite client: after the program has used it (and brought an older
+// file up to date), such a client inserts a guest, and the phone finds that
+// guest through the indexes.
+void TstPhoneCalls::desktopFileStaysWritableForOtherClients()
+{
+    QFETCH(bool, indexesOnOurFunction);
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    const QString file = p.fx.programFolder() + QStringLiteral("DB/ORVANIX.db");
+    const QString insert = QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD,TEL3) VALUES "
+                                          "(90,'Deniz','Arslan','02125550099  ')");
+    if (indexesOnOurFunction) {
+        // What an earlier program left behind, its marker set.
+        p.fx.startSharedModule();
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY(FSDM->DB->execNative(QStringLiteral("CREATE INDEX IX_MISAFIR_TEL%1_SON10 ON "
+                                                        "MISAFIR (kjx_right(RTRIM(TEL%1),10))")
+                                             .arg(n)));
+        WriteSetting("Guncelleme", "MISAFIR Arayan Indeksleri Olusturuldu", "1");
+        PlainSqliteClient other(file);
+        QVERIFY(other.exec(insert).contains(QLatin1String("kjx_right")));
+    }
+    QVERIFY(p.start(LineConfig{}));
+    QVERIFY2(callerSearchPlan(false).contains(QLatin1String("MULTI-INDEX OR")),
+             qPrintable(callerSearchPlan(false)));
+    {
+        PlainSqliteClient other(file);
+        // No schema object calls a function the client lacks.
+        const QStringList known =
+            other.column0(QStringLiteral("SELECT name FROM pragma_function_list"));
+        QVERIFY(known.contains(QLatin1String("substr")));
+        const QStringList schema =
+            other.column0(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL"));
+        for (const QString& name : sqliteShimNames()) {
+            if (known.contains(name, Qt::CaseInsensitive))
+                continue;
+            const QRegularExpression call(QStringLiteral("\\b") + name + QStringLiteral("\\s*\\("),
+                                          QRegularExpression::CaseInsensitiveOption);
+            for (const QString& sql : schema)
+                QVERIFY2(!call.match(sql).hasMatch(), qPrintable(sql));
+        }
+        QCOMPARE(other.exec(QStringLiteral("REINDEX")), QString());
+        QCOMPARE(other.exec(insert), QString());
+    }
+    p.sim()->offerCall(QStringLiteral("902125550099"));
+    QTRY_COMPARE(p.balloons().value(0), QStringLiteral("Çağrı Geldi | Deniz Arslan Arıyor"));
+    QCOMPARE(ReadSetting("Guncelleme", "MISAFIR Arayan Indeksleri Yenilendi", "0"),
              QStringLiteral("1"));
 }
 
@@ -223,6 +415,178 @@ void TstPhoneCalls::savingNeedsAChoice()
     QVERIFY(p.w->mAramaNotu->toPlainText().isEmpty());
     QCOMPARE(p.cell("SELECT COUNT(*) FROM TAPILOG WHERE ARAMANOTU IS NOT NULL"),
              QStringLiteral("0"));
+}
+
+void TstPhoneCalls::failedSaveKeepsTheNote()
+{
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    const QString row = QStringLiteral(" FROM TAPILOG WHERE ID=%1").arg(p.w->CurrentCallLogID);
+    // The database refuses the note's UPDATE.
+    RunSqlQ("CREATE TRIGGER TAPILOG_KILIT BEFORE UPDATE ON TAPILOG "
+            "BEGIN SELECT RAISE(ABORT, 'kayit kilitli'); END");
+    p.ui.clear();
+    p.w->mAramaNotu->setPlainText(QStringLiteral("geri arayacak"));
+    p.w->setRgOnaylaIndex(1);
+    p.w->Button2->click();
+    QCOMPARE(p.ui.texts("error").size(), 1);
+    QVERIFY2(p.ui.texts("error")[0].contains(QLatin1String("kayit kilitli")),
+             qPrintable(p.ui.texts("error")[0]));
+    QCOMPARE(p.w->mAramaNotu->toPlainText(), QStringLiteral("geri arayacak"));
+    QCOMPARE(p.w->rgOnaylaIndex(), 1);
+    QCOMPARE(p.cell("SELECT ARAMANOTU" + row), QString());
+
+    // Once the database takes it again, the same press stores the note and
+    // only then clears the card.
+    RunSqlQ("DROP TRIGGER TAPILOG_KILIT");
+    p.w->Button2->click();
+    QCOMPARE(p.cell("SELECT ARAMANOTU" + row), QStringLiteral("geri arayacak"));
+    QCOMPARE(p.cell("SELECT COUNT(*)" + row + " AND ONAYLANDI=1"), QStringLiteral("1"));
+    QVERIFY(p.w->mAramaNotu->toPlainText().isEmpty());
+    QCOMPARE(p.w->rgOnaylaIndex(), -1);
+}
+
+void TstPhoneCalls::callListColumns()
+{
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    p.w->PC->setCurrentWidget(p.w->tbGelenArama);
+
+    // What the operator sees, left to right: field, caption, shown.
+    QHeaderView* header = p.w->DBG->horizontalHeader();
+    QAbstractItemModel* model = p.w->DBG->model();
+    QStringList columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const QString field =
+            model->headerData(logical, Qt::Horizontal, TDDSetModel::FieldNameRole).toString();
+        const bool hidden = header->isSectionHidden(logical);
+        if (hidden && field != QLatin1String("MID"))
+            continue;
+        columns << field + QLatin1Char('/') +
+                       model->headerData(logical, Qt::Horizontal).toString() +
+                       (hidden ? QStringLiteral(" (hidden)") : QString());
+    }
+    QCOMPARE(columns,
+             (QStringList{"TARIH/Tarih", "ICHAT/Dahili", "ARAYANNO/Arayan No", "MID/MID (hidden)",
+                          "MISAFIRADI/Misafir Adı", "ARAMANOTU/Arama Notu"}));
+    // The grid shows the call list's data link, and the call in its row.
+    auto* gridModel = qobject_cast<TDDSetModel*>(model);
+    QVERIFY(gridModel);
+    QCOMPARE(gridModel->dataSet(), p.w->DSTAPILOG->dataSet());
+    const int number = gridModel->columnOf(QStringLiteral("ARAYANNO"));
+    QCOMPARE(model->index(0, number).data().toString(), QStringLiteral("5321112233"));
+    QCOMPARE(model->index(0, gridModel->columnOf(QStringLiteral("MISAFIRADI"))).data().toString(),
+             QStringLiteral("Ayşe Demir"));
+}
+
+void TstPhoneCalls::simulatedCallCentre()
+{
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    // The call-centre server of a fresh installation, and the addresses
+    // made from it.
+    QVERIFY(p.start(LineConfig{}, 1, [] {
+        WriteDatabaseIni("Santral", "Sunucu", "sim");
+        WriteSetting("Tapi", "Login URL", DefaultLoginUrl());
+        WriteSetting("Tapi", "Logoff URL", DefaultLogoffUrl());
+        WriteSetting("Tapi", "State URL", DefaultStateUrl());
+    }));
+    // The first activation's status check is answered: offline, no box.
+    QTRY_COMPARE(p.w->LDurum->text(), QStringLiteral("OFFLINE"));
+    QVERIFY(p.ui.texts("exception").isEmpty());
+
+    p.w->btnLogin->click();
+    QCOMPARE(p.ui.texts("form").size(), 1);
+    QVERIFY2(p.ui.texts("form")[0].contains(QLatin1String("14060")),
+             qPrintable(p.ui.texts("form")[0]));
+    QCOMPARE(p.w->LDurum->text(), QStringLiteral("ONLINE"));
+    p.w->btnLogOff->click();
+    QCOMPARE(p.w->LDurum->text(), QStringLiteral("OFFLINE"));
+    QVERIFY(p.ui.texts("exception").isEmpty());
+    QVERIFY(p.http.requests().isEmpty());
+
+    // A real server address is asked over HTTP as before.
+    p.w->edtState->setText(p.http.baseUrl() + "/yonetim/service/orvanix.php?action=status");
+    p.w->btnDurumKontrol->click();
+    QCOMPARE(p.w->LDurum->text(), QStringLiteral("ONLINE"));
+    QCOMPARE(p.http.requests().size(), 1);
+}
+
+void TstPhoneCalls::desktopFileRemovedOrReplaced_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TstPhoneCalls::desktopFileRemovedOrReplaced()
+{
+    QFETCH(bool, replaced);
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0);
+    p.sim()->hangup();
+    const int stored = p.w->CurrentCallLogID;
+
+    const QString file = FSDM->DB->database().databaseName();
+    QVERIFY(QFile::copy(file, file + ".kopya"));
+    QVERIFY(QFile::rename(file, file + ".eski"));
+    if (replaced)
+        QVERIFY(QFile::rename(file + ".kopya", file));
+    p.ui.clear();
+    p.sim()->offerCall(QStringLiteral("5550001122"));
+    // The call is reported as not stored, naming the file.
+    auto reported = [&] {
+        for (const auto& shown : p.ui.shown)
+            if (shown.text.contains(QLatin1String("removed or replaced")) &&
+                shown.text.contains(file))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(reported());
+    QCOMPARE(p.w->CurrentCallLogID, stored);
+    // A removed file is not made again under its name.
+    QCOMPARE(QFileInfo::exists(file), replaced);
+}
+
+void TstPhoneCalls::firstActivationRunsOnce_data()
+{
+    QTest::addColumn<bool>("serverUp");
+    QTest::newRow("login answered") << true;
+    QTest::newRow("login fails") << false;
+}
+
+void TstPhoneCalls::firstActivationRunsOnce()
+{
+    QFETCH(bool, serverUp);
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    ReactivatingUi ui;
+    QVERIFY(p.start(LineConfig{}, 1, [&] {
+        WriteSetting("Tapi", "Acilista Otomatik Login", "1");
+        if (!serverUp)
+            p.http.stop();
+    }));
+    if (serverUp) {
+        QTRY_COMPARE(p.w->LDurum->text(), QStringLiteral("ONLINE"));
+        QCOMPARE(p.http.requests().filter(QStringLiteral("action=login")).size(), 1);
+        QCOMPARE(ui.texts("form"), QStringList{"Giris tamam"});
+    } else {
+        // One box for the failed login; the call list is open all the same.
+        QCOMPARE(ui.texts("exception").size(), 1);
+        QVERIFY(p.w->TTAPILOG->active());
+    }
+    QVERIFY(ui.activations > 0);
+    QVERIFY(p.w->TAPI->active());
 }
 
 void TstPhoneCalls::openingACallFromTheList()
@@ -381,6 +745,73 @@ void TstPhoneCalls::lineErrorIsNotRepeatedOnActivation()
     p.sim()->setOpenError(LINEERR_RESOURCEUNAVAIL);
     p.w->FormActivate();
     QCOMPARE(p.ui.texts("error").size(), 3);
+}
+
+void TstPhoneCalls::callsSurviveALostServerSession_data()
+{
+    // The statement of a call that meets the dead session.
+    QTest::addColumn<QString>("before");
+    QTest::newRow("guest search") << R"(FROM MISAFIR WHERE RIGHT\(RTRIM\(TEL1\))";
+    QTest::newRow("approval test") << R"(ISNULL\(ONAYLANDI,0\)=1)";
+    QTest::newRow("call row") << R"(^INSERT INTO \[TAPILOG\])";
+    QTest::newRow("guest card") << R"(FROM \[MISAFIR\] WHERE.*MID=)";
+}
+
+void TstPhoneCalls::callsSurviveALostServerSession()
+{
+    QFETCH(QString, before);
+    Phone p{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    // A guest for every caller, so that each call runs every statement.
+    constexpr int kBurst = 50;
+    auto number = [](int i) { return QStringLiteral("55500%1").arg(i, 5, 10, QLatin1Char('0')); };
+    for (int i = 0; i <= kBurst + 1; ++i)
+        execOrFail(FSDM->DB, QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD,TEL1) VALUES "
+                                            "(%1,'Misafir','%2','%3')")
+                                 .arg(1000 + i)
+                                 .arg(i)
+                                 .arg(number(i)));
+    auto rowsOf = [&](int i) {
+        return p
+            .cell(QStringLiteral("SELECT COUNT(*) FROM TAPILOG WHERE ARAYANNO='%1'").arg(number(i)))
+            .toInt();
+    };
+    // How many rows a call gives while the server stays: every later call
+    // must give exactly as many.
+    p.sim()->offerCall(number(0));
+    p.sim()->hangup();
+    QTRY_VERIFY(p.w->CurrentCallLogID > 0 && p.w->LastCallerNumber.isEmpty());
+    const int perCall = rowsOf(0);
+    QVERIFY(perCall > 0);
+
+    SessionKiller killer(FSDM->DB, QRegularExpression(before), {3, 20, 45});
+    p.ui.clear();
+    for (int i = 1; i <= kBurst; ++i) {
+        p.sim()->offerCall(number(i));
+        p.sim()->hangup();
+    }
+    // Line events are handled in order: once the call after the burst is
+    // stored, the burst is done.
+    p.sim()->offerCall(number(kBurst + 1));
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(kBurst + 1), perCall, 60000);
+    QCOMPARE(killer.kills, 3);
+
+    QVERIFY2(p.ui.texts("exception").isEmpty(), qPrintable(p.ui.texts("exception").join('\n')));
+    QVERIFY2(p.ui.texts("form").isEmpty(), qPrintable(p.ui.texts("form").join('\n')));
+    QCOMPARE(column0(FSDM->DB, QStringLiteral("SELECT ARAYANNO FROM TAPILOG GROUP BY ARAYANNO "
+                                              "HAVING COUNT(*) <> %1")
+                                   .arg(perCall)),
+             QStringList());
+    QCOMPARE(p.cell("SELECT COUNT(DISTINCT ARAYANNO) FROM TAPILOG"), QString::number(kBurst + 2));
+    // Every call named its guest, and the card and the note follow the last.
+    for (int i = 1; i <= kBurst + 1; ++i)
+        QVERIFY2(p.balloons().contains(QStringLiteral("Çağrı Geldi | Misafir %1 Arıyor").arg(i)),
+                 qPrintable(QString::number(i)));
+    QCOMPARE(p.w->cardEditor("SOYAD")->text(), QString::number(kBurst + 1));
+    QCOMPARE(p.cell(QStringLiteral("SELECT MAX(ID) FROM TAPILOG WHERE ARAYANNO='%1'")
+                        .arg(number(kBurst + 1))),
+             QString::number(p.w->CurrentCallLogID));
 }
 
 QTEST_MAIN(TstPhoneCalls)

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "AgentUrls.h"
 #include "ProgramFolder.h"
 
 class TstPhoneWindow : public QObject
@@ -34,6 +35,7 @@ private slots:
     void deviceListStartsWithNone();
     void trayMenuAndAnimation();
     void minimizeAndRestore();
+    void freshInstallationAsksTheSimulatedCallCentre();
 
 private:
     QTemporaryDir m_dir;
@@ -178,6 +180,27 @@ void TstPhoneWindow::minimizeAndRestore()
     // "Kapat" closes the window.
     w.Kapat1->trigger();
     QTRY_VERIFY(!w.isVisible());
+}
+
+void TstPhoneWindow::freshInstallationAsksTheSimulatedCallCentre()
+{
+    QTemporaryDir fresh;
+    ProgramFolder::setPath(fresh.path());
+    const auto back = qScopeGuard([this] { ProgramFolder::setPath(m_dir.path()); });
+    QString error;
+    QVERIFY2(ProgramFolder::install(&error), qPrintable(error));
+    QCOMPARE(DefaultCallCentreServer(), QStringLiteral("sim"));
+    TFMain w;
+    QVERIFY(w.edtState->text().startsWith(QLatin1String("sim/yonetim/")));
+    // Answered in the program, with no network and no error.
+    QVERIFY(TFMain::FetchUrlText(QStringLiteral("sim/x?action=status&agent=14060"))
+                .startsWith(QLatin1String("FALSE")));
+    TFMain::FetchUrlText(QStringLiteral("sim/x?action=login&agent=14060&exten=4060"));
+    QVERIFY(TFMain::FetchUrlText(QStringLiteral("sim/x?action=status&agent=14060"))
+                .startsWith(QLatin1String("TRUE")));
+    TFMain::FetchUrlText(QStringLiteral("sim/x?action=logoff&agent=14060"));
+    QVERIFY(TFMain::FetchUrlText(QStringLiteral("sim/x?action=status&agent=14060"))
+                .startsWith(QLatin1String("FALSE")));
 }
 
 QTEST_MAIN(TstPhoneWindow)

@@ -145,10 +145,11 @@ void TstSetupDb::startupCurrencySteps()
     TFSDM* fsdm = fx.startSharedModule();
     RegisterSetupStartupSteps();
     QVERIFY(fsdm->DB->execCommand(QStringLiteral("DELETE FROM DOVIZ")));
-    QVERIFY(fsdm->DB->execCommand(
-        QStringLiteral("INSERT INTO DOVIZISL (TARIH,KODU,KUR1,KUR2,KUR3,KUR4) VALUES (") +
-        SqlDateLiteral(SqlEngine::SQLite, QDate::currentDate()) +
-        QStringLiteral(",'EURO',1,2,35.5,4)")));
+    // Today's rate and tomorrow's, so the start-up finds one across midnight.
+    for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)})
+        QVERIFY(fsdm->DB->execCommand(
+            QStringLiteral("INSERT INTO DOVIZISL (TARIH,KODU,KUR1,KUR2,KUR3,KUR4) VALUES (") +
+            SqlDateLiteral(SqlEngine::SQLite, day) + QStringLiteral(",'EURO',1,2,35.5,4)")));
     WriteSetting(QStringLiteral("TL"), QStringLiteral("TL Kodu"), QStringLiteral("try"));
     WriteSetting(QStringLiteral("TL"), QStringLiteral("Ana Para Birimi"), QStringLiteral("EURO"));
     WriteSetting(QStringLiteral("TL"), QStringLiteral("TL Std Kusurat"), QStringLiteral("3"));

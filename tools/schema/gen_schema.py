@@ -9,9 +9,12 @@ Output (relative to the repository root):
   resources/install/DB/postgresql/demo.sql
   resources/install/DB/sqlite/demo.sql
 
-Every script is a sequence of batches, each holding exactly one statement and
-closed by a line that is just "GO", because the batch runner hands each batch
-to the engine as one statement.
+Each script runs as it is in its engine's own client: the SQL Server script
+is a sequence of batches closed by lines that are just "GO" (sqlcmd), the
+PostgreSQL and SQLite scripts plain statements ended by ";" (psql -f,
+sqlite3). Every statement stands alone, one per batch, and its last line is
+the only one that ends with ";", so the program's own script runner splits
+them the same way.
 """
 
 import os
@@ -542,8 +545,10 @@ def schema_statements(engine):
 def check(stmts, path):
     for s in stmts:
         for line in s.split("\n"):
-            # A runner may split on any line that begins with the separator.
+            # A runner may split on any line that begins with the separator,
+            # or on any line that ends with the statement terminator.
             assert not line.strip().upper().startswith("GO"), (path, line)
+            assert not line.rstrip().endswith(";"), (path, line)
     if "mssql" in path:
         body = "\n".join(stmts[2:])
         assert "OTELADI" not in body and "DATADIR" not in body, path
@@ -551,7 +556,8 @@ def check(stmts, path):
 
 def write(path, stmts):
     check(stmts, path)
-    text = HEADER + "\n" + "".join(s + "\nGO\n" for s in stmts)
+    end = "\nGO\n" if path.startswith("mssql") else ";\n"
+    text = HEADER + "\n" + "".join(s + end for s in stmts)
     full = os.path.join(OUT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w", encoding="utf-8", newline="\n") as f:

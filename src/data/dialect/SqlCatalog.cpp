@@ -5,7 +5,9 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDriver>
+#include <QSqlIndex>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlResult>
 #include <QVariant>
 #include <algorithm>
@@ -71,8 +73,11 @@ TableInfo readPostgresTableInfo(const QSqlDatabase& db, const QString& table)
     q.prepare(QStringLiteral(
         "SELECT a.attname, (a.attidentity <> '' OR coalesce(pg_get_expr(d.adbin, "
         "d.adrelid), '') LIKE 'nextval(%') AS ident, a.attnotnull AND d.adbin IS NULL, "
-        "coalesce((SELECT array_position(i.indkey::int2[], a.attnum) FROM pg_index i "
-        "WHERE i.indrelid = c.oid AND i.indisprimary), 0) AS pkpos "
+        // indkey is an int2vector, subscripted from 0: the position comes
+        // from the ordinality of its elements.
+        "coalesce((SELECT k.ord FROM pg_index i CROSS JOIN LATERAL unnest(i.indkey::int2[]) "
+        "WITH ORDINALITY AS k(attnum, ord) WHERE i.indrelid = c.oid AND i.indisprimary AND "
+        "k.attnum = a.attnum), 0) AS pkpos "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND "
         "NOT a.attisdropped LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = "
         "a.attnum WHERE c.oid = to_regclass(quote_ident(?)) ORDER BY a.attnum"));
@@ -92,6 +97,19 @@ TableInfo readPostgresTableInfo(const QSqlDatabase& db, const QString& table)
             pk << qMakePair(q.value(3).toInt(), col);
     }
     info.keyColumns = inKeyOrder(pk);
+    return info;
+}
+
+TableInfo readOdbcTableInfo(const QSqlDatabase& db, const QString& table)
+{
+    TableInfo info;
+    const QSqlRecord columns = db.record(table);
+    info.known = !columns.isEmpty();
+    for (int i = 0; i < columns.count(); ++i)
+        info.columns << columns.fieldName(i).toUpper();
+    const QSqlIndex pk = db.primaryIndex(table);
+    for (int i = 0; i < pk.count(); ++i)
+        info.keyColumns << pk.fieldName(i).toUpper();
     return info;
 }
 

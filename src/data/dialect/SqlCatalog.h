@@ -27,6 +27,9 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 TableInfo readSqliteTableInfo(const QSqlDatabase& db, const QString& table);
 TableInfo readPostgresTableInfo(const QSqlDatabase& db, const QString& table);
+// Through the ODBC driver's catalog functions: columns and primary key
+// (identity and NOT NULL columns are not reported there).
+TableInfo readOdbcTableInfo(const QSqlDatabase& db, const QString& table);
 
 // The type SQLite keeps as declared for a result column of a table; empty
 // for expressions.

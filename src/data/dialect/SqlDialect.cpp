@@ -1,6 +1,7 @@
 #include "SqlDialect.h"
 
 #include "SqlShims.h"
+#include "SqlTranslationCache.h"
 #include "SqlTranslator.h"
 
 #include <QSqlDatabase>
@@ -34,7 +35,10 @@ public:
             return -1;
         return firstValue(q);
     }
-    TableInfo tableInfo(const QSqlDatabase&, const QString&) const override { return {}; }
+    TableInfo tableInfo(const QSqlDatabase& db, const QString& table) const override
+    {
+        return readOdbcTableInfo(db, table);
+    }
 };
 
 class SqliteDialect final : public SqlDialect
@@ -43,7 +47,7 @@ public:
     SqlEngine engine() const override { return SqlEngine::SQLite; }
     QString translate(const QString& tsql) const override
     {
-        return translateTsql(tsql, SqlEngine::SQLite);
+        return SqlTranslationCache::forThisThread().translate(tsql, SqlEngine::SQLite);
     }
     bool installShims(QSqlDatabase& db, QString* error) const override
     {
@@ -73,7 +77,7 @@ public:
     SqlEngine engine() const override { return SqlEngine::PostgreSQL; }
     QString translate(const QString& tsql) const override
     {
-        return translateTsql(tsql, SqlEngine::PostgreSQL);
+        return SqlTranslationCache::forThisThread().translate(tsql, SqlEngine::PostgreSQL);
     }
     bool installShims(QSqlDatabase& db, QString* error) const override
     {
@@ -98,6 +102,10 @@ public:
     TableInfo tableInfo(const QSqlDatabase& db, const QString& table) const override
     {
         return readPostgresTableInfo(db, table);
+    }
+    QString identityReturning(const QString& column) const override
+    {
+        return QStringLiteral(" RETURNING ") + column;
     }
 };
 

@@ -11,8 +11,9 @@ class QSqlQuery;
 
 // Turns the framework's SQL Server text into what an engine runs. Every
 // statement passes through translate() just before execution, so it must be
-// cheap and must never change the meaning of text inside string literals; a
-// statement it does not understand passes unchanged.
+// cheap (a statement seen before is looked up, not translated again) and
+// must never change the meaning of text inside string literals; a statement
+// it does not understand passes unchanged.
 class SqlDialect
 {
 public:
@@ -41,4 +42,13 @@ public:
     // the declaration (SQLite); empty elsewhere, where the driver's own
     // type of the column serves.
     virtual QString declaredType(const QSqlQuery&, int) const { return {}; }
+    // Appended to an INSERT so that the statement itself hands back the
+    // identity value of `column` as its only row, or empty where the engine
+    // has no such clause. A value that comes with the statement cannot be
+    // lost to a session that ends between the INSERT and a later lookup.
+    virtual QString identityReturning(const QString& column) const
+    {
+        Q_UNUSED(column);
+        return {};
+    }
 };

@@ -354,6 +354,35 @@ void sqlAddColumn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 } // namespace
 
+namespace {
+
+constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+
+struct SqliteShim
+{
+    const char* name;
+    int args;
+    int flags;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+};
+
+const SqliteShim kSqliteShims[] = {
+    {kSqliteRightFunction, 2, kPure, sqlRight},
+    {kSqliteLeftFunction, 2, kPure, sqlLeft},
+    {"LEN", 1, kPure, sqlLen},
+    {"CHARINDEX", 2, kPure, sqlCharIndex},
+    {"CHARINDEX", 3, kPure, sqlCharIndex},
+    {"upper", 1, kPure, sqlUpper},
+    {"DATEDIFF", 3, kPure, sqlDateDiff},
+    {"DATEADD", 3, kPure, sqlDateAdd},
+    {"YEAR", 1, kPure, sqlDatePiece<0>},
+    {"MONTH", 1, kPure, sqlDatePiece<1>},
+    {"DAY", 1, kPure, sqlDatePiece<2>},
+    {kSqliteAddColumnFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, sqlAddColumn},
+};
+
+} // namespace
+
 bool installSqliteShims(sqlite3* db, QString* error)
 {
     if (!db) {
@@ -361,29 +390,7 @@ bool installSqliteShims(sqlite3* db, QString* error)
             *error = QStringLiteral("no SQLite handle");
         return false;
     }
-    constexpr int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    struct Fn
-    {
-        const char* name;
-        int args;
-        int flags;
-        void (*fn)(sqlite3_context*, int, sqlite3_value**);
-    };
-    const Fn fns[] = {
-        {kSqliteRightFunction, 2, pure, sqlRight},
-        {kSqliteLeftFunction, 2, pure, sqlLeft},
-        {"LEN", 1, pure, sqlLen},
-        {"CHARINDEX", 2, pure, sqlCharIndex},
-        {"CHARINDEX", 3, pure, sqlCharIndex},
-        {"upper", 1, pure, sqlUpper},
-        {"DATEDIFF", 3, pure, sqlDateDiff},
-        {"DATEADD", 3, pure, sqlDateAdd},
-        {"YEAR", 1, pure, sqlDatePiece<0>},
-        {"MONTH", 1, pure, sqlDatePiece<1>},
-        {"DAY", 1, pure, sqlDatePiece<2>},
-        {kSqliteAddColumnFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, sqlAddColumn},
-    };
-    for (const Fn& f : fns) {
+    for (const SqliteShim& f : kSqliteShims) {
         if (sqlite3_create_function_v2(db, f.name, f.args, f.flags, nullptr, f.fn, nullptr, nullptr,
                                        nullptr) != SQLITE_OK) {
             if (error)
@@ -392,6 +399,15 @@ bool installSqliteShims(sqlite3* db, QString* error)
         }
     }
     return true;
+}
+
+QStringList sqliteShimNames()
+{
+    QStringList names;
+    for (const SqliteShim& f : kSqliteShims)
+        if (!names.contains(QLatin1String(f.name), Qt::CaseInsensitive))
+            names << QString::fromLatin1(f.name);
+    return names;
 }
 
 namespace {

@@ -289,6 +289,18 @@ private:
         m_t[i].out = out;
     }
     QString cur(int i) const { return m_t[i].repl ? m_t[i].out : text(i); }
+    // The value of a number token written as plain digits, else 0.
+    int positiveInteger(int i) const
+    {
+        if (m_t[i].kind != K::Num)
+            return 0;
+        for (const QChar c : src(i))
+            if (!isDigit(c))
+                return 0;
+        bool ok = false;
+        const int v = src(i).toInt(&ok);
+        return ok ? v : 0;
+    }
     void kill(int a, int b) // [a, b)
     {
         m_changed = m_changed || a < b;
@@ -573,7 +585,20 @@ void Translator::applyLocal()
                     kill(nx, next(nx) + 1);
                 }
             } else if (call && !pg && is(i, "RIGHT")) {
-                set(i, QLatin1String(kSqliteRightFunction));
+                // With a literal length the built-in substr means the same
+                // (both count characters, NULL gives NULL, a shorter text
+                // comes back whole), and an index on it keeps the file
+                // writable for SQLite clients without our functions.
+                const auto args = inside(nx);
+                const int lenTok = args.size() == 2 ? next(args[1].first - 1, args[1].second) : -1;
+                const int len =
+                    lenTok >= 0 && next(lenTok, args[1].second) < 0 ? positiveInteger(lenTok) : 0;
+                if (len > 0) {
+                    set(i, QStringLiteral("substr"));
+                    set(lenTok, QString::number(-len));
+                } else {
+                    set(i, QLatin1String(kSqliteRightFunction));
+                }
             } else if (call && !pg && is(i, "LEFT")) {
                 set(i, QLatin1String(kSqliteLeftFunction));
             } else if (call && pg && is(i, "UPPER")) {

@@ -25,6 +25,10 @@ public:
     virtual void providerCallOffered(LineProvider* provider, quint64 callId,
                                      const QString& callerNumber) = 0;
     virtual void providerCallEnded(LineProvider* provider, quint64 callId) = 0;
+    // The caller of an offered call became known or changed (the exchange asserted
+    // another identity while the call rings).
+    virtual void providerCallerChanged(LineProvider* provider, quint64 callId,
+                                       const QString& callerNumber) = 0;
 
 protected:
     ~LineProviderSink() = default;
@@ -41,8 +45,13 @@ public:
     virtual QStringList devices() const = 0;
     // Throws LineError; on failure nothing stays open.
     virtual void open(const LineOpenRequest& request) = 0;
-    // Forgets every call without reporting it: the line reports their end itself.
+    // Stops taking calls. A provider may keep its calls and its device until the
+    // event loop turns again, so that opening the same device with the same request
+    // at once resumes them (hasCall() tells which it kept); calls it drops once
+    // close() has returned are reported through the sink as ended.
     virtual void close() = 0;
+    // Whether the provider still holds this call (after close(): kept for a reopening).
+    virtual bool hasCall(quint64 callId) const = 0;
     // Lets an offered call ring (TAPI lineAccept). Throws LineError.
     virtual void accept(quint64 callId) = 0;
 

@@ -1,5 +1,6 @@
 #include "SimCallChannel.h"
 
+#include "CallerNumber.h"
 #include "SimLineProvider.h"
 #include "TelephoneLine.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QRegularExpression>
 #include <algorithm>
 #include <iterator>
 #include <unistd.h>
@@ -29,6 +29,8 @@ struct Verb
 constexpr Verb Verbs[] = {
     {SimCallRequest::Call, QLatin1String("--call"), QLatin1String("CALL")},
     {SimCallRequest::Hangup, QLatin1String("--hangup"), QLatin1String("HANGUP")},
+    {SimCallRequest::CallerId, QLatin1String("--caller-id"), QLatin1String("CALLERID")},
+    {SimCallRequest::Show, QLatin1String("--show"), QLatin1String("SHOW")},
 };
 
 const Verb* verbOf(SimCallRequest::Kind kind)
@@ -37,10 +39,10 @@ const Verb* verbOf(SimCallRequest::Kind kind)
                         [kind](const Verb& verb) { return verb.kind == kind; });
 }
 
+// Exactly what a person could dial, as the SIP line would hand it on.
 bool isCallerNumber(const QString& number)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9+*#]{1,32}$"));
-    return pattern.match(number).hasMatch();
+    return !number.isEmpty() && dialableCallerNumber(number) == number;
 }
 
 } // namespace
@@ -128,14 +130,28 @@ QString SimCallServer::handle(const QString& request)
                                     [&](const Verb& v) { return v.word == word; });
     if (verb == std::end(Verbs))
         return QStringLiteral("ERR unknown request");
-    const bool call = verb->kind == SimCallRequest::Call;
-    if ((call || !number.isEmpty()) && !isCallerNumber(number))
+    if (verb->kind == SimCallRequest::Show) {
+        if (!m_showWindow)
+            return QStringLiteral("ERR no window to show");
+        m_showWindow();
+        return QStringLiteral("OK window shown");
+    }
+    const bool hangup = verb->kind == SimCallRequest::Hangup;
+    if ((!hangup || !number.isEmpty()) && !isCallerNumber(number))
         return QStringLiteral("ERR not a caller number");
     SimLineProvider* sim = m_line->simProvider();
     if (!sim || !sim->isOpen())
         return QStringLiteral("ERR the simulated line is not open");
-    if (call)
+    switch (verb->kind) {
+    case SimCallRequest::Call:
         return QStringLiteral("OK call %1").arg(sim->offerCall(number));
+    case SimCallRequest::CallerId:
+        if (const quint64 id = sim->changeCaller(number))
+            return QStringLiteral("OK call %1").arg(id);
+        return QStringLiteral("ERR no call is ringing");
+    case SimCallRequest::Hangup:
+        break;
+    }
     return QStringLiteral("OK %1 call(s) ended").arg(sim->hangup(number));
 }
 

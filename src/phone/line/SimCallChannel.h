@@ -3,28 +3,34 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
 class TelephoneLine;
 
-// A request from "kjxphone --call NUMBER" or "kjxphone --hangup [NUMBER]" to the
-// simulated line of the program that is already running.
+// A request from "kjxphone --call NUMBER", "kjxphone --caller-id NUMBER" or
+// "kjxphone --hangup [NUMBER]" to the simulated line of the program that is
+// already running.
 struct SimCallRequest
 {
     enum Kind
     {
         Call,
-        Hangup
+        Hangup,
+        // The newest ringing call's caller becomes NUMBER (caller ID after the offer).
+        CallerId,
+        // Bring the running program's window to the front.
+        Show
     };
     Kind kind = Call;
     QString number;
 };
 
 // Listens in the running program and hands requests to the line's simulated
-// provider. One line of text per request ("CALL n", "HANGUP [n]"), one line of
-// answer ("OK ..." or "ERR ...").
+// provider. One line of text per request ("CALL n", "CALLERID n", "HANGUP [n]",
+// "SHOW"), one line of answer ("OK ..." or "ERR ...").
 class SimCallServer : public QObject
 {
     Q_OBJECT
@@ -41,6 +47,8 @@ public:
     bool listen(const QString& name);
     QString errorString() const { return m_error; }
     QString fullServerName() const;
+    // What a "SHOW" request does (a second start of the program asks it).
+    void setShowWindow(std::function<void()> show) { m_showWindow = std::move(show); }
 
 private:
     void onNewConnection();
@@ -50,13 +58,14 @@ private:
     TelephoneLine* m_line;
     QLocalServer* m_server;
     QString m_error;
+    std::function<void()> m_showWindow;
 };
 
 class SimCallClient
 {
 public:
     // The request given on the command line, if any ("--call NUMBER", "--call=NUMBER",
-    // "--hangup", "--hangup NUMBER").
+    // "--caller-id NUMBER", "--hangup", "--hangup NUMBER").
     static std::optional<SimCallRequest> fromArguments(const QStringList& arguments);
 
     // Sends the request to the running program and waits for its answer (blocking,

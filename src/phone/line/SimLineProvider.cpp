@@ -1,5 +1,7 @@
 #include "SimLineProvider.h"
 
+#include <algorithm>
+
 SimLineProvider::SimLineProvider(QObject* parent)
     : LineProvider(parent), m_devices{defaultDeviceName()}
 {
@@ -67,4 +69,15 @@ int SimLineProvider::hangup(const QString& callerNumber)
             sink()->providerCallEnded(this, id);
     }
     return int(ended.size());
+}
+
+quint64 SimLineProvider::changeCaller(const QString& callerNumber)
+{
+    if (m_calls.isEmpty())
+        return 0;
+    const quint64 id = *std::max_element(m_calls.keyBegin(), m_calls.keyEnd());
+    m_calls[id].callerNumber = callerNumber;
+    if (sink())
+        sink()->providerCallerChanged(this, id, callerNumber);
+    return id;
 }

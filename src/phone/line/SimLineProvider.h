@@ -26,6 +26,7 @@ public:
     void open(const LineOpenRequest& request) override;
     void close() override;
     void accept(quint64 callId) override;
+    bool hasCall(quint64 callId) const override { return m_calls.contains(callId); }
 
     bool isOpen() const { return m_openDevice >= 0; }
     int openDevice() const { return m_openDevice; }
@@ -37,6 +38,10 @@ public:
     // Ends the calls from this number, or every call for an empty number; returns
     // how many ended.
     int hangup(const QString& callerNumber = {});
+    // The exchange tells a new identity for the newest call still ringing, as when
+    // the caller's number arrives after the offer; returns that call's id, or 0
+    // when there is none.
+    quint64 changeCaller(const QString& callerNumber);
     bool isAccepted(quint64 callId) const { return m_calls.value(callId).accepted; }
 
 signals:

@@ -1,5 +1,7 @@
 #include "SipLineProvider.h"
 
+#include "CallerNumber.h"
+
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <glib.h>
 #include <sofia-sip/msg_addr.h>
@@ -46,9 +49,20 @@ QString numberOf(const url_t* url)
     if (!url || !url->url_user)
         return {};
     // ";phone-context=..." and other user parameters are not part of the number.
-    QString number = QUrl::fromPercentEncoding(QByteArray(url->url_user).split(';').first());
-    number.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-    return number;
+    return dialableCallerNumber(
+        QUrl::fromPercentEncoding(QByteArray(url->url_user).split(';').first()));
+}
+
+// The caller as the exchange asserts it.
+QString assertedNumber(const sip_t* sip)
+{
+    for (const sip_p_asserted_identity_t* identity = sip ? sip_p_asserted_identity(sip) : nullptr;
+         identity; identity = identity->paid_next) {
+        const QString number = numberOf(identity->paid_url);
+        if (!number.isEmpty())
+            return number;
+    }
+    return {};
 }
 
 // The caller as the exchange asserts it, else as the caller claims it.
@@ -56,12 +70,9 @@ QString callerNumber(const sip_t* sip)
 {
     if (!sip)
         return {};
-    for (const sip_p_asserted_identity_t* identity = sip_p_asserted_identity(sip); identity;
-         identity = identity->paid_next) {
-        const QString number = numberOf(identity->paid_url);
-        if (!number.isEmpty())
-            return number;
-    }
+    const QString asserted = assertedNumber(sip);
+    if (!asserted.isEmpty())
+        return asserted;
     return sip->sip_from ? numberOf(sip->sip_from->a_url) : QString();
 }
 
@@ -119,6 +130,8 @@ struct SipLineProvider::Agent
     nua_t* nua = nullptr;
     QTimer* poll = nullptr;
     bool shuttingDown = false;
+    // Closed by the line; stopped unless the same device is opened again at once.
+    bool closing = false;
     bool shutdownDone = false;
     QHash<nua_handle_t*, quint64> callByHandle;
     QHash<quint64, nua_handle_t*> handleByCall;
@@ -160,6 +173,11 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
             nua_handle_destroy(nh);
             return;
         }
+        if (closing) {
+            nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
+            nua_handle_destroy(nh);
+            return;
+        }
         if (!fromPeer()) {
             nua_respond(nh, SIP_403_FORBIDDEN, TAG_END());
             nua_handle_destroy(nh);
@@ -170,6 +188,16 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
         handleByCall.insert(id, nh);
         if (LineProviderSink* sink = this->sink())
             sink->providerCallOffered(provider, id, callerNumber(sip));
+        return;
+    }
+    case nua_i_update: {
+        // The stack has answered it; a new asserted identity is the caller's news.
+        const auto it = callByHandle.constFind(nh);
+        const QString number = assertedNumber(sip);
+        if (it != callByHandle.cend() && !number.isEmpty() && !closing) {
+            if (LineProviderSink* sink = this->sink())
+                sink->providerCallerChanged(provider, it.value(), number);
+        }
         return;
     }
     case nua_i_cancel:
@@ -235,12 +263,14 @@ bool SipLineProvider::Agent::shutDown()
     if (!nua || shuttingDown)
         return shutdownDone;
     // Answering the offered calls first leaves the stack nothing to wait for.
-    for (nua_handle_t* nh : callByHandle.keys()) {
-        nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
-        nua_handle_destroy(nh);
-    }
-    callByHandle.clear();
+    const QHash<nua_handle_t*, quint64> calls = std::exchange(callByHandle, {});
     handleByCall.clear();
+    for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+        nua_respond(it.key(), SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
+        nua_handle_destroy(it.key());
+        if (LineProviderSink* sink = this->sink())
+            sink->providerCallEnded(provider, it.value());
+    }
     shuttingDown = true;
     nua_shutdown(nua);
     const QDeadlineTimer deadline(ShutdownWaitMs);
@@ -270,7 +300,7 @@ SipLineProvider::SipLineProvider(const QStringList& bindings, QObject* parent)
 
 SipLineProvider::~SipLineProvider()
 {
-    close();
+    stopAgent(false);
 }
 
 QStringList SipLineProvider::devices() const
@@ -289,8 +319,24 @@ bool SipLineProvider::isOpen() const
     return m_agent != nullptr;
 }
 
+bool SipLineProvider::hasCall(quint64 callId) const
+{
+    return m_agent && m_agent->handleByCall.contains(callId);
+}
+
 void SipLineProvider::open(const LineOpenRequest& request)
 {
+    if (m_agent && m_closePending) {
+        if (request.device == m_device) {
+            // Reopened at once: the close never happened for the exchange. The
+            // agent is the same whatever the privileges; the line applies them.
+            checkOwnerMediaMode(request, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_UNKNOWN);
+            m_closePending = false;
+            m_agent->closing = false;
+            return;
+        }
+        stopAgent(true);
+    }
     if (request.device < 0 || request.device >= m_bindings.size())
         throw LineError(LINEERR_BADDEVICEID);
     if (m_agent)
@@ -334,11 +380,34 @@ void SipLineProvider::open(const LineOpenRequest& request)
         agent->poll->start(20);
     }
     m_agent = std::move(agent);
+    m_device = request.device;
 }
 
 void SipLineProvider::close()
 {
-    if (!m_agent || m_agent->shutDown()) {
+    if (!m_agent || m_closePending)
+        return;
+    // Stopping the stack answers the ringing calls and waits for it; both are
+    // wasted when the line is opened again on the same device right away.
+    m_closePending = true;
+    m_agent->closing = true;
+    QMetaObject::invokeMethod(this, &SipLineProvider::completeClose, Qt::QueuedConnection);
+}
+
+void SipLineProvider::completeClose()
+{
+    if (m_closePending)
+        stopAgent(true);
+}
+
+void SipLineProvider::stopAgent(bool report)
+{
+    m_closePending = false;
+    if (!m_agent)
+        return;
+    if (!report)
+        m_agent->provider = nullptr;
+    if (m_agent->shutDown()) {
         m_agent.reset();
         return;
     }

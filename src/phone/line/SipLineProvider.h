@@ -27,7 +27,14 @@ struct SipBinding
 // A SIP user agent per device on sofia-sip, served by the GLib main context that
 // Qt's event loop runs on Linux. The workstation is a parallel-forked endpoint of
 // its extension: an INVITE is an offered call, accepting answers 180 Ringing and
-// never picks up, CANCEL or BYE end the call.
+// never picks up, CANCEL or BYE end the call, an UPDATE asserting another
+// identity changes its caller.
+//
+// Closing is completed when the event loop turns next: an opening of the same
+// device before then keeps the agent, its address and its ringing calls (the
+// window closes and reopens the line at every activation). An opening of
+// another device, or the provider's end, stops the agent at once and answers
+// its ringing calls 480.
 class SipLineProvider : public LineProvider
 {
     Q_OBJECT
@@ -39,12 +46,20 @@ public:
     void open(const LineOpenRequest& request) override;
     void close() override;
     void accept(quint64 callId) override;
+    bool hasCall(quint64 callId) const override;
 
+    // An agent runs (also while a close waits to be completed).
     bool isOpen() const;
 
     struct Agent;
 
 private:
+    // Stops the agent now; `report` tells the line of the calls it ends.
+    void stopAgent(bool report);
+    void completeClose();
+
     QStringList m_bindings;
     std::unique_ptr<Agent> m_agent;
+    int m_device = -1;
+    bool m_closePending = false;
 };

@@ -4,6 +4,20 @@
 #include "SipLineProvider.h"
 
 #include <QRegularExpression>
+#include <utility>
+
+namespace {
+
+// Holds and lines of the whole program; everything runs on the UI thread.
+int holdDepth = 0;
+
+QList<TelephoneLine*>& allLines()
+{
+    static QList<TelephoneLine*> lines;
+    return lines;
+}
+
+} // namespace
 
 QStringList LineConfig::splitSipBindings(const QString& text)
 {
@@ -17,8 +31,9 @@ void LineProvider::checkOwnerMediaMode(const LineOpenRequest& request, quint32 s
         throw LineError(LINEERR_INVALMEDIAMODE);
 }
 
-TelephoneCall::TelephoneCall(TelephoneLine* line, quint64 id, const QString& callerNumber)
-    : QObject(line), m_id(id), m_callerNumber(callerNumber)
+TelephoneCall::TelephoneCall(TelephoneLine* line, LineProvider* provider, quint64 id,
+                             const QString& callerNumber)
+    : QObject(line), m_provider(provider), m_id(id), m_callerNumber(callerNumber)
 {
 }
 
@@ -38,10 +53,27 @@ void TelephoneCall::accept()
     line()->acceptCall(this);
 }
 
-TelephoneLine::TelephoneLine(QObject* parent) : QObject(parent) {}
+TelephoneLine::EventHold::EventHold()
+{
+    ++holdDepth;
+}
+
+TelephoneLine::EventHold::~EventHold()
+{
+    if (--holdDepth > 0)
+        return;
+    for (TelephoneLine* line : allLines())
+        line->scheduleDelivery();
+}
+
+TelephoneLine::TelephoneLine(QObject* parent) : QObject(parent)
+{
+    allLines().append(this);
+}
 
 TelephoneLine::~TelephoneLine()
 {
+    allLines().removeOne(this);
     // Closing may turn the event loop once more; nothing is reported from a line
     // that is going away.
     blockSignals(true);
@@ -52,6 +84,10 @@ TelephoneLine::~TelephoneLine()
 void TelephoneLine::configure(const LineConfig& config)
 {
     setActive(false);
+    // Calls kept by providers that are going away end here.
+    const QList<TelephoneCall*> suspended = std::exchange(m_suspended, {});
+    for (TelephoneCall* call : suspended)
+        finishCall(call);
     qDeleteAll(m_providers);
     m_providers.clear();
     if (config.simEnabled)
@@ -95,8 +131,12 @@ void TelephoneLine::setActive(bool on)
         provider->close();
         const QList<TelephoneCall*> open = m_calls.values();
         m_calls.clear();
-        for (TelephoneCall* call : open)
-            finishCall(call);
+        for (TelephoneCall* call : open) {
+            if (provider->hasCall(call->m_id))
+                m_suspended.append(call);
+            else
+                finishCall(call);
+        }
         return;
     }
 
@@ -138,6 +178,23 @@ void TelephoneLine::openProvider(LineProvider* provider, int device, bool monito
     m_active = true;
     m_grantedMonitor = monitor;
     m_grantedOwner = owner;
+    resumeCalls(provider);
+}
+
+void TelephoneLine::resumeCalls(LineProvider* provider)
+{
+    for (auto it = m_suspended.begin(); it != m_suspended.end();) {
+        TelephoneCall* call = *it;
+        if (call->m_provider != provider) {
+            ++it; // its provider reports its end once it lets go of it
+            continue;
+        }
+        it = m_suspended.erase(it);
+        if (provider->hasCall(call->m_id))
+            m_calls.insert(call->m_id, call);
+        else
+            finishCall(call);
+    }
 }
 
 void TelephoneLine::providerCallOffered(LineProvider* provider, quint64 callId,
@@ -146,21 +203,44 @@ void TelephoneLine::providerCallOffered(LineProvider* provider, quint64 callId,
     // Without monitor or owner privilege TAPI reports no incoming calls.
     if (provider != m_open || !(m_grantedMonitor || m_grantedOwner) || m_calls.contains(callId))
         return;
-    auto* call = new TelephoneCall(this, callId, callerNumber);
+    auto* call = new TelephoneCall(this, provider, callId, callerNumber);
     m_calls.insert(callId, call);
+    // The offer carries the caller as far as it is known: the call-state event
+    // reports both; caller news comes only when it changes later.
     post(call, [this](TelephoneCall* c) { emit callState(c, LINECALLSTATE_OFFERING); });
-    if (!callerNumber.isEmpty()) {
-        post(call, [this](TelephoneCall* c) { emit callInfo(c, LINECALLINFOSTATE_CALLERID); });
-        post(call, [this](TelephoneCall* c) { emit callerId(c); });
-    }
 }
 
 void TelephoneLine::providerCallEnded(LineProvider* provider, quint64 callId)
 {
-    if (provider != m_open)
+    if (provider == m_open) {
+        if (TelephoneCall* call = m_calls.take(callId))
+            finishCall(call);
         return;
-    if (TelephoneCall* call = m_calls.take(callId))
-        finishCall(call);
+    }
+    for (TelephoneCall* call : m_suspended) {
+        if (call->m_provider == provider && call->m_id == callId) {
+            m_suspended.removeOne(call);
+            finishCall(call);
+            return;
+        }
+    }
+}
+
+void TelephoneLine::providerCallerChanged(LineProvider* provider, quint64 callId,
+                                          const QString& callerNumber)
+{
+    TelephoneCall* call = provider == m_open ? m_calls.value(callId) : nullptr;
+    if (!call || callerNumber.isEmpty())
+        return;
+    // Takes effect in event order: handlers of earlier events still see the
+    // number they were raised for.
+    post(call, [this, callerNumber](TelephoneCall* c) {
+        if (c->m_callerNumber == callerNumber)
+            return;
+        c->m_callerNumber = callerNumber;
+        emit callInfo(c, LINECALLINFOSTATE_CALLERID);
+        emit callerId(c);
+    });
 }
 
 void TelephoneLine::finishCall(TelephoneCall* call)
@@ -191,13 +271,29 @@ void TelephoneLine::acceptCall(TelephoneCall* call)
 
 void TelephoneLine::post(TelephoneCall* call, std::function<void(TelephoneCall*)> event)
 {
-    // Queued to this object, so events keep their order and a handler never runs
-    // inside the provider code that noticed the change.
-    QMetaObject::invokeMethod(
-        this,
-        [call = QPointer<TelephoneCall>(call), event = std::move(event)] {
-            if (call)
-                event(call);
-        },
-        Qt::QueuedConnection);
+    // Delivered from the event loop, so events keep their order and a handler
+    // never runs inside the provider code that noticed the change.
+    m_pending.enqueue({call, std::move(event)});
+    scheduleDelivery();
+}
+
+void TelephoneLine::scheduleDelivery()
+{
+    if (m_deliveryScheduled || m_pending.isEmpty() || holdDepth > 0)
+        return;
+    m_deliveryScheduled = true;
+    QMetaObject::invokeMethod(this, &TelephoneLine::deliverNext, Qt::QueuedConnection);
+}
+
+void TelephoneLine::deliverNext()
+{
+    m_deliveryScheduled = false;
+    if (holdDepth > 0 || m_pending.isEmpty())
+        return;
+    const PendingEvent next = m_pending.dequeue();
+    // The next event is on its way before this one's handler runs, so a modal
+    // box opened by the handler does not stop the line.
+    scheduleDelivery();
+    if (next.call)
+        next.event(next.call);
 }

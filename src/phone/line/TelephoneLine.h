@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQueue>
 #include <QStringList>
 #include <functional>
 
@@ -41,8 +42,10 @@ public:
 
 private:
     friend class TelephoneLine;
-    TelephoneCall(TelephoneLine* line, quint64 id, const QString& callerNumber);
+    TelephoneCall(TelephoneLine* line, LineProvider* provider, quint64 id,
+                  const QString& callerNumber);
 
+    LineProvider* m_provider;
     quint64 m_id;
     QString m_callerNumber;
     int m_state = LINECALLSTATE_OFFERING;
@@ -52,13 +55,31 @@ private:
 // The telephone line the phone window watches: a device list merged from the
 // providers, the TAPI-style privileges and opening, and the call events, which
 // are always delivered from the UI thread's event loop (never from inside a
-// provider's I/O handler, so a handler may show a modal box).
+// provider's I/O handler, so a handler may show a modal box), one after another
+// in the order they happened.
+//
+// An offered call raises the call-state event; the call-info (caller ID) and
+// caller-ID events follow only when the caller's identity becomes known or
+// changes later, so that each piece of news is reported once.
 class TelephoneLine : public QObject, private LineProviderSink
 {
     Q_OBJECT
 public:
     explicit TelephoneLine(QObject* parent = nullptr);
     ~TelephoneLine() override;
+
+    // While one exists, no line of the program reports events: they wait, in
+    // order, and follow once the last hold has ended. For a synchronous request
+    // that turns the event loop, so that call handlers do not run in its middle.
+    // The providers go on serving their devices meanwhile.
+    class EventHold
+    {
+    public:
+        EventHold();
+        ~EventHold();
+        EventHold(const EventHold&) = delete;
+        EventHold& operator=(const EventHold&) = delete;
+    };
 
     // Closes the line and replaces the providers. The device selection is kept as
     // an index into the new list.
@@ -86,6 +107,10 @@ public:
     // true opens the selected device (nothing happens with no device selected, and
     // an open line stays as it is), false closes it and ends its calls. Throws
     // LineError when opening fails; the line then stays closed.
+    //
+    // Closing and at once reopening the same device with the same privileges (the
+    // window does so at every activation) keeps the calls a provider could keep:
+    // they go on without an event, as if the line had stayed open.
     void setActive(bool on);
 
     // The owner privilege is granted only for a media mode the device handles.
@@ -116,15 +141,31 @@ private:
     void providerCallOffered(LineProvider* provider, quint64 callId,
                              const QString& callerNumber) override;
     void providerCallEnded(LineProvider* provider, quint64 callId) override;
+    void providerCallerChanged(LineProvider* provider, quint64 callId,
+                               const QString& callerNumber) override;
 
     void acceptCall(TelephoneCall* call);
     void openProvider(LineProvider* provider, int device, bool monitor, bool owner);
+    void resumeCalls(LineProvider* provider);
     void finishCall(TelephoneCall* call);
     void post(TelephoneCall* call, std::function<void(TelephoneCall*)> event);
+    void scheduleDelivery();
+    void deliverNext();
 
     QList<LineProvider*> m_providers;
     LineProvider* m_open = nullptr;
     QHash<quint64, TelephoneCall*> m_calls;
+    // Calls a closed provider keeps for a reopening of the same device; they end
+    // when it reports so or when another opening cannot take them back.
+    QList<TelephoneCall*> m_suspended;
+
+    struct PendingEvent
+    {
+        QPointer<TelephoneCall> call;
+        std::function<void(TelephoneCall*)> event;
+    };
+    QQueue<PendingEvent> m_pending;
+    bool m_deliveryScheduled = false;
 
     int m_device = -1;
     bool m_autoSelectPrivileges = false;

@@ -45,7 +45,7 @@ public:
     QObject* m_partner = nullptr;
 };
 
-class TestScript : public QObject
+class TstScript : public QObject
 {
     Q_OBJECT
 
@@ -87,7 +87,7 @@ private slots:
     void resetDuringRunKeepsRunningProgram();
 };
 
-void TestScript::programs_data()
+void TstScript::programs_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("output");
@@ -184,7 +184,7 @@ void TestScript::programs_data()
                               << "ok";
 }
 
-void TestScript::programs()
+void TstScript::programs()
 {
     QFETCH(QString, source);
     QFETCH(QString, output);
@@ -195,7 +195,7 @@ void TestScript::programs()
     QCOMPARE(got, output);
 }
 
-void TestScript::errors_data()
+void TstScript::errors_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("compileError");
@@ -236,7 +236,7 @@ void TestScript::errors_data()
         << false << 3 << 0 << "Stack overflow";
 }
 
-void TestScript::errors()
+void TstScript::errors()
 {
     QFETCH(QString, source);
     QFETCH(bool, compileError);
@@ -257,7 +257,7 @@ void TestScript::errors()
     QCOMPARE(err.text(), QStringLiteral("Error at line %1: %2").arg(line).arg(message));
 }
 
-void TestScript::runtimeErrorDoesNotEndTheProgram()
+void TstScript::runtimeErrorDoesNotEndTheProgram()
 {
     // the engine stays usable after a failure; globals are fresh per run
     ScriptEngine e;
@@ -270,7 +270,7 @@ void TestScript::runtimeErrorDoesNotEndTheProgram()
     QCOMPARE(out.at(1).at(0).toString(), QStringLiteral("1"));
 }
 
-void TestScript::hostBridge()
+void TstScript::hostBridge()
 {
     ScriptEngine e;
     Counter counter;
@@ -339,7 +339,7 @@ void TestScript::hostBridge()
     QCOMPARE(e.lastError().message, QStringLiteral("Object reference is nil"));
 }
 
-void TestScript::hostErrorsAreScriptExceptions()
+void TstScript::hostErrorsAreScriptExceptions()
 {
     ScriptEngine e;
     e.registerFunction(QStringLiteral("Fail"), {QMetaType::fromType<QString>()},
@@ -356,7 +356,7 @@ void TestScript::hostErrorsAreScriptExceptions()
     QCOMPARE(e.lastError().className, QStringLiteral("EDatabaseError"));
 }
 
-void TestScript::events()
+void TstScript::events()
 {
     ScriptEngine e;
     QVERIFY(e.compile("var Shown: Integer;\n"
@@ -387,7 +387,7 @@ void TestScript::events()
     QCOMPARE(e.globalValue("Shown").toInt(), 41);
 }
 
-void TestScript::boundSignalsRunRoutines()
+void TstScript::boundSignalsRunRoutines()
 {
     ScriptEngine e;
     Counter c;
@@ -444,7 +444,7 @@ static const char* kDebugScript = "var g: Integer;\n"             // 1
                                   "  print(g);\n"                 // 12
                                   "end.\n";                       // 13
 
-void TestScript::debuggerSession()
+void TstScript::debuggerSession()
 {
     ScriptEngine e;
     QVERIFY(e.compile(kDebugScript));
@@ -485,7 +485,7 @@ void TestScript::debuggerSession()
     QCOMPARE(e.state(), ScriptEngine::State::Idle);
 }
 
-void TestScript::runUntilReturnAndRunToLine()
+void TstScript::runUntilReturnAndRunToLine()
 {
     ScriptEngine e;
     QVERIFY(e.compile(kDebugScript));
@@ -503,7 +503,7 @@ void TestScript::runUntilReturnAndRunToLine()
     QCOMPARE(drv.stops, QList<int>({9, 6, 11}));
 }
 
-void TestScript::watchTypes_data()
+void TstScript::watchTypes_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("expected");
@@ -525,7 +525,7 @@ void TestScript::watchTypes_data()
                                 << "9: integer";
 }
 
-void TestScript::watchTypes()
+void TstScript::watchTypes()
 {
     QFETCH(QString, expression);
     QFETCH(QString, expected);
@@ -551,7 +551,7 @@ void TestScript::watchTypes()
     QCOMPARE(got, expected);
 }
 
-void TestScript::recompileWhilePausedKeepsOldRun()
+void TstScript::recompileWhilePausedKeepsOldRun()
 {
     // The editor may recompile while the old code is paused ("No" to the
     // restart question): the paused run goes on with its own program, and
@@ -578,7 +578,7 @@ void TestScript::recompileWhilePausedKeepsOldRun()
     QCOMPARE(out.at(1).at(0).toString(), QStringLiteral("new"));
 }
 
-void TestScript::breakpointsOnlyOnStatements()
+void TstScript::breakpointsOnlyOnStatements()
 {
     ScriptEngine e;
     QVERIFY(e.compile("// comment\nbegin\n  print(1);\n  { note }\nend."));
@@ -594,19 +594,22 @@ void TestScript::breakpointsOnlyOnStatements()
     QVERIFY(e.breakpoints().isEmpty());
 }
 
-void TestScript::haltEndlessLoopFromAnotherThread()
+void TstScript::haltEndlessLoopFromAnotherThread()
 {
     ScriptEngine e;
-    QVERIFY(e.compile("var i: Integer;\nbegin\n  while True do\n    i := i + 1;\nend."));
+    // The loop itself says it is running: a halt sent before run() starts is
+    // (rightly) forgotten by the run, and the test would then never end.
+    QVERIFY(e.compile("var i: Integer;\nbegin\n  while True do\n    i := i + x();\nend."));
     std::atomic<bool> started{false};
-    e.registerFunction("x", {}, QMetaType(), [](const QVariantList&) { return QVariant(); });
+    e.registerFunction("x", {}, QMetaType::fromType<int>(), [&](const QVariantList&) {
+        started = true;
+        return QVariant(1);
+    });
     std::thread stopper([&] {
         while (!started.load())
             std::this_thread::yield();
         e.halt();
     });
-    QObject probe;
-    started = true;
     const bool ok = e.run();
     stopper.join();
     QVERIFY(!ok);
@@ -616,7 +619,7 @@ void TestScript::haltEndlessLoopFromAnotherThread()
     QVERIFY(e.execute("print(1);"));
 }
 
-void TestScript::pauseFromAnotherThread()
+void TstScript::pauseFromAnotherThread()
 {
     ScriptEngine e;
     QVERIFY(e.compile("var i: Integer;\nbegin\n  while True do\n    i := i + 1;\nend."));
@@ -633,7 +636,7 @@ void TestScript::pauseFromAnotherThread()
     QCOMPARE(drv.stops.size(), 1);
 }
 
-void TestScript::haltWhilePaused()
+void TstScript::haltWhilePaused()
 {
     ScriptEngine e;
     QVERIFY(e.compile("print(1);\nprint(2);\nprint(3);"));
@@ -646,7 +649,7 @@ void TestScript::haltWhilePaused()
     QCOMPARE(e.state(), ScriptEngine::State::Idle);
 }
 
-void TestScript::statementLimit()
+void TstScript::statementLimit()
 {
     ScriptEngine e;
     e.setStatementLimit(1000);
@@ -665,7 +668,7 @@ void TestScript::statementLimit()
     QCOMPARE(e.lastError().className, QStringLiteral("EOutOfMemory"));
 }
 
-void TestScript::resetDuringRunKeepsRunningProgram()
+void TstScript::resetDuringRunKeepsRunningProgram()
 {
     // a menu command may open a form whose menu runs another command on the
     // same shared engine: reset, register and run nested, then carry on
@@ -694,5 +697,5 @@ void TestScript::resetDuringRunKeepsRunningProgram()
     QCOMPARE(out.at(0).at(0).toString(), QStringLiteral("outer"));
 }
 
-QTEST_MAIN(TestScript)
-#include "test_script.moc"
+QTEST_MAIN(TstScript)
+#include "tst_script.moc"

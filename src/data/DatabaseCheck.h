@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TOrvanixDB;
+
+// Why the open database on `db` cannot serve the program, or empty when it
+// can: a desktop file that fails SQLite's quick check (damaged, cut short,
+// not a database at all), or a table of `neededTables` that is missing. The
+// text names the database and says what to do.
+QString DatabaseUnusable(TOrvanixDB& db, const QStringList& neededTables);

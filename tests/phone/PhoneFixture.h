@@ -1,0 +1,76 @@
+#pragma once
+
+// The phone window of the end-to-end tests, on a database of its own.
+
+#include "DataFixture.h"
+#include "ScriptedUi.h"
+#include "SettingsStore.h"
+#include "SimLineProvider.h"
+#include "SqlHelpers.h"
+#include "TDDSet.h"
+#include "TFMain.h"
+#include "TelephoneLine.h"
+#include "TestDatabases.h"
+#include "TestHttpServer.h"
+
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+// The demo guest Ayşe Demir (MID 2) has TEL2 '05321112233   '.
+inline const QString kGuestCaller = QStringLiteral("905321112233");
+
+// A phone window on a fresh database with demo guests, its call-centre
+// addresses on a local HTTP server, its line on the given providers.
+struct Phone
+{
+    explicit Phone(SqlEngine engine) : fx(engine, true) {}
+    DataFixture fx;
+    ScriptedUi ui;
+    TestHttpServer http;
+    std::unique_ptr<TFMain> w;
+
+    // `beforeWindow` runs once the settings are in place, before the window
+    // is made.
+    bool start(const LineConfig& line, int devicePosition = 1,
+               const std::function<void()>& beforeWindow = {})
+    {
+        if (!fx.ok() || !http.start())
+            return false;
+        fx.startSharedModule();
+        http.answer(QStringLiteral("action=status"), "TRUE agent online");
+        http.answer(QStringLiteral("action=login"), "Giris tamam");
+        http.answer(QStringLiteral("action=logoff"), "Cikis tamam");
+        const QString base = http.baseUrl() + QStringLiteral("/yonetim/service/orvanix.php?");
+        WriteSetting("Tapi", "Login URL", base + "action=login&agent=1[ICHAT]&exten=[ICHAT]");
+        WriteSetting("Tapi", "Logoff URL", base + "action=logoff&agent=1[ICHAT]");
+        WriteSetting("Tapi", "State URL", base + "action=status&agent=1[ICHAT]");
+        WriteMachineSetting("Tapi", "Device Id", QString::number(devicePosition));
+        if (beforeWindow)
+            beforeWindow();
+        w = std::make_unique<TFMain>();
+        w->TAPI->configure(line);
+        w->FormCreate(w->TAPI->deviceList());
+        w->show();
+        w->activateWindow();
+        return QTest::qWaitFor([&] { return w->TTAPILOG->active(); }, 10000);
+    }
+    SimLineProvider* sim() const { return w->TAPI->simProvider(); }
+
+    QString cell(const QString& sql) const { return SqlLookup(sql); }
+    QStringList balloons() const
+    {
+        QStringList out;
+        for (const auto& s : ui.shown)
+            if (s.what == QLatin1String("balloon"))
+                out << s.title + QStringLiteral(" | ") + s.text;
+        return out;
+    }
+};
+
+inline void addEngines()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(SqlEngine::SQLite);
+    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
+}

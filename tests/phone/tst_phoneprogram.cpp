@@ -1,0 +1,240 @@
+// The kjxphone program itself, started as a desk or a shell starts it.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+QString program()
+{
+    return qEnvironmentVariable("KJX_BINARY_DIR") + QStringLiteral("/kjxphone");
+}
+
+// A program folder and runtime folder of its own; runs kjxphone there.
+struct Installation
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    std::vector<std::unique_ptr<QProcess>> running;
+
+    // `display` false: as from a shell with no display at all.
+    QProcessEnvironment environment(bool display) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KJX_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (display)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        else
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+    QProcess* start(const QStringList& arguments, bool display = true)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment(display));
+        p->start(program(), arguments);
+        running.push_back(std::move(p));
+        return running.back().get();
+    }
+    // Runs a shell client to its end: exit code, and stdout + stderr.
+    int run(const QStringList& arguments, QString* output = nullptr,
+            const QByteArray& input = QByteArray())
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(false));
+        p.start(program(), arguments);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(30000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+    QString file(const QString& name) const { return home.filePath(name); }
+    ~Installation()
+    {
+        for (auto& p : running) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+};
+
+// Waits until `process` wrote `text` to its error output; gives all it wrote.
+QString waitForError(QProcess* process, const QString& text, int timeoutMs = 30000)
+{
+    QString seen;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!seen.contains(text) && !deadline.hasExpired()) {
+        if (!process->waitForReadyRead(200) && process->state() == QProcess::NotRunning)
+            break;
+        seen += QString::fromUtf8(process->readAllStandardError());
+    }
+    return seen + QString::fromUtf8(process->readAllStandardError());
+}
+
+QString cell(const QString& databaseFile, const QString& sql)
+{
+    const QString name = QUuid::createUuid().toString(QUuid::Id128);
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databaseFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+} // namespace
+
+class TstPhoneProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shellClientsNeedNoDisplay();
+    void passwordBeginningWithDash_data();
+    void passwordBeginningWithDash();
+    void secondStartShowsTheRunningProgram();
+    void unusableDatabaseStopsTheStart_data();
+    void unusableDatabaseStopsTheStart();
+};
+
+void TstPhoneProgram::shellClientsNeedNoDisplay()
+{
+    Installation kjx;
+    QString output;
+    QCOMPARE(kjx.run({QStringLiteral("--call"), QStringLiteral("905321112233")}, &output), 1);
+    QVERIFY2(output.contains(QLatin1String("not running")), qPrintable(output));
+    QCOMPARE(kjx.run({QStringLiteral("--hangup")}, &output), 1);
+    QVERIFY2(output.contains(QLatin1String("not running")), qPrintable(output));
+    // A password may begin with "-" on standard input too.
+    QCOMPARE(kjx.run({QStringLiteral("--store-password")}, &output, "-gizli\n"), 0);
+    QFile ini(kjx.file(QStringLiteral("Database.Ini")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    QVERIFY(text.contains(QLatin1String("Numeric Pswd Encrypted=")));
+    QVERIFY(!text.contains(QLatin1String("gizli")));
+    QCOMPARE(kjx.run({QStringLiteral("--help")}, &output), 0);
+    QVERIFY(output.contains(QLatin1String("--call")));
+}
+
+void TstPhoneProgram::passwordBeginningWithDash_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList database{QStringLiteral("otel"), QStringLiteral("127.0.0.1,1"),
+                               QStringLiteral("kjx"), QStringLiteral("-gizli")};
+    QTest::newRow("positional") << database;
+    QTest::newRow("after --") << QStringList{QStringLiteral("--")} + database;
+}
+
+void TstPhoneProgram::passwordBeginningWithDash()
+{
+    QFETCH(QStringList, arguments);
+    Installation kjx;
+    QFile ini(kjx.file(QStringLiteral("Database.Ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[SQL Server Params]\nEngine=postgresql\n");
+    ini.close();
+    // The arguments reach the connection: the (closed) server port is what
+    // stops the start, not the command line.
+    QProcess* p = kjx.start(arguments);
+    const QString error = waitForError(p, QStringLiteral("KJX Phone: "));
+    QVERIFY2(error.contains(QLatin1String("KJX Phone: ")), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("nknown option")), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("gizli")), qPrintable(error));
+}
+
+void TstPhoneProgram::secondStartShowsTheRunningProgram()
+{
+    Installation kjx;
+    QProcess* first = kjx.start({});
+    // Ready once its simulated line takes requests.
+    QTRY_VERIFY_WITH_TIMEOUT(kjx.run({QStringLiteral("--hangup")}) == 0, 60000);
+
+    QString output;
+    QProcess second;
+    second.setProcessEnvironment(kjx.environment(true));
+    second.start(program(), {});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    output = QString::fromUtf8(second.readAllStandardOutput());
+    QVERIFY2(output.contains(QLatin1String("OK window shown")), qPrintable(output));
+
+    // The first program still takes the calls.
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(kjx.run({QStringLiteral("--call"), QStringLiteral("905321112233")}, &output), 0);
+    const QString db = kjx.file(QStringLiteral("DB/ORVANIX.db"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        cell(db, QStringLiteral("SELECT COUNT(*) FROM TAPILOG WHERE ARAYANNO='5321112233'"))
+                .toInt() > 0,
+        20000);
+}
+
+void TstPhoneProgram::unusableDatabaseStopsTheStart_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("finding");
+    QTest::newRow("empty file") << "empty"
+                                << "has no table CONFIG, MISAFIR";
+    QTest::newRow("cut short") << "truncate"
+                               << "is damaged";
+    QTest::newRow("not a database") << "text"
+                                    << "is damaged";
+    QTest::newRow("no guests") << "drop"
+                               << "has no table MISAFIR";
+}
+
+void TstPhoneProgram::unusableDatabaseStopsTheStart()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, finding);
+    Installation kjx;
+    // The first start (here from a shell) lays down the demo database.
+    QCOMPARE(kjx.run({QStringLiteral("--store-password")}, nullptr, "\n"), 0);
+    const QString db = kjx.file(QStringLiteral("DB/ORVANIX.db"));
+    QVERIFY(QFileInfo(db).size() > 0);
+    QFile file(db);
+    if (damage == QLatin1String("drop")) {
+        const QString name = QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            c.setDatabaseName(db);
+            QVERIFY(c.open());
+            QVERIFY(QSqlQuery(c).exec(QStringLiteral("DROP TABLE MISAFIR")));
+        }
+        QSqlDatabase::removeDatabase(name);
+    } else if (damage == QLatin1String("text")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("guest list\n").repeated(1000));
+        file.close();
+    } else {
+        QVERIFY(file.resize(damage == QLatin1String("empty") ? 0 : file.size() / 3));
+    }
+
+    QProcess* p = kjx.start({});
+    const QString error = waitForError(p, QStringLiteral("KJX Phone: "));
+    QVERIFY2(error.contains(QLatin1String("KJX Phone: ")), qPrintable(error));
+    QVERIFY2(error.contains(db) && error.contains(finding), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("Database.Ini")), qPrintable(error));
+    QCOMPARE(error.count(QLatin1String("KJX Phone: ")), 1);
+}
+
+QTEST_MAIN(TstPhoneProgram)
+#include "tst_phoneprogram.moc"
