@@ -491,7 +491,8 @@ bool tryAppend(FileIndex& index, int fd, const struct stat& st, const QString& s
     if (!intoLast && !newSection)
         return false;
     const auto taken = [&](const QString& k) {
-        return intoLast && index.lastSectionKeys.contains(FileIndex::hashOf(k));
+        // Keys are read back trimmed: " a " and "a" are the same key.
+        return intoLast && index.lastSectionKeys.contains(FileIndex::hashOf(k.trimmed()));
     };
     *chosen = chooseKey(taken);
     if (taken(*chosen))
@@ -636,8 +637,8 @@ QString IniFile::addValue(const QString& section, const KeyChooser& chooseKey, c
         [&](QList<Line>& lines) {
             if (entry.chosen.isNull()) {
                 const QSet<QString> used = keysOf(lines, section);
-                entry.chosen =
-                    chooseKey([&](const QString& k) { return used.contains(k.toCaseFolded()); });
+                entry.chosen = chooseKey(
+                    [&](const QString& k) { return used.contains(k.trimmed().toCaseFolded()); });
             }
             setInLines(lines, section, entry.chosen, value);
         },

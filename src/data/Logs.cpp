@@ -132,10 +132,18 @@ void WriteErrorLog(const QString& text)
 {
     const QString folder = ProgramFolder::folder(QStringLiteral("Errors"));
     const QString path = folder + QStringLiteral("ErrorLog.Txt");
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Logging().now();
+    const QString key = TimeText(now.time()) + QStringLiteral(" : ") + userCode();
+    // Errors of one second (a burst the exception box collects) each keep
+    // their entry: a later one is numbered instead of replacing the first.
+    const auto chooseKey = [&](const IniFile::KeyTaken& taken) {
+        QString chosen = key;
+        for (int n = 2; taken(chosen); ++n)
+            chosen = key + QStringLiteral(" (%1)").arg(n);
+        return chosen;
+    };
     IniFile ini(path);
-    if (ini.setValue(ShortDateText(now.date()),
-                     TimeText(now.time()) + QStringLiteral(" : ") + userCode(), oneLine(text)))
+    if (!ini.addValue(ShortDateText(now.date()), chooseKey, oneLine(text)).isEmpty())
         return;
     QString aside = ShortDateText(now.date());
     aside.replace(QLatin1Char('/'), QLatin1Char('.'));

@@ -32,20 +32,14 @@ quint16 freePort()
     return 0;
 }
 
-int run(quint16 port, const QString& scenarioName, const QStringList& rows, int calls,
-        int ratePerSecond, const QStringList& extraArguments)
-{
-    QTemporaryDir dir;
-    QFile injection(dir.path() + QStringLiteral("/calls.csv"));
-    if (!injection.open(QIODevice::WriteOnly))
-        return -100;
-    injection.write("SEQUENTIAL\n");
-    for (const QString& row : rows)
-        injection.write(row.toUtf8() + '\n');
-    injection.close();
+namespace {
 
+int runOnce(const QString& workDir, const QString& injectionFile, quint16 port,
+            const QString& scenarioName, int calls, int ratePerSecond,
+            const QStringList& extraArguments, QString* output)
+{
     QProcess sipp;
-    sipp.setWorkingDirectory(dir.path());
+    sipp.setWorkingDirectory(workDir);
     sipp.setProcessChannelMode(QProcess::MergedChannels);
     // Every port sipp opens is chosen here, so that tests running side by
     // side never collide.
@@ -54,7 +48,7 @@ int run(quint16 port, const QString& scenarioName, const QStringList& rows, int 
         QStringLiteral("-sf"),
         qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/tests/line/sipp/") + scenarioName,
         QStringLiteral("-inf"),
-        injection.fileName(),
+        injectionFile,
         QStringLiteral("-s"),
         QStringLiteral("4060"),
         QStringLiteral("-i"),
@@ -90,10 +84,36 @@ int run(quint16 port, const QString& scenarioName, const QStringList& rows, int 
         sipp.waitForFinished();
         return -102;
     }
-    const int code = sipp.exitStatus() == QProcess::NormalExit ? sipp.exitCode() : -103;
-    if (code != 0)
-        qWarning().noquote() << "sipp:" << code << sipp.readAll().right(3000);
-    return code;
+    *output = QString::fromUtf8(sipp.readAll());
+    return sipp.exitStatus() == QProcess::NormalExit ? sipp.exitCode() : -103;
+}
+
+} // namespace
+
+int run(quint16 port, const QString& scenarioName, const QStringList& rows, int calls,
+        int ratePerSecond, const QStringList& extraArguments)
+{
+    QTemporaryDir dir;
+    QFile injection(dir.path() + QStringLiteral("/calls.csv"));
+    if (!injection.open(QIODevice::WriteOnly))
+        return -100;
+    injection.write("SEQUENTIAL\n");
+    for (const QString& row : rows)
+        injection.write(row.toUtf8() + '\n');
+    injection.close();
+
+    // A probed port may be taken by a test running beside this one before
+    // sipp binds it: sipp then stops at once and runs again on new ports.
+    for (int attempt = 0;; ++attempt) {
+        QString output;
+        const int code = runOnce(dir.path(), injection.fileName(), port, scenarioName, calls,
+                                 ratePerSecond, extraArguments, &output);
+        if (code != 0 && attempt < 3 && output.contains(QLatin1String("Address already in use")))
+            continue;
+        if (code != 0)
+            qWarning().noquote() << "sipp:" << code << output.right(3000);
+        return code;
+    }
 }
 
 } // namespace SippRunner

@@ -210,15 +210,20 @@ void TstLogs::actionEntriesOfOneSecondAllKept()
 
 void TstLogs::errorLogEntry()
 {
+    const QDateTime at(QDate(2026, 3, 1), QTime(23, 59, 59));
+    Logging().now = [at] { return at; };
     WriteErrorLog(QStringLiteral("satır 1\nsatır 2"));
+    // A second error of the same second keeps its own entry.
+    WriteErrorLog(QStringLiteral("ikinci"));
     IniFile ini(ProgramFolder::path() + QStringLiteral("Errors/ErrorLog.Txt"));
     const QStringList sections = ini.sections();
-    QCOMPARE(sections, QStringList{ShortDateText(QDate::currentDate())});
+    QCOMPARE(sections, QStringList{ShortDateText(at.date())});
     const QStringList keys = ini.keys(sections[0]);
-    QCOMPARE(keys.size(), 1);
+    QCOMPARE(keys.size(), 2);
     QVERIFY(keys[0].endsWith(QLatin1String(" :")));
     // A message with line breaks stays one entry.
     QCOMPARE(ini.value(sections[0], keys[0]), QStringLiteral("satır 1 satır 2"));
+    QCOMPARE(ini.value(sections[0], keys[1]), QStringLiteral("ikinci"));
 }
 
 void TstLogs::errorLogRotatesWhenUnwritable()
@@ -226,15 +231,17 @@ void TstLogs::errorLogRotatesWhenUnwritable()
     // Something that cannot be written as a file stands where the log goes.
     const QString errors = ProgramFolder::folder(QStringLiteral("Errors"));
     QVERIFY(QDir().mkpath(errors + QStringLiteral("ErrorLog.Txt")));
+    const QDateTime at(QDate(2026, 3, 1), QTime(23, 59, 59));
+    Logging().now = [at] { return at; };
     WriteErrorLog(QStringLiteral("ilk"));
-    QString aside = ShortDateText(QDate::currentDate());
+    QString aside = ShortDateText(at.date());
     aside.replace(QLatin1Char('/'), QLatin1Char('.'));
     QVERIFY(QFileInfo::exists(errors + aside + QStringLiteral("ErrorLog.Txt")));
     // The next entry starts a new file.
     WriteErrorLog(QStringLiteral("ikinci"));
     QVERIFY(QFileInfo(errors + QStringLiteral("ErrorLog.Txt")).isFile());
     IniFile ini(errors + QStringLiteral("ErrorLog.Txt"));
-    const QString section = ShortDateText(QDate::currentDate());
+    const QString section = ShortDateText(at.date());
     QCOMPARE(ini.value(section, ini.keys(section).value(0)), QStringLiteral("ikinci"));
 }
 

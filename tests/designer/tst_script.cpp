@@ -599,12 +599,12 @@ void TstScript::haltEndlessLoopFromAnotherThread()
     ScriptEngine e;
     // The loop itself says it is running: a halt sent before run() starts is
     // (rightly) forgotten by the run, and the test would then never end.
-    QVERIFY(e.compile("var i: Integer;\nbegin\n  while True do\n    i := i + x();\nend."));
     std::atomic<bool> started{false};
     e.registerFunction("x", {}, QMetaType::fromType<int>(), [&](const QVariantList&) {
         started = true;
         return QVariant(1);
     });
+    QVERIFY(e.compile("var i: Integer;\nbegin\n  while True do\n    i := i + x();\nend."));
     std::thread stopper([&] {
         while (!started.load())
             std::this_thread::yield();
