@@ -2,8 +2,18 @@
 
 #include "TelephoneLine.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
+
+// Delivers everything already posted to the UI thread, and what that posts
+// in turn (the line hands out its events one per posted call), so that a
+// test can say "no event came" without waiting on the clock.
+inline void deliverPostedEvents()
+{
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::sendPostedEvents();
+}
 
 // Records the line's events as text, in the order the UI thread receives them.
 class LineEventLog : public QObject

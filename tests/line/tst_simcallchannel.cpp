@@ -117,7 +117,7 @@ void TestSimCallChannel::refusals()
     const Answer answer = sendFromThread(name, {SimCallRequest::Call, number});
     QVERIFY(!answer.ok);
     QVERIFY2(answer.text.startsWith(QLatin1String("ERR")), qPrintable(answer.text));
-    QTest::qWait(20);
+    deliverPostedEvents();
     QVERIFY(log.entries.isEmpty());
 }
 
