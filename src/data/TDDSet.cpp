@@ -13,6 +13,7 @@
 #include "UiServices.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -21,6 +22,39 @@
 namespace {
 
 const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
+
+// On-demand reading: the first batch fills a grid's first screen with room
+// to spare; later batches grow so that reading far costs few statements.
+constexpr int kFirstBatch = 100;
+constexpr int kLargestBatch = 6400;
+
+RowStore::Kind storeKindFor(QMetaType::Type t)
+{
+    switch (t) {
+    case QMetaType::Int:
+        return RowStore::Kind::Int;
+    case QMetaType::LongLong:
+        return RowStore::Kind::LongLong;
+    case QMetaType::Double:
+        return RowStore::Kind::Double;
+    case QMetaType::Bool:
+        return RowStore::Kind::Bool;
+    case QMetaType::QDateTime:
+        return RowStore::Kind::DateTime;
+    case QMetaType::QString:
+        return RowStore::Kind::Text;
+    case QMetaType::QByteArray:
+        return RowStore::Kind::Bytes;
+    default:
+        return RowStore::Kind::Other;
+    }
+}
+
+// How a key read on demand is remembered among the posted ones.
+QString keyText(const QVariant& v)
+{
+    return v.toString();
+}
 
 // A table name as the posting statements write it: the name part of
 // TableNameFind without brackets and owner.
@@ -130,12 +164,17 @@ TOrvanixDB* TDDSet::defaultedConnection()
 
 QString TDDSet::composeSql() const
 {
+    return composeSelect(m_top, QString());
+}
+
+QString TDDSet::composeSelect(const QString& top, const QString& extraCondition) const
+{
     const QString table = m_tableName.length() <= 30
                               ? QLatin1Char('[') + m_tableName + QLatin1Char(']')
                               : m_tableName;
     QString s = m_distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
-    if (!m_top.isEmpty())
-        s += QStringLiteral("TOP ") + m_top + QLatin1Char(' ');
+    if (!top.isEmpty())
+        s += QStringLiteral("TOP ") + top + QLatin1Char(' ');
     if (!m_columns.isEmpty())
         s += m_columns + QStringLiteral(" FROM ") + table;
     else
@@ -148,6 +187,8 @@ QString TDDSet::composeSql() const
     add(m_filter, foNotUseFilter);
     add(m_filterUser, foNotUseUserFilter);
     add(m_filterSube, foNotUseSubeFilter);
+    if (!extraCondition.isEmpty())
+        conds << QStringLiteral(" (") + extraCondition + QStringLiteral(") ");
     const QString list = conds.join(QStringLiteral(" AND "));
     if (!list.trimmed().isEmpty())
         s += QStringLiteral(" WHERE (") + list + QLatin1Char(')');
@@ -197,42 +238,40 @@ void TDDSet::open()
         throw DataError(openError, QString(), true);
     }
     m_openConnection = db;
+    m_moreRows = false;
+    m_postedKeys.clear();
+    m_usedParams.clear();
 
+    QString key;
+    bool descending = false;
+    const bool onDemand = onDemandCandidate(&key, &descending);
     QSqlQuery q(db->database());
     q.setForwardOnly(true);
-    // The dataset's own limit stands in for the connection's for this one
-    // statement.
-    const int savedTimeout = db->commandTimeout();
-    if (m_commandTimeout > 0)
-        db->setCommandTimeout(m_commandTimeout);
-    bool ok;
-    m_usedParams.clear();
-    const ParamScan scan = m_paramCheck ? scanParameters(m_commandText) : ParamScan();
-    if (!scan.names.isEmpty()) {
-        QVariantList values;
-        for (const QString& n : scan.names) {
-            const QVariant v = paramValue(n);
-            m_usedParams.insert(n.toUpper(), v);
-            values << (v.isValid() ? v : QVariant(QMetaType(QMetaType::QString)));
-        }
-        ok = bindAndExec(q, scan.sql, values);
-    } else {
-        ok = db->exec(q, m_commandText);
-    }
-    // Only the limit to use next is restored here; the connection sets it
-    // before its next statement, so nothing touches a connection that may
-    // just have been lost before the error is judged.
-    db->setCommandTimeout(savedTimeout);
-    if (!ok) {
-        const QSqlError err = q.lastError();
-        m_lastError = db->errorText(err);
-        m_connectionLost = db->isConnectionLost(err);
-        throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
-    }
-    readRows(q);
+    runSelect(q, onDemand ? composeSelect(QString::number(kFirstBatch), QString()) : m_commandText);
+    readColumns(q);
+    const int read = readRows(q);
     m_tableInfoKnown = false;
     if (!m_forwardOnly)
         learnTableInfo();
+    if (onDemand && read >= kFirstBatch) {
+        const TField* keyField = findField(key);
+        if (keyField && m_keyFields == QStringList{key.toUpper()}) {
+            m_moreRows = true;
+            m_fetchKey = key;
+            m_fetchDescending = descending;
+            m_fetchKeyColumn = keyField->m_column;
+            m_fetchAfter = m_rows.value(read - 1, m_fetchKeyColumn);
+            m_fetchBatch = kFirstBatch;
+        } else {
+            // The order is not by the table's key: only the statement read
+            // whole gives every row once.
+            m_rows.clearRows();
+            QSqlQuery all(db->database());
+            all.setForwardOnly(true);
+            runSelect(all, m_commandText);
+            readRows(all);
+        }
+    }
     m_cur = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -245,7 +284,7 @@ void TDDSet::open()
     emit scrolled();
 }
 
-void TDDSet::readRows(QSqlQuery& q)
+void TDDSet::readColumns(const QSqlQuery& q)
 {
     TOrvanixDB* db = m_openConnection;
     const SqlEngine engine = db->engine();
@@ -254,7 +293,7 @@ void TDDSet::readRows(QSqlQuery& q)
 
     m_columnsInfo.clear();
     m_columnsInfo.reserve(ncols);
-    QVector<ReadKind> kinds(ncols);
+    QVector<RowStore::Kind> kinds(ncols, RowStore::Kind::None);
     for (int i = 0; i < ncols; ++i) {
         ColumnInfo c;
         c.name = rec.fieldName(i);
@@ -289,7 +328,7 @@ void TDDSet::readRows(QSqlQuery& q)
                     QStringLiteral("%1: Field '%2' not found").arg(objectName(), f->m_name));
             }
             f->m_memo = f->m_type == QMetaType::QString && m_columnsInfo[f->m_column].memo;
-            kinds[f->m_column] = readKindFor(f->m_type);
+            kinds[f->m_column] = storeKindFor(f->m_type);
         }
     } else {
         for (int i = 0; i < ncols; ++i) {
@@ -300,53 +339,210 @@ void TDDSet::readRows(QSqlQuery& q)
             f->m_autoIncrement = c.autoIncrement;
             f->m_index = int(m_fields.size());
             m_fields << f;
-            kinds[i] = readKindFor(c.type);
+            kinds[i] = storeKindFor(c.type);
         }
     }
     for (int i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_index = i;
 
-    m_rows.clear();
-    QVector<bool> unreadable(ncols, false);
-    while (q.next()) {
-        Row r;
-        r.reserve(ncols);
-        for (int i = 0; i < ncols; ++i) {
-            r.append(readValue(q.value(i), kinds[i]));
-            if (isUnreadableDate(r.constLast(), kinds[i]))
-                unreadable[i] = true;
-        }
-        m_rows.push_back(std::move(r));
-    }
-    q.finish();
-    for (int i = 0; i < ncols; ++i)
-        if (unreadable[i])
-            reportUnreadableDates(i);
+    m_rows.reset(kinds);
 }
 
-void TDDSet::reportUnreadableDates(int column)
+int TDDSet::readRows(QSqlQuery& q)
 {
-    QStringList fresh;
-    int count = 0;
-    for (const Row& r : std::as_const(m_rows)) {
-        const QVariant& v = r[column];
-        if (!isUnreadableDate(v, ReadKind::DateTime))
-            continue;
-        ++count;
-        const QString key = m_columnsInfo[column].name + QLatin1Char('\n') + v.toString();
-        if (m_reportedDates.contains(key))
-            continue;
-        m_reportedDates.insert(key);
-        if (fresh.size() < 10)
-            fresh << QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+    const int asideBefore = m_rows.keptAsideCount();
+    int read = 0;
+    while (q.next()) {
+        m_rows.appendRead([&q](int column) { return q.isNull(column); },
+                          [&q](int column) { return q.value(column); });
+        ++read;
     }
-    if (fresh.isEmpty())
-        return;
-    WriteErrorLog(QStringLiteral("%1.%2: %3 kayıtta tarih okunamadı (%4); değer kayıtlı metniyle "
-                                 "gösteriliyor.")
-                      .arg(TableNameFind(), m_columnsInfo[column].name)
-                      .arg(count)
-                      .arg(fresh.join(QStringLiteral(", "))));
+    q.finish();
+    const int first = m_rows.size();
+    m_rows.commitStaged();
+    if (m_rows.keptAsideCount() != asideBefore)
+        reportUnreadableDates(first);
+    emit rowsRead(read);
+    return read;
+}
+
+void TDDSet::runSelect(QSqlQuery& q, const QString& tsql, const QVariantList& extra)
+{
+    TOrvanixDB* db = m_openConnection;
+    // The dataset's own limit stands in for the connection's for this one
+    // statement.
+    const int savedTimeout = db->commandTimeout();
+    if (m_commandTimeout > 0)
+        db->setCommandTimeout(m_commandTimeout);
+    bool ok;
+    const ParamScan scan = m_paramCheck ? scanParameters(tsql) : ParamScan();
+    if (!scan.names.isEmpty() || !extra.isEmpty()) {
+        // Every batch of one opening binds the values the first one used.
+        QVariantList values;
+        for (const QString& n : scan.names) {
+            const QString up = n.toUpper();
+            if (!m_usedParams.contains(up))
+                m_usedParams.insert(up, paramValue(n));
+            const QVariant v = m_usedParams.value(up);
+            values << (v.isValid() ? v : QVariant(QMetaType(QMetaType::QString)));
+        }
+        values << extra;
+        ok = bindAndExec(q, scan.names.isEmpty() ? tsql : scan.sql, values);
+    } else {
+        ok = db->exec(q, tsql);
+    }
+    // Only the limit to use next is restored here; the connection sets it
+    // before its next statement, so nothing touches a connection that may
+    // just have been lost before the error is judged.
+    db->setCommandTimeout(savedTimeout);
+    if (!ok) {
+        const QSqlError err = q.lastError();
+        m_lastError = db->errorText(err);
+        m_connectionLost = db->isConnectionLost(err);
+        throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
+    }
+}
+
+bool TDDSet::onDemandCandidate(QString* keyColumn, bool* descending) const
+{
+    // Only the dataset's own SELECT of one table, whole (no TOP, no
+    // DISTINCT), in the order of one column: the batches are that SELECT
+    // with one more condition.
+    if (m_forwardOnly || m_distinct || !m_top.isEmpty() || m_tableName.isEmpty() ||
+        m_tableName.length() > 30 || m_commandText != composeSql())
+        return false;
+    static const QRegularExpression order(
+        QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?(?:\\s+(ASC|DESC))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = order.match(m_order);
+    if (!m.hasMatch())
+        return false;
+    *keyColumn = m.captured(1);
+    *descending = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    return true;
+}
+
+int TDDSet::fetchRows(int limit)
+{
+    // Whoever is told of the rows read may ask for more (a view's
+    // fetchMore); they come after this batch is in.
+    if (!m_moreRows || !m_openConnection || m_fetching)
+        return 0;
+    const QScopedValueRollback<bool> fetching(m_fetching, true);
+    const TField* keyField = nullptr;
+    for (const TField* f : std::as_const(m_fields))
+        if (f->m_column == m_fetchKeyColumn)
+            keyField = f;
+    if (!keyField) {
+        m_moreRows = false;
+        return 0;
+    }
+    const QString after =
+        bracket(m_fetchKey) + (m_fetchDescending ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+    QSqlQuery q(m_openConnection->database());
+    q.setForwardOnly(true);
+    runSelect(q, composeSelect(limit > 0 ? QString::number(limit) : QString(), after),
+              {bindableValue(keyField, m_fetchAfter)});
+    const int asideBefore = m_rows.keptAsideCount();
+    int read = 0;
+    while (q.next()) {
+        m_rows.appendRead([&q](int column) { return q.isNull(column); },
+                          [&q](int column) { return q.value(column); });
+        ++read;
+        const int staged = m_rows.stagedCount() - 1;
+        m_fetchAfter = m_rows.stagedValue(staged, m_fetchKeyColumn);
+        // Already here: posted through this dataset since it was opened.
+        if (!m_postedKeys.isEmpty() && m_postedKeys.contains(keyText(m_fetchAfter)))
+            m_rows.dropStaged(staged);
+    }
+    q.finish();
+    emit rowsRead(read);
+    if (limit <= 0 || read < limit) {
+        m_moreRows = false;
+        m_postedKeys.clear();
+    }
+    const int first = m_rows.size();
+    const int count = m_rows.stagedCount();
+    if (count > 0) {
+        emit rowsAboutToBeFetched(first, first + count - 1);
+        m_rows.commitStaged();
+        if (m_rows.keptAsideCount() != asideBefore)
+            reportUnreadableDates(first);
+        emit rowsFetched(first, first + count - 1);
+    }
+    return count;
+}
+
+void TDDSet::fetchMore()
+{
+    m_fetchBatch = std::min(m_fetchBatch * 2, kLargestBatch);
+    fetchRows(m_fetchBatch);
+}
+
+void TDDSet::fetchAll()
+{
+    fetchRows(0);
+}
+
+bool TDDSet::ensureFetched(int rows)
+{
+    while (m_rows.size() < rows && m_moreRows)
+        fetchMore();
+    return m_rows.size() >= rows;
+}
+
+int TDDSet::recordCount() const
+{
+    // Static-cursor semantics: the count of every row, so whatever is
+    // still unread is read now.
+    const_cast<TDDSet*>(this)->fetchAll();
+    return m_rows.size();
+}
+
+bool TDDSet::isEmpty() const
+{
+    // Rows read may all have been deleted while others are still unread.
+    if (m_rows.isEmpty())
+        const_cast<TDDSet*>(this)->ensureFetched(1);
+    return m_rows.isEmpty();
+}
+
+QVariant TDDSet::cell(int column) const
+{
+    if (m_cur < 0 || column < 0)
+        return QVariant();
+    if (!m_buffer.isEmpty())
+        return m_buffer.value(column);
+    return m_rows.value(m_cur, column);
+}
+
+void TDDSet::reportUnreadableDates(int firstRow)
+{
+    for (int column = 0; column < m_rows.columnCount(); ++column) {
+        if (m_rows.kind(column) != RowStore::Kind::DateTime || column >= m_columnsInfo.size())
+            continue;
+        QStringList fresh;
+        int count = 0;
+        for (int row = firstRow; row < m_rows.size(); ++row) {
+            const QVariant v = m_rows.value(row, column);
+            if (!isUnreadableDate(v, ReadKind::DateTime))
+                continue;
+            ++count;
+            const QString key = m_columnsInfo[column].name + QLatin1Char('\n') + v.toString();
+            if (m_reportedDates.contains(key))
+                continue;
+            m_reportedDates.insert(key);
+            if (fresh.size() < 10)
+                fresh << QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+        }
+        if (fresh.isEmpty())
+            continue;
+        WriteErrorLog(QStringLiteral("%1.%2: %3 kayıtta tarih okunamadı (%4); değer kayıtlı "
+                                     "metniyle gösteriliyor.")
+                          .arg(TableNameFind(), m_columnsInfo[column].name)
+                          .arg(count)
+                          .arg(fresh.join(QStringLiteral(", "))));
+    }
 }
 
 void TDDSet::learnTableInfo()
@@ -407,7 +603,11 @@ void TDDSet::close()
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     m_rows.clear();
+    m_buffer.clear();
     m_oldRow.clear();
+    m_moreRows = false;
+    m_postedKeys.clear();
+    m_fetchAfter = QVariant();
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
@@ -445,11 +645,12 @@ void TDDSet::requery()
     m_keepCommandText = false;
     open();
     if (!key.isEmpty() && key.size() == keys.size()) {
-        for (int r = 0; r < m_rows.size(); ++r) {
+        // Read on demand, the record may lie beyond the rows read so far.
+        for (int r = 0; ensureFetched(r + 1); ++r) {
             bool same = true;
             for (int i = 0; i < keys.size() && same; ++i) {
                 TField* f = findField(keys[i]);
-                same = f && m_rows[r][f->m_column] == key[i];
+                same = f && m_rows.value(r, f->m_column) == key[i];
             }
             if (same) {
                 scrollTo(r);
@@ -519,6 +720,8 @@ void TDDSet::last()
 {
     if (!active())
         return;
+    checkBrowseMode();
+    fetchAll();
     scrollTo(int(m_rows.size()) - 1);
     m_eof = true;
     m_bof = m_rows.isEmpty();
@@ -530,7 +733,7 @@ void TDDSet::next()
         return;
     if (m_state != State::Browse)
         checkBrowseMode();
-    if (m_cur + 1 < m_rows.size()) {
+    if (ensureFetched(m_cur + 2)) {
         scrollTo(m_cur + 1);
         m_bof = false;
         m_eof = false;
@@ -556,7 +759,7 @@ void TDDSet::prior()
 
 bool TDDSet::setRecNo(int recNo)
 {
-    if (!active() || recNo < 1 || recNo > m_rows.size())
+    if (!active() || recNo < 1 || !ensureFetched(recNo))
         return false;
     if (recNo - 1 != m_cur)
         scrollTo(recNo - 1);
@@ -570,8 +773,9 @@ bool TDDSet::locate(const QString& fieldName, const QVariant& value)
     if (!f || !active())
         return false;
     const QString want = TField::textOf(value, f->m_type);
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (TField::textOf(m_rows[r][f->m_column], f->m_type) == want) {
+    // Reads on until the row is found, when rows are read on demand.
+    for (int r = 0; ensureFetched(r + 1); ++r)
+        if (TField::textOf(m_rows.value(r, f->m_column), f->m_type) == want) {
             setRecNo(r + 1);
             return true;
         }
@@ -619,14 +823,17 @@ QVariant TDDSet::rowValue(int row, int fieldIndex) const
 {
     if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= m_fields.size())
         return QVariant();
-    return m_rows[row][m_fields[fieldIndex]->m_column];
+    const int column = m_fields[fieldIndex]->m_column;
+    if (row == m_cur && !m_buffer.isEmpty())
+        return m_buffer.value(column);
+    return m_rows.value(row, column);
 }
 
 QVariant TDDSet::currentValue(const TField* f) const
 {
-    if (m_cur < 0 || m_cur >= m_rows.size() || f->m_column < 0)
+    if (m_cur >= m_rows.size())
         return QVariant();
-    return m_rows[m_cur][f->m_column];
+    return cell(f->m_column);
 }
 
 QVariant TDDSet::oldValueOf(const TField* f) const
@@ -651,7 +858,7 @@ void TDDSet::setCurrentValue(TField* f, const QVariant& v)
                            .arg(v.toString(), f->displayLabel()));
     if (m_cur < 0 || f->m_column < 0)
         return;
-    QVariant& cell = m_rows[m_cur][f->m_column];
+    QVariant& cell = m_buffer[f->m_column];
     if (cell == c && cell.isNull() == c.isNull())
         return;
     cell = c;
@@ -684,7 +891,8 @@ bool TDDSet::edit()
         return false;
     }
     learnTableInfo();
-    m_oldRow = m_rows[m_cur];
+    m_oldRow = m_rows.values(m_cur);
+    m_buffer = m_oldRow;
     m_modified = false;
     setState(State::Edit);
     runHook(afterEdit);
@@ -719,6 +927,7 @@ bool TDDSet::insertAt(bool atEnd)
     m_rows.insert(row, Row(m_columnsInfo.size()));
     emit rowInserted(row);
     m_oldRow = Row(m_columnsInfo.size());
+    m_buffer = m_oldRow;
     m_cur = row;
     m_bof = m_eof = false;
     m_modified = false;
@@ -754,7 +963,7 @@ void TDDSet::newRecordDefaults()
     TOrvanixDB* db = m_openConnection;
     if (db && keyNumberingApplies()) {
         const qint64 n = NextNumber(*db, TableNameFind(), m_fields.first()->m_name);
-        m_rows[m_cur][m_fields.first()->m_column] = TField::convert(n, m_fields.first()->m_type);
+        m_buffer[m_fields.first()->m_column] = TField::convert(n, m_fields.first()->m_type);
     }
     applyBranchDefault(true);
 }
@@ -767,7 +976,7 @@ void TDDSet::applyBranchDefault(bool newRecord)
     TField* f = findField(QStringLiteral("SUBEID"));
     if (!f || f->m_column < 0)
         return;
-    QVariant& cell = m_rows[m_cur][f->m_column];
+    QVariant& cell = m_buffer[f->m_column];
     if (newRecord || TField::convert(cell, QMetaType::LongLong).toLongLong() == 0)
         cell = TField::convert(db->eSUBEID(), f->m_type);
 }
@@ -781,7 +990,7 @@ void TDDSet::applyEmptyNumberRule()
             continue;
         if (f->m_name.contains(QLatin1String("ID"), Qt::CaseInsensitive))
             continue;
-        QVariant& cell = m_rows[m_cur][f->m_column];
+        QVariant& cell = m_buffer[f->m_column];
         if (cell.isNull())
             cell = TField::convert(0, f->m_type);
     }
@@ -825,7 +1034,7 @@ void TDDSet::postInsert()
         const QString up = f->m_name.toUpper();
         if (!m_tableColumns.isEmpty() && !m_tableColumns.contains(up))
             continue;
-        const QVariant v = m_rows[m_cur][f->m_column];
+        const QVariant v = m_buffer[f->m_column];
         if (m_identityColumns.contains(up) && v.isNull()) {
             identityField = f;
             continue;
@@ -851,7 +1060,7 @@ void TDDSet::postInsert()
     if (identityField) {
         const qint64 id = q.next() ? q.value(0).toLongLong() : db->lastIdentity(m_postTable);
         if (id >= 0)
-            m_rows[m_cur][identityField->m_column] = TField::convert(id, identityField->m_type);
+            m_buffer[identityField->m_column] = TField::convert(id, identityField->m_type);
     }
 }
 
@@ -979,7 +1188,7 @@ bool TDDSet::fieldChanged(const TField* f) const
     if (f->m_column < 0 || f->m_column >= m_oldRow.size())
         return false;
     const QVariant& o = m_oldRow[f->m_column];
-    const QVariant& n = m_rows[m_cur][f->m_column];
+    const QVariant n = cell(f->m_column);
     if (o.isNull() != n.isNull())
         return true;
     return !o.isNull() && o != n;
@@ -995,7 +1204,7 @@ void TDDSet::postUpdate()
         if (!m_tableColumns.isEmpty() && !m_tableColumns.contains(f->m_name.toUpper()))
             continue;
         sets << bracket(f->m_name) + QStringLiteral(" = ?");
-        values << bindableValue(f, m_rows[m_cur][f->m_column]);
+        values << bindableValue(f, m_buffer[f->m_column]);
     }
     if (sets.isEmpty())
         return;
@@ -1025,7 +1234,7 @@ bool TDDSet::post()
         return false;
     }
     for (TField* f : std::as_const(m_fields))
-        if (f->m_required && f->m_column >= 0 && m_rows[m_cur][f->m_column].isNull() &&
+        if (f->m_required && f->m_column >= 0 && m_buffer[f->m_column].isNull() &&
             !(inserting && m_identityColumns.contains(f->m_name.toUpper())))
             throw KjxError(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
     if (m_postTable.isEmpty())
@@ -1038,6 +1247,11 @@ bool TDDSet::post()
     // The audit row follows the statement, so a refused post leaves no row
     // and an inserted identity key is already known.
     writePostAudit(inserting);
+    m_rows.replace(m_cur, m_buffer);
+    // A later batch must not bring this record a second time.
+    if (m_moreRows)
+        m_postedKeys.insert(keyText(m_buffer.value(m_fetchKeyColumn)));
+    m_buffer.clear();
     m_oldRow.clear();
     m_modified = false;
     setState(State::Browse);
@@ -1056,12 +1270,14 @@ void TDDSet::cancel()
     if (m_state == State::Insert) {
         const int row = m_cur;
         emit rowAboutToBeRemoved(row);
-        m_rows.removeAt(row);
+        m_rows.remove(row);
+        m_buffer.clear();
         emit rowRemoved(row);
         if (m_cur >= m_rows.size())
             m_cur = int(m_rows.size()) - 1;
     } else if (m_cur >= 0) {
-        m_rows[m_cur] = m_oldRow;
+        // The stored row was never touched: the edit buffer goes.
+        m_buffer.clear();
         emit rowChanged(m_cur);
     }
     m_oldRow.clear();
@@ -1098,7 +1314,10 @@ bool TDDSet::deleteRecord()
     learnTableInfo();
     if (m_postTable.isEmpty())
         throw DataError(QStringLiteral("%1: no table to post to").arg(objectName()));
-    m_oldRow = m_rows[m_cur];
+    // The record that follows the deleted one becomes current, so it is
+    // read first when it has not been yet.
+    ensureFetched(m_cur + 2);
+    m_oldRow = m_rows.values(m_cur);
     QVariantList values;
     const QString sql = QStringLiteral("DELETE FROM ") + bracket(m_postTable) +
                         QStringLiteral(" WHERE ") + keyCondition(values);
@@ -1112,7 +1331,7 @@ bool TDDSet::deleteRecord()
     m_oldRow.clear();
     const int row = m_cur;
     emit rowAboutToBeRemoved(row);
-    m_rows.removeAt(row);
+    m_rows.remove(row);
     emit rowRemoved(row);
     if (m_cur >= m_rows.size())
         m_cur = int(m_rows.size()) - 1;
@@ -1130,11 +1349,19 @@ void TDDSet::sortBy(int fieldIndex, Qt::SortOrder order)
     if (!f || !active() || f->m_column < 0)
         return;
     checkBrowseMode();
+    // Sorting in memory needs every row.
+    fetchAll();
     const int col = f->m_column;
-    const Row current = m_cur >= 0 ? m_rows[m_cur] : Row();
+    const int n = m_rows.size();
+    QVector<QVariant> keys(n);
+    QVector<int> sorted(n);
+    for (int r = 0; r < n; ++r) {
+        keys[r] = m_rows.value(r, col);
+        sorted[r] = r;
+    }
     emit rowsAboutToBeMoved();
-    auto less = [col](const Row& a, const Row& b) {
-        const QVariant &x = a[col], &y = b[col];
+    auto less = [&keys](int a, int b) {
+        const QVariant &x = keys[a], &y = keys[b];
         if (x.isNull() || y.isNull())
             return x.isNull() && !y.isNull();
         if (x.typeId() == QMetaType::QString)
@@ -1142,17 +1369,13 @@ void TDDSet::sortBy(int fieldIndex, Qt::SortOrder order)
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
     if (order == Qt::AscendingOrder)
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+        std::stable_sort(sorted.begin(), sorted.end(), less);
     else
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&less](const Row& a, const Row& b) { return less(b, a); });
-    if (m_cur >= 0) {
-        // Rows compare equal only when they are the same record or exact
-        // duplicates, so the first equal row is the current one.
-        m_cur = int(std::find(m_rows.begin(), m_rows.end(), current) - m_rows.begin());
-        if (m_cur >= m_rows.size())
-            m_cur = 0;
-    }
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&less](int a, int b) { return less(b, a); });
+    m_rows.reorder(sorted);
+    if (m_cur >= 0)
+        m_cur = int(sorted.indexOf(m_cur));
     emit rowsMoved();
     emit scrolled();
 }
@@ -1167,7 +1390,7 @@ QList<AuditField> TDDSet::auditFields(bool withOld) const
             continue;
         AuditField a;
         a.name = f->m_name;
-        a.newText = TField::textOf(m_rows[m_cur][f->m_column], f->m_type);
+        a.newText = TField::textOf(cell(f->m_column), f->m_type);
         if (withOld) {
             a.oldText = TField::textOf(m_oldRow.value(f->m_column), f->m_type);
             a.changed = fieldChanged(f);

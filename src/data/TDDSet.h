@@ -2,6 +2,7 @@
 
 #include "AuditRow.h"
 #include "KjxError.h"
+#include "RowStore.h"
 #include "TDataSource.h"
 #include "TField.h"
 #include "TOrvanixDB.h"
@@ -28,10 +29,30 @@ public:
 };
 
 // The framework's dataset. Composes its own SELECT from the e* properties
-// (or runs an explicit command text unchanged), reads every row into memory
-// (static cursor), keeps old and new values, posts with INSERT / UPDATE /
-// DELETE by the table's key, numbers new records from SAYACLAR and writes
-// audit rows to LOG while the connection carries a user code.
+// (or runs an explicit command text unchanged), keeps the rows it read in
+// memory (static cursor), keeps old and new values, posts with INSERT /
+// UPDATE / DELETE by the table's key, numbers new records from SAYACLAR and
+// writes audit rows to LOG while the connection carries a user code.
+//
+// Reading on demand: a composed SELECT ordered by the table's one-column
+// key alone (the call list's "ID DESC") is read in batches: the first
+// screen at open, more when a grid scrolls, navigation passes the last row
+// read, a locate has not found its row yet, or RecordCount / Last need all.
+// Each batch is a statement of its own that is read to its end, "the next
+// n rows after the last key read" (SELECT TOP n ... AND key < last ORDER
+// BY key DESC), so no statement stays open between user actions. That is
+// what keeps it sound on every engine: on SQLite an unfinished statement
+// keeps the connection's read transaction open and holds back the commit
+// of every write made on that connection meanwhile (so other processes'
+// writers wait on its lock); on PostgreSQL Qt's driver reads a whole result
+// unless the query is forward-only, and a forward-only result still being
+// read is thrown away by the next statement on the connection; a cursor of
+// its own (a second connection, or DECLARE ... CURSOR inside a transaction
+// held open) would hold a snapshot and table locks for as long as the list
+// is shown, which blocks the schema upkeep's ALTER TABLE and vacuum. Rows
+// posted through the dataset while some are unread are remembered by key,
+// so a later batch neither repeats nor loses them. Any other statement is
+// read whole at open, as before.
 //
 // Identity columns: when the table's key column is an identity /
 // auto-increment column (TAPILOG.ID), key numbering does not apply even if
@@ -153,7 +174,8 @@ public:
     void setMasterSource(TDataSource* source);
 
     // --- life cycle ------------------------------------------------------
-    // Composes the SELECT when the command text is empty, reads all rows.
+    // Composes the SELECT when the command text is empty and reads the
+    // rows (the first batch of them when read on demand).
     // Throws DataError (redacted engine text) when the statement fails;
     // lastError() and connectionLost() tell more.
     void open();
@@ -170,8 +192,15 @@ public:
     void requery();
 
     // --- rows and navigation ---------------------------------------------
-    int recordCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    // Reads every row not read yet and counts them.
+    int recordCount() const;
+    bool isEmpty() const;
+    // Rows read so far (grids show these and fetch more as they scroll).
+    int fetchedCount() const { return m_rows.size(); }
+    // Whether rows are left to read, and reading the next batch of them.
+    bool canFetchMore() const { return m_moreRows; }
+    void fetchMore();
+    void fetchAll();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     void first();
@@ -193,7 +222,8 @@ public:
     TField* fieldByName(const QString& name) const;
     TField* findField(const QString& name) const;
     QList<TField*> fields() const { return m_fields; }
-    // A value of any row without moving (model and bench use this).
+    // A value of any row read so far, without moving (model and bench use
+    // this).
     QVariant rowValue(int row, int fieldIndex) const;
     // Declares a field before open; the dataset then has exactly the
     // declared fields, taken from the query's columns of the same names
@@ -248,6 +278,11 @@ signals:
     void rowChanged(int row);
     void rowsAboutToBeMoved();
     void rowsMoved();
+    // `count` rows came from the engine (one statement's worth).
+    void rowsRead(int count);
+    // Rows read on demand are added at the end, first..last (0-based).
+    void rowsAboutToBeFetched(int first, int last);
+    void rowsFetched(int first, int last);
 
 private:
     friend class TField;
@@ -265,10 +300,24 @@ private:
 
     TOrvanixDB* defaultedConnection();
     void setState(State s);
-    void readRows(QSqlQuery& q);
-    // Files the date texts of a column that read as no date, each once in
-    // the dataset's life.
-    void reportUnreadableDates(int column);
+    void readColumns(const QSqlQuery& q);
+    int readRows(QSqlQuery& q);
+    // Runs `tsql` with the parameters of the command text (plus `extra`
+    // bound last) under the dataset's time-out; throws DataError.
+    void runSelect(QSqlQuery& q, const QString& tsql, const QVariantList& extra = {});
+    // On-demand reading: whether the command text qualifies, and reading
+    // up to `limit` more rows (all when 0). The rows are added at the end.
+    bool onDemandCandidate(QString* keyColumn, bool* descending) const;
+    QString composeSelect(const QString& top, const QString& extraCondition) const;
+    int fetchRows(int limit);
+    bool ensureFetched(int rows);
+    // The value of the current row's column (the edit buffer while editing).
+    QVariant cell(int column) const;
+    // Files the date texts that read as no date in the rows from
+    // `firstRow` on, each once in the dataset's life. The readers call it
+    // only for a batch that kept a value aside in the store, as such a
+    // text is kept.
+    void reportUnreadableDates(int firstRow);
     void learnTableInfo();
     void clearDynamicFields();
     bool scrollTo(int row);
@@ -324,9 +373,22 @@ private:
 
     QList<TField*> m_fields;
     QVector<ColumnInfo> m_columnsInfo;
-    QVector<Row> m_rows;
+    RowStore m_rows;
+    // The current row while editing or inserting (empty otherwise); stored
+    // on post.
+    Row m_buffer;
     QSet<QString> m_reportedDates;
     Row m_oldRow;
+    // On-demand reading: more rows may follow the last one read, whose key
+    // is m_fetchAfter; keys of rows posted meanwhile are skipped when read.
+    bool m_moreRows = false;
+    QString m_fetchKey;
+    bool m_fetchDescending = false;
+    int m_fetchKeyColumn = -1;
+    QVariant m_fetchAfter;
+    int m_fetchBatch = 0;
+    bool m_fetching = false;
+    QSet<QString> m_postedKeys;
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     bool m_modified = false;

@@ -50,6 +50,9 @@ void TDDSetModel::setDataSet(TDDSet* ds)
             if (!m_columns.isEmpty())
                 emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
         });
+        connect(ds, &TDDSet::rowsAboutToBeFetched, this,
+                [this](int first, int last) { beginInsertRows({}, first, last); });
+        connect(ds, &TDDSet::rowsFetched, this, [this](int, int) { endInsertRows(); });
         connect(ds, &TDDSet::rowsAboutToBeMoved, this, [this] {
             m_syncing = true;
             emit layoutAboutToBeChanged();
@@ -110,7 +113,7 @@ int TDDSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_ds)
         return 0;
-    return m_ds->recordCount();
+    return m_ds->fetchedCount();
 }
 
 int TDDSetModel::columnCount(const QModelIndex& parent) const
@@ -123,7 +126,7 @@ int TDDSetModel::columnCount(const QModelIndex& parent) const
 QVariant TDDSetModel::data(const QModelIndex& index, int role) const
 {
     TField* f = fieldAt(index.column());
-    if (!f || index.row() >= m_ds->recordCount())
+    if (!f || index.row() >= m_ds->fetchedCount())
         return QVariant();
     const QVariant v = m_ds->rowValue(index.row(), f->index());
     switch (role) {
@@ -187,7 +190,7 @@ Qt::ItemFlags TDDSetModel::flags(const QModelIndex& index) const
 bool TDDSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     TField* f = fieldAt(index.column());
-    if (!f || index.row() >= m_ds->recordCount())
+    if (!f || index.row() >= m_ds->fetchedCount())
         return false;
     QVariant v = value;
     if (role == Qt::CheckStateRole)
@@ -214,6 +217,22 @@ void TDDSetModel::sort(int column, Qt::SortOrder order)
         return;
     try {
         m_ds->sortBy(f->index(), order);
+    } catch (const KjxError& e) {
+        UiServices::instance().exceptionBox(e.text());
+    }
+}
+
+bool TDDSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_ds && m_ds->canFetchMore();
+}
+
+void TDDSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !m_ds)
+        return;
+    try {
+        m_ds->fetchMore();
     } catch (const KjxError& e) {
         UiServices::instance().exceptionBox(e.text());
     }

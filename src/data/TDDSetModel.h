@@ -13,7 +13,9 @@ class TField;
 // dataset's current row follow each other, sorting re-orders the dataset's
 // rows, and editing a cell puts the dataset in edit state and writes the
 // field. Give a view both: view->setModel(m); view->setSelectionModel(
-// m->selectionModel()).
+// m->selectionModel()). Rows the dataset reads on demand are fetched as
+// the view asks for them (canFetchMore / fetchMore), so a grid shows its
+// first screen without waiting for the rest.
 class TDDSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // Re-reads the visible field list (after a field's visibility changed).
     void refreshColumns();

@@ -1,4 +1,3 @@
-#include "TodayWindow.h"
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "KeyNumbering.h"
@@ -7,6 +6,7 @@
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TodayWindow.h"
 #include "WorkerCopies.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,3 @@
-#include "TodayWindow.h"
 #include "DataFixture.h"
 #include "IniFile.h"
 #include "Logs.h"
@@ -10,6 +9,7 @@
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TodayWindow.h"
 
 #include <QDir>
 #include <QFile>

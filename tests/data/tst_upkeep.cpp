@@ -1,4 +1,3 @@
-#include "TodayWindow.h"
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "IniFile.h"
@@ -14,6 +13,7 @@
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TodayWindow.h"
 #include "WorkerCopies.h"
 
 #include <QCoreApplication>

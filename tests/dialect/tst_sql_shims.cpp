@@ -143,8 +143,7 @@ void TestSqlShims::expression()
     } else if (expected.typeId() == QMetaType::QDate) {
         // "today", which may have moved on since the row was made
         const QDate got = QDate::fromString(v.toString(), Qt::ISODate);
-        QVERIFY2(got >= expected.toDate() && got <= QDate::currentDate(),
-                 qPrintable(v.toString()));
+        QVERIFY2(got >= expected.toDate() && got <= QDate::currentDate(), qPrintable(v.toString()));
     } else {
         QCOMPARE(v.toString(), expected.toString());
     }

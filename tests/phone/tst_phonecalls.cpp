@@ -1,7 +1,7 @@
 #include "AgentUrls.h"
 #include "DataFixture.h"
-#include "PhoneFixture.h"
 #include "DbProbe.h"
+#include "PhoneFixture.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"

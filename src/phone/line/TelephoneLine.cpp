@@ -3,6 +3,7 @@
 #include "SimLineProvider.h"
 #include "SipLineProvider.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <utility>
 
@@ -79,6 +80,13 @@ TelephoneLine::~TelephoneLine()
     blockSignals(true);
     if (m_open)
         m_open->close();
+    // A provider's shut-down may turn the event loop and report to its sink;
+    // it goes while the line is still whole, not among the children QObject
+    // deletes after the line's own members are gone.
+    const QList<LineProvider*> providers = std::exchange(m_providers, {});
+    m_open = nullptr;
+    qDeleteAll(providers);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void TelephoneLine::configure(const LineConfig& config)
