@@ -133,9 +133,11 @@ inline bool GenerateCalls(QSqlDatabase db, int count, int guests, int firstMid =
         return true;
     const bool pg = isPostgres(db);
     // The guest a call came from (spread over the table), and whether it
-    // came from a guest at all.
+    // came from a guest at all. Calls from one guest are `guests` apart, so
+    // the guest and confirmation choices use other strides: a guest's
+    // calls then mix confirmed, refused and open ones.
     const QString guest = QStringLiteral("((i*7919)%%1)").arg(std::max(guests, 1));
-    const QString isGuest = QStringLiteral("(i%5<3 AND %1>0)").arg(guests);
+    const QString isGuest = QStringLiteral("((i/3)%5<3 AND %1>0)").arg(guests);
     const QString number =
         QStringLiteral("CASE WHEN %1 THEN '53'||%2 ELSE '54'||%3 END")
             .arg(isGuest, padded(db, guest, 8), padded(db, QStringLiteral("(i*31)%100000000"), 8));
@@ -150,7 +152,8 @@ inline bool GenerateCalls(QSqlDatabase db, int count, int guests, int firstMid =
         QStringLiteral(",CASE WHEN %1 THEN ").arg(isGuest) + pick(guest, names()) +
         QStringLiteral("||' '||") + pick(QStringLiteral("%1/12").arg(guest), surnames()) +
         QStringLiteral(" END,CASE WHEN i%7=0 THEN 'Oda servisi istedi' END") +
-        QStringLiteral(",CASE WHEN %1 AND i%8=0 THEN 1 WHEN %1 AND i%8=4 THEN 0 END").arg(isGuest) +
+        QStringLiteral(",CASE WHEN %1 AND (i/7)%8=0 THEN 1 WHEN %1 AND (i/7)%8=4 THEN 0 END")
+            .arg(isGuest) +
         rowsOf(db, count);
     return run(db, sql, error);
 }
