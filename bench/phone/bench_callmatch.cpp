@@ -5,20 +5,13 @@
 // PostgreSQL needs KJX_TEST_PGHOST/PORT/USER as for the tests.
 
 #include "DataFixture.h"
-#include "GuestGenerator.h"
+#include "PhoneBench.h"
 #include "ScriptedUi.h"
-#include "SimLineProvider.h"
-#include "TDDSet.h"
-#include "TFMain.h"
 #include "TFSDM.h"
-#include "TelephoneLine.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTest>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -43,29 +36,6 @@ void setIndexes(bool on)
     // its planner prefers one scan to the four-index OR of the caller search.
     if (FSDM->DB->engine() == SqlEngine::PostgreSQL)
         FSDM->DB->execCommand(QStringLiteral("ANALYZE"));
-}
-
-double medianMs(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-double measure(TFMain& w, int guests, int calls)
-{
-    QList<double> ms;
-    for (int i = 0; i < calls; ++i) {
-        const int before = w.CurrentCallLogID;
-        QElapsedTimer t;
-        t.start();
-        w.TAPI->simProvider()->offerCall(QStringLiteral("90") + GuestNumber((i * 7919) % guests));
-        while (w.CurrentCallLogID == before || !w.TMISAFIR->active())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ms << t.nsecsElapsed() / 1e6;
-        w.TAPI->simProvider()->hangup();
-        QCoreApplication::processEvents();
-    }
-    return medianMs(ms);
 }
 
 } // namespace
@@ -100,13 +70,10 @@ int main(int argc, char** argv)
             return 1;
         }
         TFMain w;
-        w.TAPI->configure(LineConfig{});
-        w.FormCreate(w.TAPI->deviceList());
-        w.cbbDevice->setCurrentIndex(1);
-        w.cbbDeviceChange();
+        OpenSimulatedLine(w);
         w.TTAPILOG->open();
         setIndexes(false);
-        const double plain = measure(w, n, 15);
+        const double plain = ScreenPopMs(w, n, 15);
         setIndexes(true);
         if (qEnvironmentVariableIsSet("KJX_BENCH_PLAN")) {
             QSqlQuery plan = FSDM->DB->newQuery();
@@ -123,7 +90,7 @@ int main(int argc, char** argv)
                 fprintf(stderr, "%s\n",
                         qPrintable(plan.value(engine == SqlEngine::SQLite ? 3 : 0).toString()));
         }
-        const double indexed = measure(w, n, 15);
+        const double indexed = ScreenPopMs(w, n, 15);
         printf("%-10s %10d %14.2f %14.2f %8.1f\n",
                engine == SqlEngine::SQLite ? "sqlite" : "postgresql", n, plain, indexed,
                indexed > 0 ? plain / indexed : 0.0);

@@ -1,0 +1,277 @@
+// The screen pop (line event to stored TAPILOG row, balloon and filled guest
+// card) for guest tables × call histories, next to the two indexed lookups
+// it needs timed alone, and the phone window's first paint of the call list
+// for growing histories. The indexes are the ones the window creates at its
+// first activation.
+//   bench_screenpop [sqlite|postgresql|both] [--guests N,N] [--calls N,N]
+//                   [--paint N,N] [--pops N] [--paint-runs N]
+// Defaults: both engines, guests 10000,1000000, calls 0,100000,1000000,
+// paint 0,1000000, 21 pops per cell, 3 paints per history. An empty list
+// ("--paint ''") skips that part. PostgreSQL needs KJX_TEST_PGHOST/PORT/USER
+// as for the tests.
+
+#include "DataFixture.h"
+#include "KjxError.h"
+#include "PhoneBench.h"
+#include "ScriptedUi.h"
+#include "SettingsStore.h"
+#include "TFSDM.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Options
+{
+    QList<SqlEngine> engines = {SqlEngine::SQLite, SqlEngine::PostgreSQL};
+    QList<int> guests = {10000, 1000000};
+    QList<int> calls = {0, 100000, 1000000};
+    QList<int> paint = {0, 1000000};
+    int pops = 21;
+    int paintRuns = 3;
+};
+
+QList<int> numbers(const QString& list)
+{
+    QList<int> out;
+    for (const QString& s : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << s.toInt();
+    return out;
+}
+
+Options parse(QStringList a)
+{
+    Options o;
+    if (!a.isEmpty() && !a[0].startsWith(QLatin1String("--"))) {
+        const QString e = a.takeFirst();
+        if (e == QLatin1String("sqlite"))
+            o.engines = {SqlEngine::SQLite};
+        else if (e == QLatin1String("postgresql"))
+            o.engines = {SqlEngine::PostgreSQL};
+    }
+    for (int i = 0; i + 1 < a.size(); i += 2) {
+        const QString& k = a[i];
+        if (k == QLatin1String("--guests"))
+            o.guests = numbers(a[i + 1]);
+        else if (k == QLatin1String("--calls"))
+            o.calls = numbers(a[i + 1]);
+        else if (k == QLatin1String("--paint"))
+            o.paint = numbers(a[i + 1]);
+        else if (k == QLatin1String("--pops"))
+            o.pops = std::max(1, a[i + 1].toInt());
+        else if (k == QLatin1String("--paint-runs"))
+            o.paintRuns = std::max(1, a[i + 1].toInt());
+    }
+    return o;
+}
+
+const char* engineName(SqlEngine e)
+{
+    return e == SqlEngine::SQLite ? "sqlite" : "postgresql";
+}
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// A fresh database with `guests` guests and `calls` stored calls, and the
+// shared data module on it; null (after a message) on an error.
+std::unique_ptr<DataFixture> filledDatabase(SqlEngine engine, int guests, int calls)
+{
+    auto fx = std::make_unique<DataFixture>(engine);
+    if (!fx->ok()) {
+        fprintf(stderr, "%s\n", qPrintable(fx->error()));
+        return nullptr;
+    }
+    fx->startSharedModule();
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    if (!GenerateGuests(FSDM->DB->database(), guests, 1000, &error) ||
+        !GenerateCalls(FSDM->DB->database(), calls, guests, 1000, &error)) {
+        fprintf(stderr, "filling: %s\n", qPrintable(error));
+        return nullptr;
+    }
+    // The activation reopens the line on the saved device: the simulated one.
+    WriteMachineSetting(QStringLiteral("Tapi"), QStringLiteral("Device Id"), QStringLiteral("1"));
+    // No call-centre service here: the status check at activation fails at once.
+    WriteSetting(QStringLiteral("Tapi"), QStringLiteral("State URL"),
+                 QStringLiteral("http://127.0.0.1:1/"));
+    fprintf(stderr, "%s: %d guests, %d calls filled in %.1f s\n", engineName(engine), guests, calls,
+            t.elapsed() / 1000.0);
+    return fx;
+}
+
+// The activation as the window runs it when shown: builds the indexes once
+// per database, opens the call list. Its status check fails here.
+void activate(TFMain& w)
+{
+    try {
+        w.FormActivate();
+    } catch (const KjxError&) {
+    }
+}
+
+// Fresh statistics after the bulk load, as a server's autovacuum would
+// gather them. Not on SQLite: given statistics, its planner prefers one
+// scan to the four-index OR of the caller search.
+void analyse()
+{
+    if (FSDM->DB->engine() == SqlEngine::PostgreSQL)
+        FSDM->DB->execCommand(QStringLiteral("ANALYZE"));
+}
+
+// Median time of one statement run alone through the program's connection
+// (translated, executed, every row read).
+double statementMs(const QList<QString>& statements)
+{
+    QList<double> ms;
+    for (const QString& s : statements) {
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q = FSDM->DB->newQuery();
+        FSDM->DB->exec(q, s);
+        while (q.next()) {
+        }
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    return MedianMs(ms);
+}
+
+// The caller search and the approval test as the screen pop sends them, for
+// the calls ScreenPopMs makes.
+void bareLookups(int guests, int first, int pops, double* search, double* approval)
+{
+    QList<QString> searches, approvals;
+    for (int i = first; i < first + pops; ++i) {
+        const int g = (i * 7919) % guests;
+        const QString n = QLatin1Char('\'') + GuestNumber(g) + QLatin1Char('\'');
+        searches << QStringLiteral(
+                        "SELECT MID,AD,SOYAD FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)=") +
+                        n + QStringLiteral(" OR RIGHT(RTRIM(TEL2),10)=") + n +
+                        QStringLiteral(" OR RIGHT(RTRIM(TEL3),10)=") + n +
+                        QStringLiteral(" OR RIGHT(RTRIM(TEL4),10)=") + n + QStringLiteral(" ");
+        approvals << QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 AND MID=") +
+                         QString::number(1000 + g) +
+                         QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") + n;
+    }
+    // Once unmeasured, as the pops had their warm-up.
+    statementMs(searches.mid(0, 1) + approvals.mid(0, 1));
+    *search = statementMs(searches);
+    *approval = statementMs(approvals);
+}
+
+bool screenPop(SqlEngine engine, int guests, int calls, int pops)
+{
+    auto fx = filledDatabase(engine, guests, calls);
+    if (!fx)
+        return false;
+    ScriptedUi ui;
+    TFMain w;
+    OpenSimulatedLine(w);
+    activate(w);
+    analyse();
+    const int warmUp = 3;
+    ScreenPopMs(w, guests, warmUp, 1);
+    const double pop = ScreenPopMs(w, guests, pops, 1 + warmUp);
+    double search = 0, approval = 0;
+    bareLookups(guests, 1 + warmUp, pops, &search, &approval);
+    printf("pop   %-10s %9d %9d %9.2f %9.3f %9.3f %7.1f\n", engineName(engine), guests, calls, pop,
+           search, approval, pop / std::max(search + approval, 1e-3));
+    fflush(stdout);
+    return true;
+}
+
+// Counts the grid's paints once the call list is open.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(TFMain& w) : m_w(w) { w.DBG->viewport()->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && m_w.TTAPILOG->active())
+            painted = true;
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    TFMain& m_w;
+};
+
+bool firstPaint(SqlEngine engine, int calls, int runs)
+{
+    const int guests = 10000;
+    auto fx = filledDatabase(engine, guests, calls);
+    if (!fx)
+        return false;
+    ScriptedUi ui;
+    {
+        // The first activation of a database builds its indexes: not timed.
+        TFMain w;
+        OpenSimulatedLine(w);
+        activate(w);
+        analyse();
+    }
+    QList<double> ms;
+    double mb = 0;
+    for (int r = 0; r < runs; ++r) {
+        TFMain w;
+        OpenSimulatedLine(w);
+        w.PC->setCurrentWidget(w.tbGelenArama);
+        w.resize(900, 600);
+        PaintWatch watch(w);
+        const double before = residentMb();
+        QElapsedTimer t;
+        t.start();
+        w.show();
+        activate(w);
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ms << t.nsecsElapsed() / 1e6;
+        mb = std::max(mb, residentMb() - before);
+    }
+    printf("paint %-10s %9d %9d %9.2f %9.1f\n", engineName(engine), guests, calls, MedianMs(ms),
+           mb);
+    fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const Options o = parse(app.arguments().mid(1));
+    printf("%-5s %-10s %9s %9s %9s %9s %9s %7s\n", "", "engine", "guests", "calls", "pop ms",
+           "search", "approval", "ratio");
+    fflush(stdout);
+    for (SqlEngine e : o.engines)
+        for (int g : o.guests)
+            for (int c : o.calls)
+                if (!screenPop(e, g, c, o.pops))
+                    return 1;
+    printf("%-5s %-10s %9s %9s %9s %9s\n", "", "engine", "guests", "calls", "paint ms", "RSS +MB");
+    for (SqlEngine e : o.engines)
+        for (int c : o.paint)
+            if (!firstPaint(e, c, o.paintRuns))
+                return 1;
+    return 0;
+}
