@@ -150,6 +150,7 @@ QString SimCallServer::handle(const QString& request)
             return QStringLiteral("OK call %1").arg(id);
         return QStringLiteral("ERR no call is ringing");
     case SimCallRequest::Hangup:
+    case SimCallRequest::Show: // answered above
         break;
     }
     return QStringLiteral("OK %1 call(s) ended").arg(sim->hangup(number));
