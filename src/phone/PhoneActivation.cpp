@@ -66,10 +66,15 @@ void EnsureSearchIndexes()
         if (desktop)
             WriteSetting(section, rebuiltMarker, made);
     }
-    const QString approvalMarker = QStringLiteral("TAPILOG Onay Indeksi Olusturuldu");
+    // The approval test compares all three: with the confirmation in the
+    // index, a guest's long call history is not read row by row for it. The
+    // earlier two-column index is replaced once.
+    const QString approvalMarker = QStringLiteral("TAPILOG Onay Indeksi Yenilendi");
     if (pending(approvalMarker)) {
-        RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAPILOG_MID_ARAYANNO_SON10 ON "
-                                   "TAPILOG (MID, RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10))"));
+        RunSqlQuiet(QStringLiteral("DROP INDEX IF EXISTS IX_TAPILOG_MID_ARAYANNO_SON10"));
+        RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAPILOG_MID_ARAYANNO_ONAY ON "
+                                   "TAPILOG (MID, RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10), "
+                                   "ISNULL(ONAYLANDI,0))"));
         WriteSetting(section, approvalMarker, made);
     }
 }

@@ -312,8 +312,18 @@ void TstPhoneCalls::approvalTestUsesIndex()
     QFETCH(int, engine);
     Phone p{SqlEngine(engine)};
     KJX_FIXTURE_OR_SKIP(p.fx);
-    QVERIFY(p.start(LineConfig{}));
+    // A database that has the earlier two-column index gets the new one in
+    // its place.
+    QVERIFY(p.start(LineConfig{}, 1, [] {
+        execOrFail(FSDM->DB, QStringLiteral("CREATE INDEX IX_TAPILOG_MID_ARAYANNO_SON10 ON "
+                                            "TAPILOG (MID, RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10))"));
+    }));
     const bool pg = SqlEngine(engine) == SqlEngine::PostgreSQL;
+    QCOMPARE(p.cell(pg ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE "
+                                        "indexname='ix_tapilog_mid_arayanno_son10'")
+                       : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                        "name='IX_TAPILOG_MID_ARAYANNO_SON10'")),
+             QStringLiteral("0"));
     if (pg)
         QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
     // The statement exactly as the caller-ID routine composes it.
@@ -321,15 +331,15 @@ void TstPhoneCalls::approvalTestUsesIndex()
         planOf(QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
                               "AND MID=2 AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)='5321112233'"),
                pg);
-    // Both compared values lead into the index.
+    // All three compared values lead into the index.
     const QString lookup = pg ? QStringLiteral("Index Cond: ((mid = 2) AND (\"right\"(")
-                              : QStringLiteral("USING INDEX IX_TAPILOG_MID_ARAYANNO_SON10 (MID=? "
-                                               "AND <expr>=?)");
-    QVERIFY2(plan.contains(QStringLiteral("ix_tapilog_mid_arayanno_son10"), Qt::CaseInsensitive) &&
-                 plan.contains(lookup),
+                              : QStringLiteral("USING INDEX IX_TAPILOG_MID_ARAYANNO_ONAY (MID=? "
+                                               "AND <expr>=? AND <expr>=?)");
+    QVERIFY2(plan.contains(QStringLiteral("ix_tapilog_mid_arayanno_onay"), Qt::CaseInsensitive) &&
+                 plan.contains(lookup) &&
+                 (!pg || plan.contains(QStringLiteral("COALESCE((onaylandi)"))),
              qPrintable(plan));
-    QCOMPARE(ReadSetting("Guncelleme", "TAPILOG Onay Indeksi Olusturuldu", "0"),
-             QStringLiteral("1"));
+    QCOMPARE(ReadSetting("Guncelleme", "TAPILOG Onay Indeksi Yenilendi", "0"), QStringLiteral("1"));
     // The confirmed earlier call is still found through it.
     p.sim()->offerCall(kGuestCaller);
     QTRY_VERIFY(p.w->CurrentCallLogID > 0);
