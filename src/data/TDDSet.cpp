@@ -353,17 +353,27 @@ int TDDSet::readRows(QSqlQuery& q)
     const int asideBefore = m_rows.keptAsideCount();
     int read = 0;
     while (q.next()) {
-        m_rows.appendRead([&q](int column) { return q.isNull(column); },
-                          [&q](int column) { return q.value(column); });
+        stageRow(q);
         ++read;
     }
     q.finish();
+    commitStagedRows(asideBefore);
+    emit rowsRead(read);
+    return read;
+}
+
+void TDDSet::stageRow(const QSqlQuery& q)
+{
+    m_rows.appendRead([&q](int column) { return q.isNull(column); },
+                      [&q](int column) { return q.value(column); });
+}
+
+void TDDSet::commitStagedRows(int asideBefore)
+{
     const int first = m_rows.size();
     m_rows.commitStaged();
     if (m_rows.keptAsideCount() != asideBefore)
         reportUnreadableDates(first);
-    emit rowsRead(read);
-    return read;
 }
 
 void TDDSet::runSelect(QSqlQuery& q, const QString& tsql, const QVariantList& extra)
@@ -446,8 +456,7 @@ int TDDSet::fetchRows(int limit)
     const int asideBefore = m_rows.keptAsideCount();
     int read = 0;
     while (q.next()) {
-        m_rows.appendRead([&q](int column) { return q.isNull(column); },
-                          [&q](int column) { return q.value(column); });
+        stageRow(q);
         ++read;
         const int staged = m_rows.stagedCount() - 1;
         m_fetchAfter = m_rows.stagedValue(staged, m_fetchKeyColumn);
@@ -465,9 +474,7 @@ int TDDSet::fetchRows(int limit)
     const int count = m_rows.stagedCount();
     if (count > 0) {
         emit rowsAboutToBeFetched(first, first + count - 1);
-        m_rows.commitStaged();
-        if (m_rows.keptAsideCount() != asideBefore)
-            reportUnreadableDates(first);
+        commitStagedRows(asideBefore);
         emit rowsFetched(first, first + count - 1);
     }
     return count;

@@ -318,6 +318,11 @@ private:
     // only for a batch that kept a value aside in the store, as such a
     // text is kept.
     void reportUnreadableDates(int firstRow);
+    // Stages the query's current row in the store.
+    void stageRow(const QSqlQuery& q);
+    // Commits the staged rows and files their unreadable dates; `asideBefore`
+    // is the store's kept-aside count before they were staged.
+    void commitStagedRows(int asideBefore);
     void learnTableInfo();
     void clearDynamicFields();
     bool scrollTo(int row);

@@ -36,9 +36,6 @@ bool fileIdentity(const QString& path, quint64* device, quint64* inode)
     return true;
 }
 
-} // namespace
-
-namespace {
 QString lostTransactionText()
 {
     return QStringLiteral("The connection to the database was lost inside a transaction; "
