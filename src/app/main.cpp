@@ -53,6 +53,10 @@ LineConfig lineConfigFromSettings()
     return config;
 }
 
+// The options that ask a running program (or the password store) for
+// something and end: they never show a window.
+constexpr const char* kClientOptions[] = {"call", "caller-id", "hangup", "show", "store-password"};
+
 // The options of the command line; the same for the window and for the
 // shell clients.
 void describeCommandLine(QCommandLineParser& cli)
@@ -90,21 +94,23 @@ void describeCommandLine(QCommandLineParser& cli)
 // end at "--" or at the first database argument, as for the parser.
 bool isShellClient(int argc, char** argv)
 {
-    static const char* const clientOptions[] = {"--call", "--hangup", "--show", "--store-password",
-                                                "--help", "-h",       "-?",     "--help-all"};
+    static const char* const helpOptions[] = {"--help", "-h", "-?", "--help-all"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if (argument == "--" || !argument.startsWith('-'))
             return false;
-        for (const char* option : clientOptions)
-            if (argument == option || argument.startsWith(QByteArray(option) + '='))
+        for (const char* option : kClientOptions)
+            if (argument == QByteArray("--") + option ||
+                argument.startsWith(QByteArray("--") + option + '='))
+                return true;
+        for (const char* option : helpOptions)
+            if (argument == option)
                 return true;
     }
     return false;
 }
 
-// "--call", "--hangup", "--show" and "--store-password": no window, no
-// display needed.
+// The client options above: no window, no display needed.
 int runClient()
 {
     ProgramFolder::setPath(ProgramFolder::resolve());
@@ -125,7 +131,7 @@ int runClient()
 
 bool isClientRequest(const QCommandLineParser& cli)
 {
-    for (const char* option : {"call", "hangup", "show", "store-password"})
+    for (const char* option : kClientOptions)
         if (cli.isSet(QString::fromLatin1(option)))
             return true;
     return false;

@@ -124,6 +124,8 @@ void TstPhoneProgram::shellClientsNeedNoDisplay()
     QVERIFY2(output.contains(QLatin1String("not running")), qPrintable(output));
     QCOMPARE(kjx.run({QStringLiteral("--hangup")}, &output), 1);
     QVERIFY2(output.contains(QLatin1String("not running")), qPrintable(output));
+    QCOMPARE(kjx.run({QStringLiteral("--caller-id"), QStringLiteral("905321112233")}, &output), 1);
+    QVERIFY2(output.contains(QLatin1String("not running")), qPrintable(output));
     // A password may begin with "-" on standard input too.
     QCOMPARE(kjx.run({QStringLiteral("--store-password")}, &output, "-gizli\n"), 0);
     QFile ini(kjx.file(QStringLiteral("Database.Ini")));
