@@ -20,3 +20,8 @@ LogSwitches& Logging()
 {
     return ProcessState().logging;
 }
+
+LoginState& Login()
+{
+    return ProcessState().login;
+}

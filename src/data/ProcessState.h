@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoginState.h"
 #include "Logs.h"
 #include "StartupSequence.h"
 
@@ -17,6 +18,7 @@ struct DataProcessState
     StartupValues startup;
     StartupHooks startupSteps;
     LogSwitches logging;
+    LoginState login;
     // "tr" unless a login chose another language.
     QString interfaceLanguage = QStringLiteral("tr");
     // Database or desktop file, server, login, password.

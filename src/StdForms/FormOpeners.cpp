@@ -1,0 +1,5 @@
+#include "FormOpeners.h"
+
+void RecordFormCaption(const QString&) {}
+
+void CloseFormTab(const QString&) {}

@@ -1,0 +1,8 @@
+#include "Login.h"
+
+#include "LoginState.h"
+
+bool EnsureLoggedIn(QWidget*)
+{
+    return true;
+}
