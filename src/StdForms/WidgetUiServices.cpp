@@ -1,9 +1,12 @@
 #include "WidgetUiServices.h"
 
 #include "Logs.h"
+#include "Messages.h"
 #include "TFConfirmMsgForm.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -30,6 +33,13 @@ bool WidgetUiServices::messageForm(const QString& text, bool withNo)
     }
     auto* form = new TFConfirmMsgForm(text, withNo, mainWindow());
     form->setAttribute(Qt::WA_DeleteOnClose);
+    // The translator's entry: double-clicking the text asks for its
+    // translation on the spot.
+    form->onTextDoubleClick = [](TFConfirmMsgForm& f) {
+        const QString text = RetranslateMessageFormText();
+        if (!text.isEmpty())
+            f.LblMsg->setText(text);
+    };
     m_form = form;
     return form->exec() == QDialog::Accepted;
 }
@@ -149,4 +159,14 @@ bool WidgetUiServices::isFormOpen(const QString& name)
     const auto windows = QApplication::topLevelWidgets();
     return std::any_of(windows.cbegin(), windows.cend(),
                        [&](const QWidget* w) { return w->objectName() == name; });
+}
+
+bool WidgetUiServices::inputQuery(const QString& title, const QString& prompt, QString& value)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(mainWindow(), title, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = answer;
+    return ok;
 }

@@ -25,6 +25,7 @@ public:
     void exceptionBox(const QString& text) override;
     bool traceToMemo(const QString& line) override;
     bool isFormOpen(const QString& name) override;
+    bool inputQuery(const QString& title, const QString& prompt, QString& value) override;
 
     // Receives tray balloons (the phone window).
     std::function<void(const QString&, const QString&, int)> trayBalloonSink;

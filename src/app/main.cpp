@@ -10,6 +10,7 @@
 #include "TFMain.h"
 #include "TFSDM.h"
 #include "TelephoneLine.h"
+#include "Translation.h"
 #include "WidgetUiServices.h"
 
 #include <QCommandLineParser>
@@ -207,6 +208,7 @@ int main(int argc, char** argv)
 
     WidgetUiServices ui;
     UiServices::install(&ui);
+    InstallMessageTranslation();
     TFSDM::setCommandLine(cli.positionalArguments());
     // The settings and the guests; the call table is made when missing.
     TFSDM::setNeededTables({QStringLiteral("CONFIG"), QStringLiteral("MISAFIR")});

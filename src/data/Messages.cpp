@@ -7,13 +7,37 @@
 #include <QStringList>
 
 namespace {
-// Translation of message texts hooks in here once the translation tables
-// exist; until then texts are shown as written.
-QString translated(const QString& text)
+QString translated(const QString& text, bool confirm = false)
 {
-    return text;
+    const MessageTranslator& translate = ProcessState().messageTranslator;
+    return translate ? translate(text, confirm) : text;
+}
+
+QString formText(const QString& text)
+{
+    ProcessState().messageFormText = text;
+    return translated(text);
 }
 } // namespace
+
+void SetMessageTranslator(MessageTranslator translator)
+{
+    ProcessState().messageTranslator = std::move(translator);
+}
+
+QString MessageFormText()
+{
+    return ProcessState().messageFormText;
+}
+
+QString RetranslateMessageFormText()
+{
+    if (InterfaceIsTurkish())
+        return {};
+    // Asked of this translation only: a shared setting switched on for the
+    // moment would ask every other workstation too.
+    return translated(ProcessState().messageFormText, true);
+}
 
 QString InterfaceLanguage()
 {
@@ -32,12 +56,12 @@ bool InterfaceIsTurkish()
 
 void ShowInfoMessage(const QString& text)
 {
-    UiServices::instance().messageForm(translated(text), false);
+    UiServices::instance().messageForm(formText(text), false);
 }
 
 bool AskConfirm(const QString& text)
 {
-    return UiServices::instance().messageForm(translated(text), true);
+    return UiServices::instance().messageForm(formText(text), true);
 }
 
 void ShowWarning(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The framework's fixed ways of telling the operator something. All go
 // through UiServices, so the data layer stays headless.
@@ -26,3 +27,15 @@ bool IsTurkishLanguageName(const QString& name);
 QString InterfaceLanguage();
 void SetInterfaceLanguage(const QString& code);
 bool InterfaceIsTurkish();
+
+// The translation every message text passes on its way to the screen. The
+// translation library installs it at start; `confirm` asks the operator to
+// confirm or enter the translation. Without one, texts are shown as written.
+using MessageTranslator = std::function<QString(const QString& text, bool confirm)>;
+void SetMessageTranslator(MessageTranslator translator);
+// The text of the latest message form as it was given, before translation.
+QString MessageFormText();
+// The translator's entry on a shown message form: with a non-Turkish
+// interface, translates the form's text again letting the operator confirm
+// or enter its translation, and gives the text to show; otherwise empty.
+QString RetranslateMessageFormText();

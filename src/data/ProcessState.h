@@ -2,6 +2,7 @@
 
 #include "LoginState.h"
 #include "Logs.h"
+#include "Messages.h"
 #include "StartupSequence.h"
 
 #include <QString>
@@ -21,6 +22,11 @@ struct DataProcessState
     LoginState login;
     // "tr" unless a login chose another language.
     QString interfaceLanguage = QStringLiteral("tr");
+    // The translation messages pass through (installed by the translation
+    // library; empty: shown as written), and the text of the message form
+    // as it was given, for a later translation on the operator's request.
+    MessageTranslator messageTranslator;
+    QString messageFormText;
     // Database or desktop file, server, login, password.
     QStringList commandLine;
     // Resolved on first use; absolute, ending with "/".

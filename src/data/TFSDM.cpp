@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 TFSDM* FSDM = nullptr;
 
@@ -106,6 +107,14 @@ TFSDM::~TFSDM()
     DB->close();
     if (FSDM == this)
         FSDM = nullptr;
+}
+
+QString TFSDM::SetupDatabaseName()
+{
+    // The name goes into CREATE DATABASE as it is: nothing but a plain name.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,62}$"));
+    const QString configured = qEnvironmentVariable("KJX_SETUP_DATABASE");
+    return plain.match(configured).hasMatch() ? configured : QStringLiteral("ORVANIXSETUP");
 }
 
 QString TFSDM::DefaultServerName()
@@ -235,7 +244,7 @@ void TFSDM::DBBeforeConnect(TOrvanixDB& db)
 void TFSDM::DBSetupBeforeConnect(TOrvanixDB& db)
 {
     if (m_dbSettings.useSqlServer)
-        BuildConnectionString(&db, QStringLiteral("ORVANIXSETUP"));
+        BuildConnectionString(&db, SetupDatabaseName());
 }
 
 void TFSDM::DBEntBeforeConnect(TOrvanixDB& db)

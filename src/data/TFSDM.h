@@ -44,6 +44,11 @@ public:
     SettingsStore& settings() { return m_settings; }
     const DatabaseSettings& databaseSettings() const { return m_dbSettings; }
 
+    // The setup database with the translations: "ORVANIXSETUP", or the
+    // name in $KJX_SETUP_DATABASE (letters, digits and "_" only), so that
+    // installations and tests sharing one server can keep theirs apart.
+    static QString SetupDatabaseName();
+
     // The product's named SQL Server instance.
     static QString InstanceName() { return QStringLiteral("ORVANIXSQL"); }
 

@@ -51,6 +51,15 @@ public:
         Q_UNUSED(line);
         return false;
     }
+    // An input box titled `title` asking for `prompt`, pre-filled with
+    // `value`; true with `value` set when confirmed.
+    virtual bool inputQuery(const QString& title, const QString& prompt, QString& value)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(prompt);
+        Q_UNUSED(value);
+        return false;
+    }
     // True while a form (a top-level window) of this object name exists.
     virtual bool isFormOpen(const QString& name)
     {

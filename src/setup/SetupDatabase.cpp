@@ -111,7 +111,7 @@ void seedTranslations(TOrvanixDB* setup)
 
 QString SetupDatabaseName()
 {
-    return QStringLiteral("ORVANIXSETUP");
+    return TFSDM::SetupDatabaseName();
 }
 
 bool SetupDatabaseExists()

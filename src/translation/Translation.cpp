@@ -1,9 +1,460 @@
 #include "Translation.h"
 
-// Until the translation tables are read, the interface stays as designed.
-QString TranslateText(const QString& text, const QString&, const QString&)
+#include "KeyNumbering.h"
+#include "Logs.h"
+#include "Messages.h"
+#include "SettingsStore.h"
+#include "SqlHelpers.h"
+#include "SqlLiterals.h"
+#include "TDDSet.h"
+#include "TFSDM.h"
+#include "UiServices.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+// Widths of the LANGSENT and LANGSENTD columns; longer texts are cut so
+// that a row is written whole or not at all.
+constexpr int kNameWidth = 50;
+constexpr int kKeyWidth = 255;
+constexpr int kTranslationWidth = 500;
+
+// After the setup database could not be opened, messages are shown
+// untranslated for this long before it is tried again, so that a missing
+// database costs one report a minute instead of one per message.
+constexpr qint64 kSetupRetryMs = 60000;
+const char* const kSetupFailedAt = "kjxSetupFailedAt";
+
+// The setup connection, open; null when it cannot be opened (reported).
+TOrvanixDB* setupConnection()
 {
-    return text;
+    if (!FSDM || !FSDM->DB->isServer())
+        return nullptr;
+    TOrvanixDB* db = FSDM->DBSetup;
+    if (db->isOpen())
+        return db;
+    const QVariant failedAt = db->property(kSetupFailedAt);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (failedAt.isValid() && now - failedAt.toLongLong() < kSetupRetryMs)
+        return nullptr;
+    QString error;
+    if (db->ensureOpen(&error)) {
+        db->setProperty(kSetupFailedAt, QVariant());
+        return db;
+    }
+    db->setProperty(kSetupFailedAt, now);
+    ReportError(error);
+    return nullptr;
 }
 
-void TranslateForm(QWidget*, const QString&) {}
+// The language code as LANGCODE holds it: the server compares it without
+// regard to case, and so must every engine.
+QString storedLanguageCode(const QString& code)
+{
+    return code.trimmed().toUpper();
+}
+
+// The folded, upper-case key of a free message.
+QString messageKey(const QString& text)
+{
+    QString key = FoldTurkishLetters(text);
+    for (QChar& c : key)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return key.left(kKeyWidth);
+}
+
+// The value of a column of the first row of `sql` on the setup connection.
+// False when the statement failed (reported); `found` tells whether a row
+// came back.
+bool lookUp(TOrvanixDB* db, const QString& sql, const QStringList& columns, QStringList* values,
+            bool* found)
+{
+    bool rows = false;
+    const std::unique_ptr<TDDSet> ds = OpenSqlDataSet(sql, &rows, db);
+    if (!ds)
+        return false;
+    *found = rows;
+    values->clear();
+    if (rows)
+        for (const QString& c : columns)
+            *values << ds->fieldByName(c)->asString();
+    return true;
+}
+
+// Inserts a row that other workstations may be inserting at the same
+// moment. When the insert fails, the row another one stored is read back
+// instead (the unique keys let only one in); only when there is none is the
+// failure reported.
+bool insertOrReadWinner(TOrvanixDB* db, const QString& insert, const QString& select,
+                        const QStringList& columns, QStringList* values)
+{
+    QString error;
+    const bool inserted = db->execCommand(insert, &error);
+    bool found = false;
+    if (!lookUp(db, select, columns, values, &found))
+        return false;
+    if (found)
+        return true;
+    if (!inserted)
+        ReportError(error);
+    return false;
+}
+
+// Set while a translation runs: a message shown on the way (an error of
+// the setup connection) is shown as written rather than translated again.
+bool s_translating = false;
+
+QString translateText(const QString& text, const QString& formName, const QString& compName,
+                      bool confirm)
+{
+    if (!FSDM || !FSDM->DB->isServer())
+        return text;
+    const QString language = storedLanguageCode(InterfaceLanguage());
+    if (language.isEmpty() || language == QLatin1String("TR") || s_translating)
+        return text;
+    s_translating = true;
+    struct Done
+    {
+        ~Done() { s_translating = false; }
+    } done;
+    TOrvanixDB* db = setupConnection();
+    if (!db)
+        return text;
+
+    const QString form = formName.left(kNameWidth);
+    const QString comp = compName.left(kNameWidth);
+    const QString key = messageKey(text);
+    const QString findSource = QStringLiteral("SELECT * FROM LANGSENT WHERE ISNULL(FORMNAME,'')=") +
+                               QuoteSql(form) + QStringLiteral(" AND ISNULL(COMPNAME,'')=") +
+                               QuoteSql(comp) + QStringLiteral(" AND  LANGSENT=") + QuoteSql(key);
+    QStringList values;
+    bool found = false;
+    if (!lookUp(db, findSource, {QStringLiteral("LANGSENTID")}, &values, &found))
+        return text;
+    if (!found) {
+        const qint64 number =
+            NextNumber(*db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
+        if (number <= 0)
+            return text;
+        const QString insert =
+            QStringLiteral(
+                "INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
+            QString::number(number) + QLatin1Char(',') + QuoteSql(form) + QLatin1Char(',') +
+            QuoteSql(comp) + QLatin1Char(',') + QuoteSql(key) + QLatin1Char(')');
+        if (!insertOrReadWinner(db, insert, findSource, {QStringLiteral("LANGSENTID")}, &values))
+            return text;
+    }
+    const QString sourceId = values.value(0);
+
+    const QStringList columns{QStringLiteral("LANGSENTDID"), QStringLiteral("TRANSLATION")};
+    // The leading 0 makes an empty number read as 0.
+    const QString findTranslation = QStringLiteral("SELECT * FROM LANGSENTD WHERE LANGCODE=") +
+                                    QuoteSql(language) + QStringLiteral(" AND LANGSENTID=0") +
+                                    sourceId;
+    if (!lookUp(db, findTranslation, columns, &values, &found))
+        return text;
+    if (!found) {
+        const QString machine = TranslateByMachine(text, language).left(kTranslationWidth);
+        // CTYPE 0 (a single text) rather than NULL: a unique key lets any
+        // number of NULLs in on some engines, and only one row per text and
+        // language may exist.
+        const QString insert =
+            QStringLiteral("INSERT INTO LANGSENTD (LANGSENTID,LANGCODE,TRANSLATION,CTYPE) VALUES "
+                           "(0") +
+            sourceId + QLatin1Char(',') + QuoteSql(language) + QLatin1Char(',') +
+            QuoteSql(machine) + QStringLiteral(",0)");
+        if (!insertOrReadWinner(db, insert, findTranslation, columns, &values))
+            return text;
+    }
+    QString translation = values.value(1);
+
+    if (confirm ||
+        ReadSetting(QStringLiteral("LANG"), QStringLiteral("Textlerin Tercumesini Onaylat"),
+                    QStringLiteral("0")) == QLatin1String("1")) {
+        QString answer = translation;
+        if (UiServices::instance().inputQuery(QStringLiteral("Please Enter ") + language +
+                                                  QStringLiteral(" Translation :"),
+                                              text, answer) &&
+            answer != translation) {
+            answer = answer.left(kTranslationWidth);
+            QString error;
+            if (db->execCommand(QStringLiteral("UPDATE LANGSENTD SET TRANSLATION=") +
+                                    QuoteSql(answer) + QStringLiteral(" WHERE LANGSENTDID=0") +
+                                    values.value(0),
+                                &error))
+                translation = answer;
+            else
+                ReportError(error);
+        }
+    }
+    return translation.isEmpty() ? text : translation;
+}
+
+// --- forms ------------------------------------------------------------------
+
+// How a kind of component takes its texts. A caption is set from a row of
+// CTYPE 0; items are replaced one by one from the comma-separated parts of a
+// row of any other CTYPE; the grid texts are set when a row's translation is
+// empty.
+struct TranslatableClass
+{
+    const char* className;
+    void (*setCaption)(QObject*, const QString&);
+    int (*itemCount)(QObject*);
+    void (*setItem)(QObject*, int, const QString&);
+    void (*setGridTexts)(QObject*);
+};
+
+template <typename T> T* as(QObject* o)
+{
+    return static_cast<T*>(o);
+}
+
+QList<QRadioButton*> radioButtons(QObject* box)
+{
+    return box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+}
+
+void setGridTexts(QObject* grid)
+{
+    grid->setProperty("filterRowHint",
+                      QStringLiteral("<") +
+                          TranslateText(QStringLiteral("Filtrelemek için burayi kullaniniz")) +
+                          QStringLiteral(">"));
+    grid->setProperty("emptyText", QStringLiteral("<") +
+                                       TranslateText(QStringLiteral("Listelenecek Kayıt Yok")) +
+                                       QStringLiteral(">"));
+}
+
+// Every kind of component translation knows, the first match (by
+// QObject::inherits) deciding; a new kind of form component is added here.
+const TranslatableClass kTranslatableClasses[] = {
+    // A dataset field: its display label.
+    {"TField", [](QObject* o, const QString& t) { as<TField>(o)->setDisplayLabel(t); }, nullptr,
+     nullptr, nullptr},
+    // Menu commands and menus.
+    {"QAction", [](QObject* o, const QString& t) { as<QAction>(o)->setText(t); }, nullptr, nullptr,
+     nullptr},
+    {"QMenu", [](QObject* o, const QString& t) { as<QMenu>(o)->setTitle(t); }, nullptr, nullptr,
+     nullptr},
+    // The data-aware radio group keeps its items: they are the values it
+    // stores.
+    {"TDBRadioGroup", [](QObject* o, const QString& t) { as<QGroupBox>(o)->setTitle(t); }, nullptr,
+     nullptr, nullptr},
+    // A group box; holding radio buttons it is a radio group, whose items
+    // are its buttons.
+    {"QGroupBox", [](QObject* o, const QString& t) { as<QGroupBox>(o)->setTitle(t); },
+     [](QObject* o) { return int(radioButtons(o).size()); },
+     [](QObject* o, int i, const QString& t) { radioButtons(o).at(i)->setText(t); }, nullptr},
+    // Push buttons, check boxes, radio buttons, tool buttons.
+    {"QAbstractButton", [](QObject* o, const QString& t) { as<QAbstractButton>(o)->setText(t); },
+     nullptr, nullptr, nullptr},
+    {"QLabel", [](QObject* o, const QString& t) { as<QLabel>(o)->setText(t); }, nullptr, nullptr,
+     nullptr},
+    // Combo boxes (data-aware ones too); the selected index is kept.
+    {"QComboBox", nullptr, [](QObject* o) { return as<QComboBox>(o)->count(); },
+     [](QObject* o, int i, const QString& t) { as<QComboBox>(o)->setItemText(i, t); }, nullptr},
+    {"QTabWidget", nullptr, [](QObject* o) { return as<QTabWidget>(o)->count(); },
+     [](QObject* o, int i, const QString& t) { as<QTabWidget>(o)->setTabText(i, t); }, nullptr},
+    {"QTabBar", nullptr, [](QObject* o) { return as<QTabBar>(o)->count(); },
+     [](QObject* o, int i, const QString& t) { as<QTabBar>(o)->setTabText(i, t); }, nullptr},
+    // Banded grid views take their band captions as items: add their class
+    // here with the band count and a band caption setter when the banded
+    // grid exists.
+    {"QAbstractItemView", nullptr, nullptr, nullptr, setGridTexts},
+};
+
+const TranslatableClass* translatableClass(QObject* o)
+{
+    for (const TranslatableClass& c : kTranslatableClasses)
+        if (o->inherits(c.className))
+            return &c;
+    return nullptr;
+}
+
+bool isStandardForm(const QWidget* form)
+{
+    return form->inherits("TFStdDev");
+}
+
+// The front-office form variants share one set of translations.
+QString foldedFormName(const QString& name)
+{
+    static const QStringList variants{
+        QStringLiteral("FZUREDUB"), QStringLiteral("FZUREDUR"), QStringLiteral("FZUREDUI"),
+        QStringLiteral("FZUREDUO"), QStringLiteral("FZUREDUP"), QStringLiteral("FZUREDUN"),
+        QStringLiteral("FZUREDUX"), QStringLiteral("FZUREDU1"), QStringLiteral("FZUREDU3")};
+    const QString upper = name.toUpper();
+    return variants.contains(upper) ? QStringLiteral("FZUREDUR") : upper;
+}
+
+// The form's components by name; a dataset's fields under the dataset's
+// name followed by the field name. The first of a name wins.
+QHash<QString, QObject*> componentsByName(QWidget* form)
+{
+    QHash<QString, QObject*> byName;
+    for (QObject* o : form->findChildren<QObject*>()) {
+        QString name = o->objectName();
+        if (auto* field = qobject_cast<TField*>(o))
+            name = field->dataSet() ? field->dataSet()->objectName() + field->name() : QString();
+        if (!name.isEmpty() && !byName.contains(name))
+            byName.insert(name, o);
+    }
+    return byName;
+}
+
+// A list translation's parts. Items holding spaces or commas are quoted in
+// recorded lists; the quotes are not part of the item.
+QStringList listParts(const QString& translation)
+{
+    QStringList parts = translation.split(QLatin1Char(','));
+    for (QString& p : parts)
+        if (p.size() >= 2 && p.startsWith(QLatin1Char('"')) && p.endsWith(QLatin1Char('"')))
+            p = p.mid(1, p.size() - 2);
+    return parts;
+}
+
+struct FormRow
+{
+    QString component;
+    QString translation;
+    int type = 0;
+};
+
+void applyRow(QWidget* form, const QHash<QString, QObject*>& components, const FormRow& row)
+{
+    if (row.component == form->objectName()) {
+        // A text recorded but not translated yet keeps the designed caption.
+        if (row.translation.isEmpty())
+            return;
+        form->setWindowTitle(row.translation);
+        if (isStandardForm(form))
+            if (QObject* item = components.value(QStringLiteral("mnuFormCaption")))
+                if (const TranslatableClass* kind = translatableClass(item);
+                    kind && kind->setCaption)
+                    kind->setCaption(item, row.translation);
+        return;
+    }
+    QObject* component = components.value(row.component);
+    if (!component)
+        return;
+    const TranslatableClass* kind = translatableClass(component);
+    if (!kind)
+        return;
+    if (row.translation.isEmpty()) {
+        if (kind->setGridTexts)
+            kind->setGridTexts(component);
+    } else if (row.type == 0) {
+        if (kind->setCaption)
+            kind->setCaption(component, row.translation);
+    } else if (kind->itemCount && kind->setItem) {
+        const QStringList parts = listParts(row.translation);
+        const int count = kind->itemCount(component);
+        for (int i = 0; i < parts.size() && i < count; ++i)
+            kind->setItem(component, i, parts[i]);
+    }
+}
+
+} // namespace
+
+QString TranslateText(const QString& text, const QString& formName, const QString& compName)
+{
+    return translateText(text, formName, compName, false);
+}
+
+void TranslateForm(QWidget* form, const QString& languageCode)
+{
+    if (!form || InterfaceIsTurkish())
+        return;
+    if (InterfaceLanguage() == QLatin1String("ka"))
+        ApplyLanguageFont(form,
+                          ReadSetting(QStringLiteral("Font"),
+                                      InterfaceLanguage() + QStringLiteral(" language Font Name"),
+                                      QStringLiteral("AcadNusx")));
+    TOrvanixDB* db = setupConnection();
+    if (!db)
+        return;
+    const QString base = isStandardForm(form)
+                             ? QStringLiteral("FORMNAME=") + QuoteSql(QStringLiteral("FSTDDEV"))
+                             : QStringLiteral("1=0");
+    const QString sql =
+        QStringLiteral("SELECT COMPNAME,LANGSENT AS CAPTION,TRANSLATION,ISNULL(CTYPE,0) AS "
+                       "CTYPE,FORMNAME FROM LANGSENTD INNER JOIN LANGSENT ON "
+                       "LANGSENT.LANGSENTID=LANGSENTD.LANGSENTID WHERE (") +
+        base + QStringLiteral(" or FORMNAME=") + QuoteSql(foldedFormName(form->objectName())) +
+        QStringLiteral(") AND LANGCODE=") + QuoteSql(storedLanguageCode(languageCode));
+    bool rows = false;
+    const std::unique_ptr<TDDSet> ds = OpenSqlDataSet(sql, &rows, db);
+    if (!ds || !rows)
+        return;
+    // The shared base form's rows first, so that the form's own translation
+    // of a component wins over the base form's whatever order the server
+    // returns them in.
+    QList<FormRow> baseRows, ownRows;
+    TField* formName = ds->fieldByName(QStringLiteral("FORMNAME"));
+    TField* component = ds->fieldByName(QStringLiteral("COMPNAME"));
+    TField* translation = ds->fieldByName(QStringLiteral("TRANSLATION"));
+    TField* type = ds->fieldByName(QStringLiteral("CTYPE"));
+    for (ds->first(); !ds->eof(); ds->next()) {
+        FormRow row{component->asString(), translation->asString(), type->asString().toInt()};
+        (formName->asString() == QLatin1String("FSTDDEV") ? baseRows : ownRows) << row;
+    }
+    const QHash<QString, QObject*> components = componentsByName(form);
+    for (const QList<FormRow>* list : {&baseRows, &ownRows})
+        for (const FormRow& row : *list)
+            applyRow(form, components, row);
+}
+
+void ApplyLanguageFont(QWidget* form, const QString& fontName)
+{
+    if (!form)
+        return;
+    // The second translation editor keeps its Latin-text grid readable.
+    QList<QWidget*> keep;
+    if (form->objectName() == QLatin1String("FLangSentD2"))
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (w->objectName() == QLatin1String("DBGEng") ||
+                w->objectName().startsWith(QLatin1String("cxGridDBBandedColumn")))
+                keep << w;
+    // Kept controls hold their own font, so the form's does not reach them.
+    for (QWidget* w : keep) {
+        QFont f = w->font();
+        f.setFamily(f.family());
+        w->setFont(f);
+    }
+    const auto kept = [&keep](QWidget* w) {
+        for (QWidget* k : keep)
+            if (k == w || k->isAncestorOf(w))
+                return true;
+        return false;
+    };
+    QList<QWidget*> all{form};
+    all += form->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (kept(w))
+            continue;
+        QFont f = w->font();
+        f.setFamily(fontName);
+        w->setFont(f);
+    }
+}
+
+void InstallMessageTranslation()
+{
+    SetMessageTranslator([](const QString& text, bool confirm) {
+        return translateText(text, QString(), QString(), confirm);
+    });
+}

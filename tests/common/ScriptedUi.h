@@ -16,7 +16,7 @@ public:
     struct Shown
     {
         QString what; // "form", "info", "warning", "error", "box", "question", "status",
-                      // "hint", "balloon", "exception"
+                      // "hint", "balloon", "exception", "input"
         QString title;
         QString text;
     };
@@ -27,6 +27,8 @@ public:
     QList<Shown> shown;
     QQueue<bool> formAnswers;
     QQueue<Answer> questionAnswers;
+    // Answers of input boxes; an empty queue cancels.
+    QQueue<QString> inputAnswers;
     int waitCursorDepth = 0;
     int waitCursorMaxDepth = 0;
 
@@ -67,6 +69,14 @@ public:
     void exceptionBox(const QString& text) override
     {
         shown.append({QStringLiteral("exception"), QString(), text});
+    }
+    bool inputQuery(const QString& title, const QString& prompt, QString& value) override
+    {
+        shown.append({QStringLiteral("input"), title, prompt + QLatin1Char('|') + value});
+        if (inputAnswers.isEmpty())
+            return false;
+        value = inputAnswers.dequeue();
+        return true;
     }
     // Names of the forms that count as open.
     QStringList openForms;
