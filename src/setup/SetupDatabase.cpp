@@ -50,6 +50,27 @@ void createSetupDatabase()
                         error);
 }
 
+// Free messages are looked up by their text with the form and component
+// names wrapped in ISNULL, which no index on those names serves: without an
+// index of the text itself every message shown reads the whole table.
+QString textIndexStatement()
+{
+    return QStringLiteral("CREATE INDEX IX_LANGSENT_TEXT ON LANGSENT (LANGSENT)");
+}
+
+const QString kUpkeepSection = QStringLiteral("Guncelleme ORVANIXSETUP");
+const QString kTextIndexMarker = QStringLiteral("IX_LANGSENT_TEXT");
+
+// A setup database made before that index gets it once (recorded in the
+// settings store whatever the outcome, like every upkeep step).
+void ensureTextIndex()
+{
+    if (ReadSetting(kUpkeepSection, kTextIndexMarker, QStringLiteral("0")) == QLatin1String("1"))
+        return;
+    WriteSetting(kUpkeepSection, kTextIndexMarker, QStringLiteral("1"));
+    run(FSDM->DBSetup, textIndexStatement());
+}
+
 void createTables(TOrvanixDB* setup)
 {
     QStringList statements;
@@ -89,6 +110,7 @@ void createTables(TOrvanixDB* setup)
     statements << QStringLiteral("ALTER TABLE [dbo].[LANGSENTD] ADD CONSTRAINT [IX_LANGSENTD] "
                                  "UNIQUE  NONCLUSTERED ([LANGSENTID],[LANGCODE],[CTYPE])  ON "
                                  "[PRIMARY]");
+    statements << textIndexStatement();
     for (const QString& sql : statements) {
         QString error;
         if (!run(setup, sql, &error))
@@ -141,8 +163,12 @@ bool SetupDatabaseExists()
 
 void EnsureSetupDatabase()
 {
-    if (!FSDM || !FSDM->DB->isServer() || SetupDatabaseExists())
+    if (!FSDM || !FSDM->DB->isServer())
         return;
+    if (SetupDatabaseExists()) {
+        ensureTextIndex();
+        return;
+    }
     createSetupDatabase();
     TOrvanixDB* setup = FSDM->DBSetup;
     QString error;
@@ -151,6 +177,7 @@ void EnsureSetupDatabase()
         return;
     }
     createTables(setup);
+    WriteSetting(kUpkeepSection, kTextIndexMarker, QStringLiteral("1"));
     seedTranslations(setup);
 }
 

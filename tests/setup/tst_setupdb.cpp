@@ -86,12 +86,17 @@ void TstSetupDb::createdAndSeededOnce()
         QStringLiteral("INSERT INTO LANGSENTD (LANGSENTID,LANGCODE,TRANSLATION,CTYPE) VALUES "
                        "(7,'DE','Speichern',0)")));
 
-    // Present now: a second start sends nothing to either connection.
+    // Free messages are looked up by their text.
+    QCOMPARE(column0(setup, QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
+                                           "indexname='ix_langsent_text'")),
+             QStringList(QStringLiteral("ix_langsent_text")));
+
+    // Present now: a second start changes nothing on either connection.
     {
         StatementRecorder onDb(fsdm->DB);
         StatementRecorder onSetup(fsdm->DBSetup);
         EnsureSetupDatabase();
-        QCOMPARE(onDb.statements, QStringList());
+        QCOMPARE(onDb.ddl(), QStringList());
         QCOMPARE(onSetup.statements, QStringList());
     }
     fx.stopSharedModule();
