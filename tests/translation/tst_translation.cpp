@@ -390,6 +390,12 @@ void TstTranslation::confirmationBoxStoresAnswer()
     QCOMPARE(TranslateText(QStringLiteral("Kaydedildi")), QStringLiteral("Saved"));
     QCOMPARE(ui.shown[1].text, QStringLiteral("Kaydedildi|Saved"));
     QCOMPARE(translationRows(), QStringList{"KAYDEDILDI|EN|Saved|0"});
+    // An answer longer than the column is stored cut, not refused.
+    const QString longAnswer(600, QLatin1Char('x'));
+    ui.inputAnswers << longAnswer;
+    QCOMPARE(TranslateText(QStringLiteral("Kaydedildi")), longAnswer.left(500));
+    QCOMPARE(translationRows(), QStringList{"KAYDEDILDI|EN|" + longAnswer.left(500) + "|0"});
+    QCOMPARE(ui.texts(QStringLiteral("error")), QStringList());
 }
 
 void TstTranslation::messageFormDoubleClickAsksTranslation()
