@@ -19,11 +19,21 @@
 
 namespace {
 
+// This run's own setup database, so that runs sharing the server never
+// meet (every program started on the server creates ORVANIXSETUP).
+const QString& setupName()
+{
+    static const QString name = QStringLiteral("ORVSETUP_S%1_%2")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(QDateTime::currentMSecsSinceEpoch() % 1000000);
+    return name;
+}
+
 bool dropSetupDatabase()
 {
     return TestDatabases::pgExec(
         QStringLiteral("postgres"),
-        {QStringLiteral("DROP DATABASE IF EXISTS orvanixsetup WITH (FORCE)")});
+        {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(setupName().toLower())});
 }
 
 } // namespace
@@ -33,12 +43,44 @@ class TstSetupDb : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void nameComesFromEnvironment_data();
+    void nameComesFromEnvironment();
     void createdAndSeededOnce();
     void refusedCreationIsShown();
     void desktopDatabaseHasNone();
     void startupCurrencySteps();
     void programStartCreatesIt();
 };
+
+void TstSetupDb::initTestCase()
+{
+    qputenv("KJX_SETUP_DATABASE", setupName().toLatin1());
+}
+
+void TstSetupDb::nameComesFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("configured");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QByteArray() << "ORVANIXSETUP";
+    QTest::newRow("plain name") << QByteArray("ORV_SETUP2") << "ORV_SETUP2";
+    QTest::newRow("statement in the name")
+        << QByteArray("X]; DROP DATABASE OTEL; --") << "ORVANIXSETUP";
+    QTest::newRow("leading digit") << QByteArray("1SETUP") << "ORVANIXSETUP";
+}
+
+void TstSetupDb::nameComesFromEnvironment()
+{
+    QFETCH(QByteArray, configured);
+    QFETCH(QString, expected);
+    if (configured.isEmpty())
+        qunsetenv("KJX_SETUP_DATABASE");
+    else
+        qputenv("KJX_SETUP_DATABASE", configured);
+    const QString name = SetupDatabaseName();
+    qputenv("KJX_SETUP_DATABASE", setupName().toLatin1());
+    QCOMPARE(name, expected);
+}
 
 void TstSetupDb::createdAndSeededOnce()
 {
@@ -59,8 +101,8 @@ void TstSetupDb::createdAndSeededOnce()
     {
         StatementRecorder onDb(fsdm->DB);
         EnsureSetupDatabase();
-        QVERIFY(onDb.statements.contains(
-            QStringLiteral("CREATE DATABASE [ORVANIXSETUP] COLLATE Turkish_CI_AS")));
+        QVERIFY(onDb.statements.contains(QStringLiteral("CREATE DATABASE [") + setupName() +
+                                         QStringLiteral("] COLLATE Turkish_CI_AS")));
     }
     QCOMPARE(ui.shown.size(), 0);
     QVERIFY(SetupDatabaseExists());
@@ -122,7 +164,8 @@ void TstSetupDb::refusedCreationIsShown()
     EnsureSetupDatabase();
     const QStringList forms = ui.texts(QStringLiteral("form"));
     QCOMPARE(forms.size(), 1);
-    QVERIFY2(forms.first().startsWith(QStringLiteral("Can not create ORVANIXSETUP Database. ")),
+    QVERIFY2(forms.first().startsWith(QStringLiteral("Can not create ") + setupName() +
+                                      QStringLiteral(" Database. ")),
              qPrintable(forms.first()));
     QVERIFY(forms.first().contains(QStringLiteral("permission denied")));
     QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
