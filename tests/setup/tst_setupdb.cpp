@@ -141,6 +141,15 @@ void TstSetupDb::createdAndSeededOnce()
         QCOMPARE(onDb.ddl(), QStringList());
         QCOMPARE(onSetup.statements, QStringList());
     }
+    // A setup database made before the text index gets it at the next start.
+    execOrFail(setup, QStringLiteral("DROP INDEX IX_LANGSENT_TEXT"));
+    WriteSetting(QStringLiteral("Guncelleme ORVANIXSETUP"), QStringLiteral("IX_LANGSENT_TEXT"),
+                 QStringLiteral("0"));
+    EnsureSetupDatabase();
+    QCOMPARE(column0(setup, QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
+                                           "indexname='ix_langsent_text'")),
+             QStringList(QStringLiteral("ix_langsent_text")));
+    QCOMPARE(ui.shown.size(), 0);
     fx.stopSharedModule();
     QVERIFY(dropSetupDatabase());
 }
