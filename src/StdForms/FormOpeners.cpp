@@ -423,8 +423,9 @@ int OpenForm(const QString& className, QPointer<QWidget>* formRef, int mode, boo
     OpenerState& s = state();
     const QString name = FormComponentName(className);
     const bool tabbed = TabbedMode();
+    // The tab host itself is made with the first tab, so that a form that
+    // cannot be built leaves no empty bar behind.
     if (tabbed && !modal) {
-        FormTabHost();
         if (QWidget* open = FindOpenForm(name)) {
             bringToFront(open);
             if (formRef)
@@ -524,7 +525,6 @@ void OpenFormByName(const QString& formName, int mode, bool keepRecordPage)
 {
     OpenerState& s = state();
     s.requestedFormName = formName.section(QLatin1Char(' '), 0, 0);
-    FormTabHost();
     if (QWidget* open = FindOpenForm(formName)) {
         bringToFront(open);
         return;

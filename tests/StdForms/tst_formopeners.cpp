@@ -349,7 +349,8 @@ void TstFormOpeners::unknownClassIsNamed()
     } catch (const KjxError& e) {
         QVERIFY2(e.text().contains(name), qPrintable(e.text()));
     }
-    QVERIFY(!FormTabHost(false) || FormTabHost(false)->count() == 0);
+    // No empty tab host is left on the main window.
+    QVERIFY(!FormTabHost(false));
 }
 
 void TstFormOpeners::pickerReturnsPickedValue()
