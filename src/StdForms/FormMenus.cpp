@@ -146,9 +146,8 @@ void buildItems(QWidget* container, QWidget* form, const QString& sql, QSet<int>
 void buildToolBar(QToolBar* bar, QWidget* form)
 {
     const QString formName = form->objectName();
-    std::unique_ptr<TDDSet> rows =
-        readRows(menuSelect(QStringLiteral("(USTMENU=0 OR USTMENU IS NULL) AND  FORMADI=") +
-                            QuoteSql(formName)));
+    std::unique_ptr<TDDSet> rows = readRows(menuSelect(
+        QStringLiteral("(USTMENU=0 OR USTMENU IS NULL) AND  FORMADI=") + QuoteSql(formName)));
     if (!rows)
         return;
     struct Row
@@ -217,8 +216,8 @@ void RunMenuCommand(QAction* item)
     auto* form = qobject_cast<QWidget*>(item->property(kFormProperty).value<QObject*>());
     if (form && form == FormsMainWindow() && !EnsureLoggedIn(form))
         return;
-    const QString sql =
-        QStringLiteral("SELECT KOMUT FROM TDMENU WHERE MENUID = ") + QString::number(item->data().toInt());
+    const QString sql = QStringLiteral("SELECT KOMUT FROM TDMENU WHERE MENUID = ") +
+                        QString::number(item->data().toInt());
     const QString command = SqlLookup(sql);
     if (command.trimmed().isEmpty())
         return;
@@ -274,10 +273,9 @@ void RegisterScriptBindings(ScriptEngine* engine)
                                   notAvailable(QStringLiteral("FRYazdir"));
                                   return {};
                               });
-    engine->registerFunction(QStringLiteral("Confirm"), {QMetaType::fromType<QString>()},
-                             QMetaType::fromType<bool>(), [](const QVariantList& a) {
-                                 return QVariant(AskConfirm(a.value(0).toString()));
-                             });
+    engine->registerFunction(
+        QStringLiteral("Confirm"), {QMetaType::fromType<QString>()}, QMetaType::fromType<bool>(),
+        [](const QVariantList& a) { return QVariant(AskConfirm(a.value(0).toString())); });
 }
 
 void FCSR(const QString& formName, int mode)
@@ -287,8 +285,8 @@ void FCSR(const QString& formName, int mode)
         QStringLiteral("SELECT ISNULL(CLASSNAME,'T' + FORMADI)  FROM FORMLAR WHERE FORMADI = ") +
             QuoteSql(formName),
         &hasRow);
-    const QString className = row && hasRow && row->fieldCount() > 0 ? row->field(0)->asString()
-                                                                      : QString();
+    const QString className =
+        row && hasRow && row->fieldCount() > 0 ? row->field(0)->asString() : QString();
     row.reset();
     if (!className.isEmpty() && className != QLatin1String("TFStdDev")) {
         // Tabbed like any other open from the main window: a modal form

@@ -543,9 +543,8 @@ void OpenFormByName(const QString& formName, int mode, bool keepRecordPage)
         }
     }
     bool hasRow = false;
-    std::unique_ptr<TDDSet> row =
-        OpenSqlDataSet(QStringLiteral("SELECT * FROM FORMLAR WHERE FORMADI=") + QuoteSql(formName),
-                       &hasRow);
+    std::unique_ptr<TDDSet> row = OpenSqlDataSet(
+        QStringLiteral("SELECT * FROM FORMLAR WHERE FORMADI=") + QuoteSql(formName), &hasRow);
     if (!row)
         return;
     if (!hasRow) {

@@ -161,8 +161,7 @@ void TstFormMenus::threeLevelTreeBuildsOnceAndAgain()
     // An item the form already has under the same caption is reused.
     QAction* own = form.menuBar()->addAction(QStringLiteral("Sistem"));
     LoadFormMenus(&form);
-    const QString expected =
-        QStringLiteral("Sistem,Kayıtlar[Listeler[Misafirler,Aramalar],Yeni]");
+    const QString expected = QStringLiteral("Sistem,Kayıtlar[Listeler[Misafirler,Aramalar],Yeni]");
     QCOMPARE(tree(form.menuBar()->actions()), expected);
     QCOMPARE(form.menuBar()->actions().first(), own);
     LoadFormMenus(&form);
@@ -218,20 +217,35 @@ void TstFormMenus::commandsRunAsScripts_data()
     QTest::addColumn<QString>("shownKind");
     QTest::addColumn<QString>("shownText");
     QTest::addColumn<QString>("rowAfter");
-    QTest::newRow("does not compile") << "FCSR('FMisafir',0" << "exception" << "Error at line 1"
+    QTest::newRow("does not compile") << "FCSR('FMisafir',0"
+                                      << "exception"
+                                      << "Error at line 1"
                                       << "";
-    QTest::newRow("raises") << "raise Exception.Create('olmadı')" << "exception" << "olmadı" << "";
-    QTest::newRow("report not available")
-        << "RaporHazirla('ODA.FR3')" << "exception" << "RaporHazirla" << "";
-    QTest::newRow("empty") << "   " << "" << "" << "";
+    QTest::newRow("raises") << "raise Exception.Create('olmadı')"
+                            << "exception"
+                            << "olmadı"
+                            << "";
+    QTest::newRow("report not available") << "RaporHazirla('ODA.FR3')"
+                                          << "exception"
+                                          << "RaporHazirla"
+                                          << "";
+    QTest::newRow("empty") << "   "
+                           << ""
+                           << ""
+                           << "";
     QTest::newRow("execute on the connection")
         << "inherited; FSDM.DB.Execute('UPDATE TDMENU SET TUR=''9'' WHERE CAPTION=''Komut''')"
-        << "" << "" << "9";
+        << ""
+        << ""
+        << "9";
     QTest::newRow("field by name and value")
         << "FSDM.q.Active := False; FSDM.q.CommandText := 'SELECT CAPTION FROM TDMENU WHERE "
-           "CAPTION=''Komut'''; FSDM.q.Active := True; if Confirm(FSDM.q.FieldByName('CAPTION').Value) then "
+           "CAPTION=''Komut'''; FSDM.q.Active := True; if "
+           "Confirm(FSDM.q.FieldByName('CAPTION').Value) then "
            "FSDM.DB.Execute('UPDATE TDMENU SET TUR=''8'' WHERE CAPTION=''Komut''')"
-        << "form" << "Komut" << "8";
+        << "form"
+        << "Komut"
+        << "8";
 }
 
 void TstFormMenus::commandsRunAsScripts()
@@ -306,21 +320,31 @@ void TstFormMenus::fcsrPath_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("class from the form name")
         << "INSERT INTO FORMLAR (FORMADI,CAPTION) VALUES ('FMenuForm','M')"
-        << "FCSR('FMenuForm',0)" << "FMenuForm" << "";
+        << "FCSR('FMenuForm',0)"
+        << "FMenuForm"
+        << "";
     QTest::newRow("class from the registry")
         << "INSERT INTO FORMLAR (FORMADI,CLASSNAME) VALUES ('FBaskaAd','TFMenuForm')"
-        << "FCSR('FBaskaAd',0)" << "FMenuForm" << "";
+        << "FCSR('FBaskaAd',0)"
+        << "FMenuForm"
+        << "";
     QTest::newRow("standard form from the registry")
         << "INSERT INTO FORMLAR (FORMADI,CAPTION,CLASSNAME,ETABLENAME) VALUES "
            "('FKayit','K','TFStdDev','TDMENU')"
-        << "FCSR('FKayit',0)" << "FKayit" << "";
+        << "FCSR('FKayit',0)"
+        << "FKayit"
+        << "";
     QTest::newRow("quoted name")
         << "INSERT INTO FORMLAR (FORMADI,CAPTION,CLASSNAME,ETABLENAME) VALUES "
            "('F''Kayit','K','TFStdDev','TDMENU')"
-        << "FCSR('F''Kayit',0)" << "F'Kayit" << "";
+        << "FCSR('F''Kayit',0)"
+        << "F'Kayit"
+        << "";
     QTest::newRow("form not built yet")
         << "INSERT INTO FORMLAR (FORMADI,CLASSNAME) VALUES ('FHenuzYok','TFHenuzYok')"
-        << "FCSR('FHenuzYok',0)" << "" << "TFHenuzYok";
+        << "FCSR('FHenuzYok',0)"
+        << ""
+        << "TFHenuzYok";
 }
 
 void TstFormMenus::fcsrPath()

@@ -119,16 +119,24 @@ void TstFormOpeners::datasetByOpenMode_data()
     QTest::addColumn<int>("stateDuringRun");
     QTest::addColumn<bool>("missingRowMessage");
     using S = TDDSet::State;
-    QTest::newRow("record found") << 1 << "A=1" << "KODU='X'" << "A=1 AND KODU='X'"
-                                  << int(S::Edit) << false;
-    QTest::newRow("record missing") << 1 << "A=1" << "KODU='Y'" << "A=1 AND KODU='Y'"
-                                    << int(S::Insert) << true;
-    QTest::newRow("record, no old filter")
-        << 1 << "" << "KODU='X'" << "KODU='X'" << int(S::Edit) << false;
-    QTest::newRow("new record") << -1 << "A=1" << "" << "1=0" << int(S::Insert) << false;
-    QTest::newRow("list with filter")
-        << 0 << "A=1" << "KODU='X'" << "A=1 AND KODU='X'" << int(S::Inactive) << false;
-    QTest::newRow("list without filter") << 0 << "A=1" << "" << "A=1" << int(S::Inactive) << false;
+    QTest::newRow("record found") << 1 << "A=1"
+                                  << "KODU='X'"
+                                  << "A=1 AND KODU='X'" << int(S::Edit) << false;
+    QTest::newRow("record missing") << 1 << "A=1"
+                                    << "KODU='Y'"
+                                    << "A=1 AND KODU='Y'" << int(S::Insert) << true;
+    QTest::newRow("record, no old filter") << 1 << ""
+                                           << "KODU='X'"
+                                           << "KODU='X'" << int(S::Edit) << false;
+    QTest::newRow("new record") << -1 << "A=1"
+                                << ""
+                                << "1=0" << int(S::Insert) << false;
+    QTest::newRow("list with filter") << 0 << "A=1"
+                                      << "KODU='X'"
+                                      << "A=1 AND KODU='X'" << int(S::Inactive) << false;
+    QTest::newRow("list without filter") << 0 << "A=1"
+                                         << ""
+                                         << "A=1" << int(S::Inactive) << false;
 }
 
 void TstFormOpeners::datasetByOpenMode()
@@ -185,9 +193,12 @@ void TstFormOpeners::branchFilterFollowsUserBranch_data()
 {
     QTest::addColumn<QString>("branch");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("branch 12") << "12" << " (SUBEID=012 OR SUBEID IS NULL OR SUBEID=0) ";
-    QTest::newRow("branch 7") << "7" << " (SUBEID=07 OR SUBEID IS NULL OR SUBEID=0) ";
-    QTest::newRow("no branch") << "" << " 1=1 ";
+    QTest::newRow("branch 12") << "12"
+                               << " (SUBEID=012 OR SUBEID IS NULL OR SUBEID=0) ";
+    QTest::newRow("branch 7") << "7"
+                              << " (SUBEID=07 OR SUBEID IS NULL OR SUBEID=0) ";
+    QTest::newRow("no branch") << ""
+                               << " 1=1 ";
 }
 
 void TstFormOpeners::branchFilterFollowsUserBranch()
@@ -244,7 +255,8 @@ void TstFormOpeners::tabsShowTheirFormsAndGoWithThem()
     OpenForm(QStringLiteral("TFTestDialog"), &a, 0, false, QString());
     OpenForm(QStringLiteral("TFStdAdo"), &b, 0, false, QString());
     QTabBar* host = FormTabHost(false);
-    QCOMPARE(tabNames(host), (QStringList{QStringLiteral("FTestDialog"), QStringLiteral("FStdAdo")}));
+    QCOMPARE(tabNames(host),
+             (QStringList{QStringLiteral("FTestDialog"), QStringLiteral("FStdAdo")}));
     QCOMPARE(host->currentIndex(), 1);
 
     a->showMinimized();
@@ -271,16 +283,21 @@ void TstFormOpeners::refusedOpenFreesFormAndShowsMessage_data()
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("custom");
     QTest::addColumn<QString>("message");
-    QTest::newRow("general") << "form" << ""
+    QTest::newRow("general") << "form"
+                             << ""
                              << "YASAK Kodlu Grup veya Kullanıcının Klasik Form Formunu Açma "
                                 "Yetkisi Yok";
-    QTest::newRow("picker") << "picker" << ""
+    QTest::newRow("picker") << "picker"
+                            << ""
                             << "YASAK Kodlu Grup veya Kullanicinin Klasik Form Formunu Acma "
                                "Yetkisi Yok";
-    QTest::newRow("dialog") << "dialog" << ""
+    QTest::newRow("dialog") << "dialog"
+                            << ""
                             << "YASAK Kodlu Grup veya Kullanicinin Klasik Form Formunu Acma "
                                "Yetkisi Yok";
-    QTest::newRow("custom text") << "form" << "Bu form size kapalı" << "Bu form size kapalı";
+    QTest::newRow("custom text") << "form"
+                                 << "Bu form size kapalı"
+                                 << "Bu form size kapalı";
 }
 
 void TstFormOpeners::refusedOpenFreesFormAndShowsMessage()
@@ -389,8 +406,9 @@ void TstFormOpeners::openByNameBuildsFromRegistry()
     QVERIFY_THROWS_EXCEPTION(KjxError, OpenFormByName(QStringLiteral("FTest'K ek"), 0, false));
     QCOMPARE(RequestedFormName(), QStringLiteral("FTest'K"));
     // No registry row under the whole name given.
-    QCOMPARE(m_ui->texts(QStringLiteral("form")),
-             QStringList{QStringLiteral("Form Adını Tanımlamayı Unutmayınız! Form Adı : FTest'K ek")});
+    QCOMPARE(
+        m_ui->texts(QStringLiteral("form")),
+        QStringList{QStringLiteral("Form Adını Tanımlamayı Unutmayınız! Form Adı : FTest'K ek")});
     m_ui->clear();
     try {
         OpenFormByName(QStringLiteral("FTest'K"), 1, true);
@@ -443,9 +461,9 @@ void TstFormOpeners::openByNameNewRecordNeedsRightsOff()
     Db db;
     KJX_FIXTURE_OR_SKIP(db.fx);
     QVERIFY(db.start());
-    QVERIFY(FSDM->DB->execCommand(QStringLiteral(
-        "INSERT INTO FORMLAR (FORMADI,CAPTION,CLASSNAME,ETABLENAME) VALUES "
-        "('FYeni','Yeni','TFStdDev','TESTK')")));
+    QVERIFY(FSDM->DB->execCommand(
+        QStringLiteral("INSERT INTO FORMLAR (FORMADI,CAPTION,CLASSNAME,ETABLENAME) VALUES "
+                       "('FYeni','Yeni','TFStdDev','TESTK')")));
     Login().rightsEnforced = enforced;
     OpenFormByName(QStringLiteral("FYeni"), -1, false);
     QWidget* form = FindOpenForm(QStringLiteral("FYeni"));
@@ -475,8 +493,7 @@ void TstFormOpeners::captionsCollectedOnceEach()
     RecordFormCaption(QStringLiteral("Test Formu"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()),
-             QStringLiteral("Test Formu\nŞifre Değiştirme\n"));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("Test Formu\nŞifre Değiştirme\n"));
 }
 
 void TstFormOpeners::registryUpgradeRunsOnce_data()
@@ -498,20 +515,21 @@ void TstFormOpeners::registryUpgradeRunsOnce()
     QCOMPARE(ReadSetting(section, key, QStringLiteral("0")), QStringLiteral("1"));
     // An older registry: no sizes, no designer columns, a shorter filter.
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("DROP TABLE FORMLAR")));
-    QVERIFY(FSDM->DB->execCommand(QStringLiteral(
-        "CREATE TABLE FORMLAR (FORMADI nvarchar(50) NOT NULL, CAPTION nvarchar(50), "
-        "EFILTER nvarchar(50))")));
     QVERIFY(FSDM->DB->execCommand(
-        QStringLiteral("INSERT INTO FORMLAR (FORMADI,CAPTION,EFILTER) VALUES ('FEski','Eski','A=1')")));
+        QStringLiteral("CREATE TABLE FORMLAR (FORMADI nvarchar(50) NOT NULL, CAPTION nvarchar(50), "
+                       "EFILTER nvarchar(50))")));
+    QVERIFY(FSDM->DB->execCommand(QStringLiteral(
+        "INSERT INTO FORMLAR (FORMADI,CAPTION,EFILTER) VALUES ('FEski','Eski','A=1')")));
     WriteSetting(section, key, QStringLiteral("0"));
     // The first standard form created brings it up to date.
     delete CreateFormOfClass(QStringLiteral("TFStdDev"));
     QCOMPARE(ReadSetting(section, key, QStringLiteral("0")), QStringLiteral("1"));
-    const QStringList rows = column0(
-        FSDM->DB, QStringLiteral("SELECT FORMADI FROM FORMLAR WHERE TASARIMAKTIF=1 AND WIDTH IS "
-                                 "NULL AND HEIGHT IS NULL AND KAYITSAYFASIAKTIF IS NULL AND "
-                                 "DETAYTABLO IS NULL AND DETAYKEY IS NULL AND MASTERKEY IS NULL "
-                                 "AND FSCRIPT IS NULL AND SCRIPTEVENTS IS NULL AND EFILTER IS NULL"));
+    const QStringList rows =
+        column0(FSDM->DB,
+                QStringLiteral("SELECT FORMADI FROM FORMLAR WHERE TASARIMAKTIF=1 AND WIDTH IS "
+                               "NULL AND HEIGHT IS NULL AND KAYITSAYFASIAKTIF IS NULL AND "
+                               "DETAYTABLO IS NULL AND DETAYKEY IS NULL AND MASTERKEY IS NULL "
+                               "AND FSCRIPT IS NULL AND SCRIPTEVENTS IS NULL AND EFILTER IS NULL"));
     QCOMPARE(rows, QStringList{QStringLiteral("FEski")});
     // The filter column takes 150 characters now.
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("UPDATE FORMLAR SET EFILTER='") +
