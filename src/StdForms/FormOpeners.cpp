@@ -119,7 +119,9 @@ int runModal(QWidget* form)
         explicit CloseWatch(QEventLoop* l) : loop(l) {}
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::Hide)
+            // Closed or hidden by the program; a window system's hide
+            // (minimising) does not end the run.
+            if (e->type() == QEvent::Hide && !e->spontaneous())
                 loop->quit();
             return false;
         }
@@ -644,7 +646,9 @@ void UpgradeFormRegistryOnce()
 {
     const QString section = QStringLiteral("Guncelleme");
     const QString key = QStringLiteral("Formlar Tablosu Yenilendi");
-    if (!FSDM || ReadSetting(section, key, QStringLiteral("0")) != QLatin1String("0"))
+    // The desktop database is always made with the current registry.
+    if (!FSDM || !FSDM->DB->isServer() ||
+        ReadSetting(section, key, QStringLiteral("0")) != QLatin1String("0"))
         return;
     // Each statement on its own; what an older table already has fails and
     // is passed over.

@@ -108,5 +108,6 @@ int OpenPickerForm(const QString& className, QPointer<QWidget>* formRef, const Q
 int OpenDialogForm(const QString& className, QPointer<QWidget>* formRef, int pageIndex);
 
 // The one-time upgrade of an older FORMLAR ("Guncelleme" / "Formlar Tablosu
-// Yenilendi"), run when the first standard form is created.
+// Yenilendi"), run when the first standard form is created (server engines;
+// the desktop database is always made with the current table).
 void UpgradeFormRegistryOnce();

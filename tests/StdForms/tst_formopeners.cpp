@@ -62,6 +62,7 @@ private slots:
 
     void datasetByOpenMode_data();
     void datasetByOpenMode();
+    void windowFormRunsModally();
     void branchFilterFollowsUserBranch_data();
     void branchFilterFollowsUserBranch();
     void tabbedOpenTwiceBringsFormToFront();
@@ -187,6 +188,28 @@ void TstFormOpeners::datasetByOpenMode()
     QCOMPARE(ds->eFilter(), oldFilter);
     QPointer<TDDSet> gone(ds);
     QTRY_VERIFY(gone.isNull());
+}
+
+void TstFormOpeners::windowFormRunsModally()
+{
+    Db db;
+    KJX_FIXTURE_OR_SKIP(db.fx);
+    QVERIFY(db.start());
+    // A standard form is a plain window: its run ends when it closes, with
+    // the result it left.
+    bool markedModal = false;
+    using Answer = ModalAnswer<TFStdDev>;
+    Answer answer([&](TFStdDev* f, QStringList&) {
+        markedModal = f->property("IsModal").toBool();
+        f->setProperty("ModalResult", 5);
+        f->close();
+    });
+    QPointer<QWidget> ref;
+    QCOMPARE(OpenForm(QStringLiteral("TFStdDev"), &ref, 0, true, QString()), 5);
+    QVERIFY(answer.answered());
+    QVERIFY(markedModal);
+    QVERIFY(ref.isNull());
+    QVERIFY(!FormTabHost(false));
 }
 
 void TstFormOpeners::branchFilterFollowsUserBranch_data()
@@ -499,7 +522,6 @@ void TstFormOpeners::captionsCollectedOnceEach()
 void TstFormOpeners::registryUpgradeRunsOnce_data()
 {
     QTest::addColumn<SqlEngine>("engine");
-    QTest::newRow("sqlite") << SqlEngine::SQLite;
     QTest::newRow("postgresql") << SqlEngine::PostgreSQL;
 }
 

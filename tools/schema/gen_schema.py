@@ -503,8 +503,8 @@ UPKEEP_MARKERS = (
 )
 
 
-# The one-time FORMLAR upgrade of the standard forms runs on every engine;
-# the tables made here already have what it adds.
+# The one-time FORMLAR upgrade of the standard forms: the table made here
+# already has what it adds.
 FORM_REGISTRY_MARKERS = [("Guncelleme", "Formlar Tablosu Yenilendi")]
 
 
@@ -605,8 +605,7 @@ def schema_statements(engine):
         stmts.append(engine.view(*v))
     # The desktop database never runs upkeep.
     if engine.name != "sqlite":
-        stmts += marker_statements(engine, UPKEEP_MARKERS)
-    stmts += marker_statements(engine, FORM_REGISTRY_MARKERS)
+        stmts += marker_statements(engine, UPKEEP_MARKERS + FORM_REGISTRY_MARKERS)
     stmts += default_menu_statements(engine)
     return stmts
 
