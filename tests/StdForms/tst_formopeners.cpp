@@ -522,19 +522,24 @@ void TstFormOpeners::captionsCollectedOnceEach()
 void TstFormOpeners::registryUpgradeRunsOnce_data()
 {
     QTest::addColumn<SqlEngine>("engine");
-    QTest::newRow("postgresql") << SqlEngine::PostgreSQL;
+    QTest::addColumn<bool>("upgrades");
+    QTest::newRow("postgresql") << SqlEngine::PostgreSQL << true;
+    // The desktop database is always made with the current registry.
+    QTest::newRow("sqlite") << SqlEngine::SQLite << false;
 }
 
 void TstFormOpeners::registryUpgradeRunsOnce()
 {
     QFETCH(SqlEngine, engine);
+    QFETCH(bool, upgrades);
     Db db(engine);
     KJX_FIXTURE_OR_SKIP(db.fx);
     QVERIFY(db.start());
     const QString section = QStringLiteral("Guncelleme");
     const QString key = QStringLiteral("Formlar Tablosu Yenilendi");
-    // A new database has the current registry and says so.
-    QCOMPARE(ReadSetting(section, key, QStringLiteral("0")), QStringLiteral("1"));
+    // A new server database has the current registry and says so.
+    if (upgrades)
+        QCOMPARE(ReadSetting(section, key, QStringLiteral("0")), QStringLiteral("1"));
     // An older registry: no sizes, no designer columns, a shorter filter.
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("DROP TABLE FORMLAR")));
     QVERIFY(FSDM->DB->execCommand(
@@ -542,9 +547,18 @@ void TstFormOpeners::registryUpgradeRunsOnce()
                        "EFILTER nvarchar(50))")));
     QVERIFY(FSDM->DB->execCommand(QStringLiteral(
         "INSERT INTO FORMLAR (FORMADI,CAPTION,EFILTER) VALUES ('FEski','Eski','A=1')")));
-    WriteSetting(section, key, QStringLiteral("0"));
+    if (upgrades)
+        WriteSetting(section, key, QStringLiteral("0"));
     // The first standard form created brings it up to date.
     delete CreateFormOfClass(QStringLiteral("TFStdDev"));
+    if (!upgrades) {
+        QCOMPARE(column0(FSDM->DB, QStringLiteral("SELECT EFILTER FROM FORMLAR")),
+                 QStringList{QStringLiteral("A=1")});
+        QVERIFY(column0(FSDM->DB, QStringLiteral("SELECT KEYNAME FROM CONFIG WHERE SECTIONSTR "
+                                                 "LIKE 'Guncelleme%'"))
+                    .isEmpty());
+        return;
+    }
     QCOMPARE(ReadSetting(section, key, QStringLiteral("0")), QStringLiteral("1"));
     const QStringList rows =
         column0(FSDM->DB,
