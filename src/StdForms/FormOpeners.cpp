@@ -180,6 +180,17 @@ void tabClicked(int index)
         host->removeTab(index);
 }
 
+void removeTabs(const QString& formName)
+{
+    QTabBar* host = state().tabHost;
+    if (!host)
+        return;
+    const QSignalBlocker quiet(host);
+    for (int i = host->count() - 1; i >= 0; --i)
+        if (host->tabData(i).toString() == formName)
+            host->removeTab(i);
+}
+
 // Shows a tabbed form and gives it its tab.
 void showTabbed(QWidget* form)
 {
@@ -199,6 +210,9 @@ void showTabbed(QWidget* form)
     form->raise();
     form->activateWindow();
     if (QTabBar* host = FormTabHost()) {
+        // A tab of that name left by a closed form that is still freeing
+        // itself makes way.
+        removeTabs(name);
         const int i = host->addTab(form->windowTitle());
         host->setTabData(i, name);
         host->setCurrentIndex(i);
@@ -404,14 +418,8 @@ void CloseFormTab(const QString& formName)
 {
     if (!TabbedMode())
         return;
-    QTabBar* host = state().tabHost;
-    if (!host)
-        return;
     try {
-        const QSignalBlocker quiet(host);
-        for (int i = host->count() - 1; i >= 0; --i)
-            if (host->tabData(i).toString() == formName)
-                host->removeTab(i);
+        removeTabs(formName);
     } catch (const std::exception& e) {
         ShowInfoMessage(QString::fromUtf8(e.what()));
     }
@@ -443,13 +451,9 @@ int OpenForm(const QString& className, QPointer<QWidget>* formRef, int mode, boo
         if (formRef)
             *formRef = nullptr;
     }
-    QWidget* form = takeOpenForm(name);
-    if (form) {
-        s.tabbedForms.removeAll(form);
-        form->hide();
-    } else {
-        form = CreateFormOfClass(className);
-    }
+    // A form of that name still known here is one that was closed and is
+    // freeing itself: it is never taken up again.
+    QWidget* form = CreateFormOfClass(className);
     if (formRef)
         *formRef = form;
     const bool standard = isStandardForm(form);

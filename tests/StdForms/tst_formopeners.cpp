@@ -67,6 +67,7 @@ private slots:
     void branchFilterFollowsUserBranch();
     void tabbedOpenTwiceBringsFormToFront();
     void tabsShowTheirFormsAndGoWithThem();
+    void reopenRightAfterClose();
     void refusedOpenFreesFormAndShowsMessage_data();
     void refusedOpenFreesFormAndShowsMessage();
     void unknownClassIsNamed_data();
@@ -299,6 +300,23 @@ void TstFormOpeners::tabsShowTheirFormsAndGoWithThem()
     c->hide();
     QTest::mouseClick(host, Qt::LeftButton, {}, host->tabRect(1).center());
     QCOMPARE(tabNames(host), QStringList{QStringLiteral("FTestDialog")});
+}
+
+void TstFormOpeners::reopenRightAfterClose()
+{
+    Db db;
+    KJX_FIXTURE_OR_SKIP(db.fx);
+    QVERIFY(db.start());
+    QPointer<QWidget> first, second;
+    OpenForm(QStringLiteral("TFTestDialog"), &first, 0, false, QString());
+    // Closed and opened again before the closed one is freed.
+    first->close();
+    OpenForm(QStringLiteral("TFTestDialog"), &second, 0, false, QString());
+    QVERIFY(second != first);
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(second && second->isVisible());
+    QCOMPARE(FindOpenForm(QStringLiteral("FTestDialog")), second.data());
+    QCOMPARE(tabNames(FormTabHost(false)), QStringList{QStringLiteral("FTestDialog")});
 }
 
 void TstFormOpeners::refusedOpenFreesFormAndShowsMessage_data()
