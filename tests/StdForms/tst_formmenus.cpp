@@ -233,6 +233,10 @@ void TstFormMenus::commandsRunAsScripts_data()
                            << ""
                            << ""
                            << "";
+    QTest::newRow("main window and data module") << "Confirm(FMain.Name + ' ' + FSDM.Name)"
+                                                 << "form"
+                                                 << "FMain FSDM"
+                                                 << "";
     QTest::newRow("execute on the connection")
         << "inherited; FSDM.DB.Execute('UPDATE TDMENU SET TUR=''9'' WHERE CAPTION=''Komut''')"
         << ""
