@@ -220,6 +220,8 @@ public:
     TField* field(int i) const;
     // Throws KjxError "Field 'X' not found" when missing.
     TField* fieldByName(const QString& name) const;
+    // The same for scripts.
+    Q_INVOKABLE TField* FieldByName(const QString& name) const { return fieldByName(name); }
     TField* findField(const QString& name) const;
     QList<TField*> fields() const { return m_fields; }
     // A value of any row read so far, without moving (model and bench use

@@ -1,5 +1,7 @@
 #include "TOrvanixDB.h"
 
+#include "KjxError.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -363,6 +365,13 @@ bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
         return false;
     }
     return true;
+}
+
+void TOrvanixDB::Execute(const QString& tsql)
+{
+    QString error;
+    if (!execCommand(tsql, &error))
+        throw DataError(error);
 }
 
 bool TOrvanixDB::execNative(const QString& sql, QString* error)

@@ -97,6 +97,8 @@ public:
     void applyCommandTimeout();
     // Executes a command (under the command time-out); false with `error`.
     bool execCommand(const QString& tsql, QString* error = nullptr);
+    // The same for scripts: raises DataError when the statement fails.
+    Q_INVOKABLE void Execute(const QString& tsql);
     // Runs a statement in the engine's own dialect, bypassing translation
     // (schema scripts written per engine, transaction control).
     bool execNative(const QString& sql, QString* error = nullptr);

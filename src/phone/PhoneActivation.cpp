@@ -2,6 +2,7 @@
 
 #include "TFMain.h"
 
+#include "FormMenus.h"
 #include "Messages.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
@@ -112,6 +113,12 @@ void TFMain::FormActivate()
     cbOtoLogin->setChecked(flagOn(QStringLiteral("Acilista Otomatik Login")));
     EnsureTable(QStringLiteral("TAPILOG"), QStringLiteral("ID"), TapilogColumns());
     EnsureSearchIndexes();
+    if (!m_menusLoaded && FSDM) {
+        // Once, when the database is there; the phone goes on whatever the
+        // menus raise.
+        m_menusLoaded = true;
+        guarded([&] { LoadFormMenus(this); });
+    }
     if (TTAPILOG->active() || m_firstActivationStarted)
         return;
     // Steps below run once, whatever they raise: the boxes they show

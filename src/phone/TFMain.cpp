@@ -2,6 +2,7 @@
 
 #include "AgentUrls.h"
 #include "DBControls.h"
+#include "FormOpeners.h"
 #include "SimLineProvider.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
@@ -148,6 +149,9 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     connect(DBG, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& i) { guarded([&] { DBGCellDblClick(i); }); });
     FMain = this;
+    // The framework's forms hang off this window: their tabs on PCForms,
+    // its menus from TDMENU.
+    SetFormsMainWindow(this);
 }
 
 TFMain::~TFMain()

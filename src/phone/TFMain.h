@@ -161,6 +161,8 @@ private:
     // Set when the first activation's login, call list and status check
     // begin.
     bool m_firstActivationStarted = false;
+    // Set when the window's TDMENU menus have been built.
+    bool m_menusLoaded = false;
     int m_lastLineErrorDevice = -2;
     QWidget* buildGuestCard();
     QWidget* buildCallList();

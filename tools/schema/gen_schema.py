@@ -503,6 +503,11 @@ UPKEEP_MARKERS = (
 )
 
 
+# The one-time FORMLAR upgrade of the standard forms: the table made here
+# already has what it adds.
+FORM_REGISTRY_MARKERS = [("Guncelleme", "Formlar Tablosu Yenilendi")]
+
+
 def mssql_text(v):
     # The batch runner puts the database's name in place of OTELADI.
     if "OTELADI" in v:
@@ -511,9 +516,9 @@ def mssql_text(v):
     return "N'%s'" % v
 
 
-def marker_statements(engine):
+def marker_statements(engine, markers):
     out = []
-    for section, key in UPKEEP_MARKERS:
+    for section, key in markers:
         if engine.name == "mssql":
             k = mssql_text(key)
             out.append(
@@ -524,6 +529,68 @@ def marker_statements(engine):
         else:
             out.append("INSERT INTO config (progname,sectionstr,keyname,valuestr) "
                        "VALUES ('','%s','%s','1') ON CONFLICT DO NOTHING" % (section, key))
+    return out
+
+
+# --- the main window's default menu ----------------------------------------
+
+# Registry rows of the forms the default menu opens: form name, caption,
+# class, table, order. Forms built from the registry alone use TFStdDev.
+DEFAULT_FORMS = [
+    ("FMisafir", "Misafir Listesi", "TFStdDev", "MISAFIR", "MID"),
+    ("FTapiLog", "Gelen Aramalar", "TFStdDev", "TAPILOG", "ID DESC"),
+    ("FLogListesi", "Log Listesi", "TFStdDev", "LOGLISTESI", "LOGID DESC"),
+    ("FFormList", "Form Listesi", "TFFormList", "FORMLAR", "FORMADI"),
+    ("FUser", "Kullanıcılar", "TFUser", None, None),
+    ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None),
+]
+
+# The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
+# captions and their items (caption, form name).
+DEFAULT_MENU = [
+    ("Listeler", [("Misafir Listesi", "FMisafir"), ("Gelen Aramalar", "FTapiLog"),
+                  ("Log Listesi", "FLogListesi")]),
+    ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcılar", "FUser"),
+                ("Şifre Değiştir", "FSifreD")]),
+]
+
+
+def default_menu_statements(engine):
+    """Rows added only where missing, so the script can run again and a
+    menu edited in the menu designer keeps its own items."""
+    q = engine.q
+
+    def text(v):
+        if v is None:
+            return "NULL"
+        v = v.replace("'", "''")
+        return "N'%s'" % v if engine.name == "mssql" else "'%s'" % v
+
+    out = []
+    cols = ["FORMADI", "CAPTION", "CLASSNAME", "ETABLENAME", "EORDER", "MAXKAYIT", "TASARIMAKTIF"]
+    for name, caption, cls, table, order in DEFAULT_FORMS:
+        out.append("INSERT INTO %s (%s) SELECT %s,%s,%s,%s,%s,1000,1 WHERE NOT EXISTS "
+                   "(SELECT 1 FROM %s WHERE %s = %s)"
+                   % (q("FORMLAR"), ",".join(q(c) for c in cols), text(name), text(caption),
+                      text(cls), text(table), text(order), q("FORMLAR"), q("FORMADI"),
+                      text(name)))
+    menu = q("TDMENU")
+    mcols = ",".join(q(c) for c in ("FORMADI", "CAPTION", "USTMENU", "TUR", "KOMUT"))
+    form, cap, ust, mid = q("FORMADI"), q("CAPTION"), q("USTMENU"), q("MENUID")
+    for top, items in DEFAULT_MENU:
+        out.append("INSERT INTO %s (%s) SELECT %s,%s,0,%s,NULL WHERE NOT EXISTS "
+                   "(SELECT 1 FROM %s WHERE %s = %s AND %s = %s AND (%s = 0 OR %s IS NULL))"
+                   % (menu, mcols, text("FMain"), text(top), text("1"), menu, form,
+                      text("FMain"), cap, text(top), ust, ust))
+        for caption, target in items:
+            command = "FCSR('%s',0)" % target
+            out.append(
+                "INSERT INTO %s (%s) SELECT %s,%s,p.%s,NULL,%s FROM %s p WHERE p.%s = %s "
+                "AND p.%s = %s AND (p.%s = 0 OR p.%s IS NULL) AND NOT EXISTS "
+                "(SELECT 1 FROM %s c WHERE c.%s = %s AND c.%s = p.%s AND c.%s = %s)"
+                % (menu, mcols, text("FMain"), text(caption), mid, text(command), menu, form,
+                   text("FMain"), cap, text(top), ust, ust, menu, form, text("FMain"), ust, mid,
+                   cap, text(caption)))
     return out
 
 
@@ -538,7 +605,8 @@ def schema_statements(engine):
         stmts.append(engine.view(*v))
     # The desktop database never runs upkeep.
     if engine.name != "sqlite":
-        stmts += marker_statements(engine)
+        stmts += marker_statements(engine, UPKEEP_MARKERS + FORM_REGISTRY_MARKERS)
+    stmts += default_menu_statements(engine)
     return stmts
 
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QToolBar;
+class QWidget;
+
+namespace kjx::script {
+class ScriptEngine;
+}
+
+// The script engine menu commands run on, shared by the whole program.
+kjx::script::ScriptEngine* FormScriptEngine();
+
+// Builds the form's TDMENU items (rows whose FORMADI is the form's name) on
+// its menu bar, created when it has none, or on `toolBar`. An item whose
+// caption is already there is reused, so loading again adds nothing twice.
+// A row met again below itself (a USTMENU cycle) is not followed.
+void LoadFormMenus(QWidget* form, QToolBar* toolBar = nullptr);
+
+// The click of every built item: runs its KOMUT as a script. Items of the
+// main window ask for the login first. A script that does not compile or
+// raises is shown; nothing else happens.
+void RunMenuCommand(QAction* item);
+
+// Makes the framework's objects and functions known to `engine`.
+void RegisterScriptBindings(kjx::script::ScriptEngine* engine);
+
+// Opens a registered form from a script: its FORMLAR class, or the
+// standard form built from the registry row.
+void FCSR(const QString& formName, int mode);
