@@ -1,6 +1,7 @@
 #include "KjxApplication.h"
 #include "KjxError.h"
 #include "ProgramFolder.h"
+#include "Passwords.h"
 #include "ProgramSetup.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv)
     fmain->FormCreate(fmain->TAPI->deviceList());
 
     RegisterSetupStartupSteps();
+    RegisterSecurityForms();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();
