@@ -293,6 +293,8 @@ void TstDialogBases::passwordChange()
         QCOMPARE(stored, newPassword);
         QVERIFY(!form.isVisible());
         QCOMPARE(ui.texts("form").last(), QStringLiteral("Şifreniz Başarı ile Değiştirildi"));
+        if (newPassword != oldPassword)
+            QCOMPARE(scalar("SELECT COUNT(*) FROM LOG WHERE ISLEM='YENILE'").toInt(), 1);
     } else {
         QVERIFY(form.isVisible());
         QCOMPARE(scalar("SELECT SIFRESI FROM [USER] WHERE KODU='A'").toString(),
