@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -180,6 +181,9 @@ void TFSimple::ApplyRights()
 void TFSimple::showEvent(QShowEvent* event)
 {
     TFormML::showEvent(event);
+    // A window restored by the window system is not shown anew.
+    if (event->spontaneous())
+        return;
     if (ReadSetting(QStringLiteral("Tasarim"), QStringLiteral("Form Tasarimi Aktif"),
                     QStringLiteral("1")) != QLatin1String("0"))
         prepareDesigner();

@@ -53,6 +53,7 @@ private slots:
     void rightsHotKeyAsksSystemPassword();
     void operationPassword();
     void formScriptEvents();
+    void enterMovesToTheNextEditor();
     void passwordChange_data();
     void passwordChange();
 };
@@ -214,6 +215,23 @@ void TstDialogBases::formScriptEvents()
         "procedure onFormBeforeShow; begin raise Exception.Create('Eksik ayar'); end;"));
     broken.form.show();
     QCOMPARE(ui.texts("error"), QStringList{"Error at line 1: Eksik ayar"});
+}
+
+void TstDialogBases::enterMovesToTheNextEditor()
+{
+    ScriptedUi ui;
+    RoomDialog d;
+    d.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d.form));
+    d.name->setFocus();
+    QTest::keyClick(d.name, Qt::Key_Return);
+    QCOMPARE(d.form.focusWidget(), d.active);
+    QVERIFY(d.form.isVisible());
+    // On a button Enter presses it.
+    d.form.BtnPost->setFocus();
+    QTest::keyClick(d.form.BtnPost, Qt::Key_Return);
+    QTRY_VERIFY(!d.form.isVisible());
+    QCOMPARE(d.form.result(), int(QDialog::Accepted));
 }
 
 void TstDialogBases::passwordChange_data()
