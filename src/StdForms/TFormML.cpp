@@ -18,7 +18,8 @@ std::function<void(TFormML&, const QString&)> TFormML::rightsEditorHook;
 TFormML::TFormML(QWidget* parent) : QDialog(parent)
 {
     auto* l = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), this);
-    connect(l, &QShortcut::activated, this, [this] { guarded([this] { OpenTranslationEditor(); }); });
+    connect(l, &QShortcut::activated, this,
+            [this] { guarded([this] { OpenTranslationEditor(); }); });
     auto* y = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Y), this);
     connect(y, &QShortcut::activated, this, [this] { guarded([this] { OpenRightsEditor(); }); });
 }

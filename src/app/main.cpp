@@ -1,7 +1,7 @@
 #include "KjxApplication.h"
 #include "KjxError.h"
-#include "ProgramFolder.h"
 #include "Passwords.h"
+#include "ProgramFolder.h"
 #include "ProgramSetup.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"

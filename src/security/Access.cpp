@@ -49,8 +49,8 @@ void RecordAccessOf(const QString& userCode, const QString& status)
     const QString date = SqlDateLiteral(FSDM->DB->engine(), now.date());
     const QString time = AccessTimeLiteral(now.time());
     if (SqlHasRows(QStringLiteral("SELECT * FROM ERISIM WHERE USERID=") + userId)) {
-        RunSqlQ(QStringLiteral("UPDATE ERISIM SET TARIH=") + date + QStringLiteral(",SAAT=") + time +
-                QStringLiteral(",SUBEID=") + branchNo + QStringLiteral(",STATU=") +
+        RunSqlQ(QStringLiteral("UPDATE ERISIM SET TARIH=") + date + QStringLiteral(",SAAT=") +
+                time + QStringLiteral(",SUBEID=") + branchNo + QStringLiteral(",STATU=") +
                 QuoteSql(status) + QStringLiteral(" WHERE USERID=") + userId);
     } else {
         RunSqlQ(QStringLiteral("INSERT INTO ERISIM (USERID,TARIH,SAAT,SUBEID,STATU) VALUES (") +

@@ -40,12 +40,10 @@ const QString kOwnModuleColumn = QStringLiteral("TELEFON");
 const QStringList kModuleColumns = {QStringLiteral("ONBURO"), QStringLiteral("REZERVASYON"),
                                     QStringLiteral("MUHASEBE"), QStringLiteral("STOK"),
                                     QStringLiteral("TELEFON")};
-const QStringList kUpgradedModuleColumns = {QStringLiteral("ONBURO"),
-                                            QStringLiteral("REZERVASYON"),
+const QStringList kUpgradedModuleColumns = {QStringLiteral("ONBURO"), QStringLiteral("REZERVASYON"),
                                             QStringLiteral("MUHASEBE"), QStringLiteral("TELEFON")};
-const QStringList kFirstUserModuleColumns = {QStringLiteral("ONBURO"),
-                                             QStringLiteral("REZERVASYON"),
-                                             QStringLiteral("TELEFON")};
+const QStringList kFirstUserModuleColumns = {
+    QStringLiteral("ONBURO"), QStringLiteral("REZERVASYON"), QStringLiteral("TELEFON")};
 
 // A statement whose failure is expected on some databases and ignored.
 void runIgnoringErrors(const QString& sql)
@@ -187,7 +185,8 @@ void TFLogin::UpgradeUserTable()
     if (ReadSetting(section, key, QStringLiteral("0")) != QLatin1String("0"))
         return;
     if (FSDM->DB->isServer()) {
-        runIgnoringErrors(QStringLiteral("ALTER TABLE dbo.[USER] ADD USERID int NOT NULL IDENTITY (1, 1)"));
+        runIgnoringErrors(
+            QStringLiteral("ALTER TABLE dbo.[USER] ADD USERID int NOT NULL IDENTITY (1, 1)"));
         runIgnoringErrors(QStringLiteral("ALTER TABLE dbo.[USER] ADD ") + kOwnModuleColumn +
                           QStringLiteral(" tinyint"));
     } else {
@@ -196,8 +195,8 @@ void TFLogin::UpgradeUserTable()
                           QStringLiteral(" SMALLINT"));
     }
     for (const QString& column : kUpgradedModuleColumns)
-        runIgnoringErrors(QStringLiteral("UPDATE [USER] SET ") + column + QStringLiteral("=1 WHERE ") +
-                          column + QStringLiteral(" IS NULL"));
+        runIgnoringErrors(QStringLiteral("UPDATE [USER] SET ") + column +
+                          QStringLiteral("=1 WHERE ") + column + QStringLiteral(" IS NULL"));
     WriteSetting(section, key, QStringLiteral("1"));
 }
 
@@ -272,8 +271,8 @@ void TFLogin::showEvent(QShowEvent* event)
 
 void TFLogin::EUserKoduExit()
 {
-    const QString language =
-        SqlLookup(QStringLiteral("SELECT DIL FROM [USER] WHERE KODU=") + QuoteSql(EUserKodu->text()));
+    const QString language = SqlLookup(QStringLiteral("SELECT DIL FROM [USER] WHERE KODU=") +
+                                       QuoteSql(EUserKodu->text()));
     if (DBLLang->count() > 0) {
         selectLanguage(language);
         return;
@@ -324,7 +323,8 @@ void TFLogin::BtnOkClick()
                 QStringLiteral(",YGRUBU) VALUES ('S','Supervisor',") +
                 (turkish ? QStringLiteral("'TR'") : QStringLiteral("'EN'")) +
                 QStringLiteral(",'GENEL',7,1") +
-                QStringLiteral(",1").repeated(kFirstUserModuleColumns.size()) + QStringLiteral(",0)"));
+                QStringLiteral(",1").repeated(kFirstUserModuleColumns.size()) +
+                QStringLiteral(",0)"));
         ShowInfoMessage(turkish ? QStringLiteral("İlk Kullanıcı Kodu S Olarak Eklenmiştir !")
                                 : QStringLiteral("As the first User Code \"S\" Added!"));
         login.languageCode = turkish ? QStringLiteral("TR") : QStringLiteral("EN");
@@ -387,10 +387,9 @@ void TFLogin::BtnOkClick()
     // 11. The level of the rights code's row.
     int level = 0;
     bool groupRows = false;
-    if (auto rightsRow =
-            OpenSqlDataSet(QStringLiteral("SELECT * FROM [USER] WHERE KODU=") +
-                               QuoteSql(login.rightsCode),
-                           &groupRows);
+    if (auto rightsRow = OpenSqlDataSet(QStringLiteral("SELECT * FROM [USER] WHERE KODU=") +
+                                            QuoteSql(login.rightsCode),
+                                        &groupRows);
         rightsRow && groupRows)
         if (const TField* f = rightsRow->findField(QStringLiteral("YETKISI")))
             level = f->asInteger();
@@ -410,7 +409,8 @@ void TFLogin::BtnOkClick()
     login.databaseName = DatabaseNameOf(FSDM->DB);
     user.reset();
     // 14. Unread messages.
-    if (ReadSetting(QStringLiteral("Mesaj"), QStringLiteral("Login Yaptığında Mesajları Kontrol Et"),
+    if (ReadSetting(QStringLiteral("Mesaj"),
+                    QStringLiteral("Login Yaptığında Mesajları Kontrol Et"),
                     QStringLiteral("0")) == QLatin1String("1")) {
         bool unread = false;
         if (auto messages = OpenSqlDataSet(QStringLiteral("SELECT * FROM MESAJ WHERE ALAN=") +

@@ -69,8 +69,9 @@ bool AskOperationPassword(const QString& operation)
 
 bool AskSystemPassword()
 {
-    return askWith(QStringLiteral("Please Enter System Password"),
-                   ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Sistem Şifresi"), QString()));
+    return askWith(
+        QStringLiteral("Please Enter System Password"),
+        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Sistem Şifresi"), QString()));
 }
 
 TFSifreGir::TFSifreGir(QWidget* parent) : TFSimple(parent)
@@ -177,7 +178,8 @@ void TFSifreD::ChangePassword()
         throw KjxError(TranslateText(QStringLiteral("Kullanıcı Kodu Geçersiz.")));
     if (!SecretsEqual(EESifre->text(), users->fieldByName(QStringLiteral("SIFRESI"))->asString()))
         throw KjxError(TranslateText(QStringLiteral("Eski Şifreniz Hatalı")));
-    if (!AskConfirm(QStringLiteral("Şifreniz Yeni Şifre İle Değiştirilecektir; Onaylıyor musunuz ?")))
+    if (!AskConfirm(
+            QStringLiteral("Şifreniz Yeni Şifre İle Değiştirilecektir; Onaylıyor musunuz ?")))
         return;
     users->edit();
     users->fieldByName(QStringLiteral("SIFRESI"))->setAsString(EYSifre->text());

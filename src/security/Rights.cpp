@@ -57,8 +57,8 @@ bool accessCheck(Check kind, const QString& rightsCode, const QString& caption)
                                                             : QStringLiteral("SEC");
             allowed = SqlHasRows(QStringLiteral("SELECT KODU,FORM,LISTE FROM USERD WHERE KODU = ") +
                                  QuoteSql(rightsCode) + QStringLiteral(" AND (") + column +
-                                 QStringLiteral(" = 1 OR ") + column + QStringLiteral(" = -1) AND ") +
-                                 FormMatchCondition(caption));
+                                 QStringLiteral(" = 1 OR ") + column +
+                                 QStringLiteral(" = -1) AND ") + FormMatchCondition(caption));
         }
     } else {
         const int level = Login().level;
@@ -172,15 +172,15 @@ bool MenuItemEnabled(const std::optional<ActionRights>& menuRow, int index, int 
     if (!menuRow)
         return level > 1;
     const ActionRights& r = *menuRow;
-    const bool byPosition[] = {r.list,   r.add,   r.edit,   r.remove, r.select,
-                               r.copy,   r.print, r.report, r.detail};
+    const bool byPosition[] = {r.list, r.add,   r.edit,   r.remove, r.select,
+                               r.copy, r.print, r.report, r.detail};
     return index >= 0 && index < 9 ? byPosition[index] : r.report;
 }
 
 void ShowRightsStatus(const QString& rightsCode, const QString& caption)
 {
-    ShowStatusText(QStringLiteral("User : ") + rightsCode + QStringLiteral("    Form : ") + caption +
-                       QStringLiteral("  ve  ") + caption + QStringLiteral(" Menu "),
+    ShowStatusText(QStringLiteral("User : ") + rightsCode + QStringLiteral("    Form : ") +
+                       caption + QStringLiteral("  ve  ") + caption + QStringLiteral(" Menu "),
                    0);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "DataFixture.h"
-#include "TestDatabases.h"
-#include "TodayWindow.h"
 #include "LoginState.h"
 #include "SqlEngine.h"
 #include "TFSDM.h"
+#include "TestDatabases.h"
+#include "TodayWindow.h"
 
 #include <QSqlQuery>
 #include <QStringList>

@@ -69,16 +69,13 @@ void TstDialogBases::simpleDialogRights_data()
     for (SqlEngine e : testEngines()) {
         const char* n = engineName(e);
         QTest::addRow("%s: EKLE 0 at level 7", n)
-            << int(e) << "1" << QStringList{userdRow("G", room, "1,0,1,1,1,1,1,1,1")} << 7
-            << false;
+            << int(e) << "1" << QStringList{userdRow("G", room, "1,0,1,1,1,1,1,1,1")} << 7 << false;
         QTest::addRow("%s: EKLE -1 at level 0", n)
-            << int(e) << "1" << QStringList{userdRow("G", room, "0,-1,0,0,0,0,0,0,0")} << 0
-            << true;
+            << int(e) << "1" << QStringList{userdRow("G", room, "0,-1,0,0,0,0,0,0,0")} << 0 << true;
         QTest::addRow("%s: no row, level 0", n) << int(e) << "1" << QStringList{} << 0 << false;
         QTest::addRow("%s: no row, level 1", n) << int(e) << "1" << QStringList{} << 1 << true;
         QTest::addRow("%s: rights off", n)
-            << int(e) << "0" << QStringList{userdRow("G", room, "1,0,1,1,1,1,1,1,1")} << 7
-            << true;
+            << int(e) << "0" << QStringList{userdRow("G", room, "1,0,1,1,1,1,1,1,1")} << 7 << true;
     }
 }
 
@@ -120,11 +117,16 @@ void TstDialogBases::rightsHotKeyAsksSystemPassword_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("right password") << "k'1" << "k'1" << true << true;
-    QTest::newRow("wrong password") << "k'1" << "k'2" << true << false;
-    QTest::newRow("longer than the password") << "k'1" << "k'1x" << true << false;
-    QTest::newRow("none set, confirmed empty") << "" << "" << true << true;
-    QTest::newRow("none set, cancelled") << "" << "" << false << false;
+    QTest::newRow("right password") << "k'1"
+                                    << "k'1" << true << true;
+    QTest::newRow("wrong password") << "k'1"
+                                    << "k'2" << true << false;
+    QTest::newRow("longer than the password") << "k'1"
+                                              << "k'1x" << true << false;
+    QTest::newRow("none set, confirmed empty") << ""
+                                               << "" << true << true;
+    QTest::newRow("none set, cancelled") << ""
+                                         << "" << false << false;
 }
 
 void TstDialogBases::rightsHotKeyAsksSystemPassword()
@@ -178,9 +180,9 @@ void TstDialogBases::operationPassword()
     for (const QString& typed : {QStringLiteral("Ağaç"), QStringLiteral("ağaç")}) {
         using Answer = ModalAnswer<TFSifreGir>;
         Answer answer([&](TFSifreGir* g, QStringList& failed) {
-            Answer::expect(failed,
-                           g->windowTitle() == QStringLiteral("Rapor Tasarıma Giriş Şifresi Giriniz"),
-                           "caption");
+            Answer::expect(
+                failed, g->windowTitle() == QStringLiteral("Rapor Tasarıma Giriş Şifresi Giriniz"),
+                "caption");
             g->ESifre->setText(typed);
             g->BtnPost->click();
         });

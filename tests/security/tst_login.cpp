@@ -109,12 +109,11 @@ void TstLogin::loginCases_data()
          groups + QStringList{"INSERT INTO [USER] (KODU,YETKISI) VALUES ('C',5)"}, "C", "", "", 5,
          "C"},
         {"quotes and Turkish letters",
-         groups +
-             QStringList{"INSERT INTO [USER] (KODU,SIFRESI,GRUBU) VALUES ('Ö''Ş','ğ''İ','G')"},
+         groups + QStringList{"INSERT INTO [USER] (KODU,SIFRESI,GRUBU) VALUES ('Ö''Ş','ğ''İ','G')"},
          "Ö'Ş", "ğ'İ", "", 4, "G"},
         {"branches without framing commas",
-         groups + QStringList{"INSERT INTO [USER] (KODU,SKODU,GRUBU) VALUES ('D','A,B','G')"},
-         "D", "", "", 4, "G"},
+         groups + QStringList{"INSERT INTO [USER] (KODU,SKODU,GRUBU) VALUES ('D','A,B','G')"}, "D",
+         "", "", 4, "G"},
     };
     for (SqlEngine e : testEngines())
         for (const Case& c : cases)

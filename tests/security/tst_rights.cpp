@@ -103,16 +103,41 @@ void TstRights::accessChecks_data()
         {"group level 2 without rows", {}, "G", 2, true, false, false},
         {"level 0 without rows", {}, "G", 0, false, false, false},
         {"level 3 without rows", {}, "G", 3, true, true, true},
-        {"LISTE 0 refuses at level 7", {userdRow("G", f, "0,1,1,1,1,1,1,1,1")}, "G", 7, false, true,
+        {"LISTE 0 refuses at level 7",
+         {userdRow("G", f, "0,1,1,1,1,1,1,1,1")},
+         "G",
+         7,
+         false,
+         true,
          true},
-        {"-1 grants as 1 does", {userdRow("G", f, "-1,0,-1,0,0,0,0,0,0")}, "G", 0, true, true,
+        {"-1 grants as 1 does",
+         {userdRow("G", f, "-1,0,-1,0,0,0,0,0,0")},
+         "G",
+         0,
+         true,
+         true,
          false},
-        {"another group's row does not count", {userdRow("H", f, "0,0,0,0,0,0,0,0,0")}, "G", 3,
-         true, true, true},
-        {"empty rights code with rows", {userdRow("", f, "1,1,1,1,1,1,1,1,1")}, "", 7, false,
-         true, true},
-        {"quote in the rights code", {userdRow("O'G", f, "1,0,0,0,1,0,0,0,0")}, "O'G", 0, true,
-         false, true},
+        {"another group's row does not count",
+         {userdRow("H", f, "0,0,0,0,0,0,0,0,0")},
+         "G",
+         3,
+         true,
+         true,
+         true},
+        {"empty rights code with rows",
+         {userdRow("", f, "1,1,1,1,1,1,1,1,1")},
+         "",
+         7,
+         false,
+         true,
+         true},
+        {"quote in the rights code",
+         {userdRow("O'G", f, "1,0,0,0,1,0,0,0,0")},
+         "O'G",
+         0,
+         true,
+         false,
+         true},
     };
     for (SqlEngine e : testEngines())
         for (const Case& c : cases)
@@ -172,9 +197,9 @@ void TstRights::actionAndMenuRights()
     QVERIFY(menu);
     QVERIFY(!MenuItemEnabled(menu, 0, 7));
     QVERIFY(MenuItemEnabled(menu, 1, 0));
-    QVERIFY(MenuItemEnabled(menu, 7, 0));   // RAPOR
-    QVERIFY(!MenuItemEnabled(menu, 8, 7));  // DETAY
-    QVERIFY(MenuItemEnabled(menu, 9, 0));   // the tenth item on follows RAPOR
+    QVERIFY(MenuItemEnabled(menu, 7, 0));  // RAPOR
+    QVERIFY(!MenuItemEnabled(menu, 8, 7)); // DETAY
+    QVERIFY(MenuItemEnabled(menu, 9, 0));  // the tenth item on follows RAPOR
     QVERIFY(MenuItemEnabled(menu, 14, 0));
 
     // No rows: the level decides (a level-2 group adds, neither edits nor deletes).
@@ -269,18 +294,20 @@ void TstRights::branchPicker_data()
     const QStringList all = {"A Alanya", "B Bodrum", "C Çeşme"};
     for (SqlEngine e : testEngines()) {
         const char* n = engineName(e);
-        QTest::addRow("%s: allowed A and C", n)
-            << int(e) << ",A,C," << ",A," << QStringList{"A Alanya", "C Çeşme"}
-            << QStringList{"A Alanya"} << 1 << ",A,C,";
-        QTest::addRow("%s: no limit", n)
-            << int(e) << "" << ",B," << all << QStringList{"B Bodrum"} << 1 << "";
+        QTest::addRow("%s: allowed A and C", n) << int(e) << ",A,C,"
+                                                << ",A," << QStringList{"A Alanya", "C Çeşme"}
+                                                << QStringList{"A Alanya"} << 1 << ",A,C,";
+        QTest::addRow("%s: no limit", n) << int(e) << ""
+                                         << ",B," << all << QStringList{"B Bodrum"} << 1 << "";
         QTest::addRow("%s: untick the only one", n)
-            << int(e) << "" << ",A," << all << QStringList{"A Alanya"} << 0 << "";
+            << int(e) << ""
+            << ",A," << all << QStringList{"A Alanya"} << 0 << "";
         QTest::addRow("%s: cancel keeps the text", n)
-            << int(e) << "" << ",A,B," << all << QStringList{"A Alanya", "B Bodrum"} << -1
-            << ",A,B,";
+            << int(e) << ""
+            << ",A,B," << all << QStringList{"A Alanya", "B Bodrum"} << -1 << ",A,B,";
         QTest::addRow("%s: codes without framing commas", n)
-            << int(e) << "" << "A,B" << all << QStringList{} << 2 << ",C,";
+            << int(e) << ""
+            << "A,B" << all << QStringList{} << 2 << ",C,";
     }
 }
 
@@ -356,10 +383,10 @@ void TstRights::accessRecord()
     QCOMPARE(scalar(QStringLiteral("SELECT STATU FROM ERISIM WHERE USERID=%1").arg(id)).toString(),
              QStringLiteral("P"));
     QCOMPARE(scalar("SELECT STATU FROM ERISIM WHERE USERID=0").toString(), QStringLiteral("A"));
-    QVERIFY(today.contains(
-        scalar(QStringLiteral("SELECT TARIH FROM ERISIM WHERE USERID=%1").arg(id))
-            .toDateTime()
-            .date()));
+    QVERIFY(
+        today.contains(scalar(QStringLiteral("SELECT TARIH FROM ERISIM WHERE USERID=%1").arg(id))
+                           .toDateTime()
+                           .date()));
 }
 
 QTEST_MAIN(TstRights)
