@@ -45,8 +45,9 @@ QString rowsOfCaption(const QString& rightsCode, const QString& caption)
 bool accessCheck(Check kind, const QString& rightsCode, const QString& caption)
 {
     RecordFormCaption(caption);
-    const bool rowExists =
-        SqlHasRows(QStringLiteral("SELECT KODU FROM USERD") + rowsOfCaption(rightsCode, caption));
+    // Without the shared data module there are no rows to read.
+    const bool rowExists = FSDM && SqlHasRows(QStringLiteral("SELECT KODU FROM USERD") +
+                                              rowsOfCaption(rightsCode, caption));
     bool allowed = false;
     if (rowExists) {
         if (kind == Check::List && rightsCode.isEmpty()) {
@@ -79,7 +80,7 @@ std::optional<ActionRights> readRights(const QString& rightsCode, const QString&
         QStringLiteral("SELECT KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY "
                        "FROM USERD") +
         rowsOfCaption(rightsCode, caption);
-    if (!SqlHasRows(sql))
+    if (!FSDM || !SqlHasRows(sql))
         return std::nullopt;
     TDDSet* q = FSDM->qRapor;
     auto bit = [q](const char* name) {
