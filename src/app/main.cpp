@@ -1,5 +1,6 @@
 #include "KjxApplication.h"
 #include "KjxError.h"
+#include "Passwords.h"
 #include "ProgramFolder.h"
 #include "ProgramSetup.h"
 #include "SecretBox.h"
@@ -221,6 +222,7 @@ int main(int argc, char** argv)
     fmain->FormCreate(fmain->TAPI->deviceList());
 
     RegisterSetupStartupSteps();
+    RegisterSecurityForms();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();

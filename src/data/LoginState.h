@@ -21,6 +21,20 @@ struct LoginState
     // Switched on by the shared data module at start; tests and tools may
     // turn it off to open forms unchecked.
     bool rightsEnforced = true;
+    // The caption of the form whose rights the per-form rights editor
+    // edits (kept when the editor is opened for a form).
+    QString rightsFormCaption;
+    // Language of the login (USER.DIL normalised, "tr" for Turkish) and
+    // whether it is not Turkish.
+    QString languageCode = QStringLiteral("tr");
+    bool nonTurkish = false;
+    // The current branch (cleared at login) and the opener's branch filter.
+    int branchId = 0;
+    QString branchCode;
+    QString branchName;
+    QString branchFilter = QStringLiteral("1=1");
+    // The connection's database name when the user logged in.
+    QString databaseName;
 };
 
 LoginState& Login();

@@ -1,0 +1,199 @@
+#include "Passwords.h"
+
+#include "FormOpeners.h"
+#include "KjxError.h"
+#include "LoginState.h"
+#include "Messages.h"
+#include "Rights.h"
+#include "SettingsStore.h"
+#include "TDDSet.h"
+#include "Translation.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRefused = QStringLiteral("Bu İşlemi Yapmak İçin Yetkiniz Yok !");
+
+// USER.SIFRESI holds 15 characters.
+constexpr int kPasswordWidth = 15;
+
+QLineEdit* passwordEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(kPasswordWidth);
+    return e;
+}
+
+bool askWith(const QString& caption, const QString& stored)
+{
+    TFSifreGir dialog;
+    dialog.setWindowTitle(caption);
+    dialog.exec();
+    const bool allowed = dialog.confirmed() && SecretsEqual(dialog.typedText(), stored);
+    if (!allowed)
+        ShowInfoMessage(kRefused);
+    return allowed;
+}
+
+} // namespace
+
+bool SecretsEqual(const QString& typed, const QString& stored)
+{
+    const QByteArray a = typed.toUtf8();
+    const QByteArray b = stored.toUtf8();
+    // Walks the stored secret's length whatever is typed, so the time tells
+    // nothing about the typed text's prefix.
+    unsigned diff = unsigned(a.size() ^ b.size());
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const unsigned char x = i < a.size() ? uchar(a[i]) : uchar(~uchar(b[i]));
+        diff |= unsigned(x ^ uchar(b[i]));
+    }
+    return diff == 0;
+}
+
+bool AskOperationPassword(const QString& operation)
+{
+    const QString stored = ReadSetting(QStringLiteral("Sistem"), operation, QString());
+    if (stored.isEmpty())
+        return true;
+    return askWith(operation + TranslateText(QStringLiteral(" Giriniz")), stored);
+}
+
+bool AskSystemPassword()
+{
+    return askWith(
+        QStringLiteral("Please Enter System Password"),
+        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Sistem Şifresi"), QString()));
+}
+
+TFSifreGir::TFSifreGir(QWidget* parent) : TFSimple(parent)
+{
+    setObjectName(QStringLiteral("FSifreGir"));
+    setWindowTitle(QStringLiteral("Şifre Giriş"));
+    BtnPost->setText(QStringLiteral("&Tamam"));
+    LblBaslik = new QLabel(QStringLiteral("Sistem Şifrenizi Giriniz."), Panel3);
+    LblBaslik->setObjectName(QStringLiteral("LblBaslik"));
+    ESifre = new QLineEdit(Panel3);
+    ESifre->setObjectName(QStringLiteral("ESifre"));
+    ESifre->setEchoMode(QLineEdit::Password);
+    auto* layout = new QVBoxLayout(Panel3);
+    layout->addWidget(LblBaslik);
+    layout->addWidget(ESifre);
+    resize(320, 160);
+    ESifre->setFocus();
+}
+
+void TFSifreGir::BtnPostClick()
+{
+    m_confirmed = true;
+    m_typed = ESifre->text();
+    accept();
+}
+
+void TFSifreGir::done(int result)
+{
+    if (result != Accepted) {
+        m_confirmed = false;
+        m_typed.clear();
+    }
+    ESifre->clear();
+    TFSimple::done(result);
+}
+
+TFSifreD::TFSifreD(QWidget* parent) : TFSimple(parent)
+{
+    setObjectName(QStringLiteral("FSifreD"));
+    setWindowTitle(QStringLiteral("Sifre Degistirme"));
+    BtnPost->setText(QStringLiteral("&Değiştir"));
+    shiftEnterMovesBack = true;
+    EUser = new QLineEdit(Panel3);
+    EUser->setObjectName(QStringLiteral("EUser"));
+    EUser->setMaxLength(kPasswordWidth);
+    EESifre = passwordEdit(Panel3, "EESifre");
+    EYSifre = passwordEdit(Panel3, "EYSifre");
+    EYSifre2 = passwordEdit(Panel3, "EYSifre2");
+    auto* form = new QFormLayout(Panel3);
+    form->addRow(QStringLiteral("Kullanıcı Kodu"), EUser);
+    form->addRow(QStringLiteral("Eski Şifre"), EESifre);
+    form->addRow(QStringLiteral("Yeni Şifre"), EYSifre);
+    form->addRow(QStringLiteral("Yeni Şifre (Tekrar)"), EYSifre2);
+    resize(360, 220);
+}
+
+void TFSifreD::showEvent(QShowEvent* event)
+{
+    TFSimple::showEvent(event);
+    if (!event->spontaneous()) {
+        EUser->setText(Login().userCode);
+        EESifre->setFocus();
+    }
+}
+
+void TFSifreD::BtnPostClick()
+{
+    ChangePassword();
+}
+
+void TFSifreD::ChangePassword()
+{
+    const QString code = EUser->text();
+    if (code.isEmpty()) {
+        EUser->setFocus();
+        return;
+    }
+    if (EYSifre->text() != EYSifre2->text())
+        throw KjxError(TranslateText(
+            QStringLiteral("Kontrol Amacıyla Girdiğiniz Yeni Şifre Yanlış; Lütfen Düzeltiniz.")));
+    TDDSet* users = SharedUserDataSet();
+    if (!users)
+        throw KjxError(TranslateText(QStringLiteral("Kullanıcı Kodu Geçersiz.")));
+    // Whatever happens below, the user rows do not stay in memory.
+    struct CloseAfter
+    {
+        TDDSet* ds;
+        ~CloseAfter()
+        {
+            if (ds->state() == TDDSet::State::Edit)
+                ds->cancel();
+            ds->close();
+        }
+    } closeAfter{users};
+    users->close();
+    users->open();
+    bool found = false;
+    for (users->first(); !users->eof(); users->next())
+        if (users->fieldByName(QStringLiteral("KODU"))->asString() == code) {
+            found = true;
+            break;
+        }
+    if (!found)
+        throw KjxError(TranslateText(QStringLiteral("Kullanıcı Kodu Geçersiz.")));
+    if (!SecretsEqual(EESifre->text(), users->fieldByName(QStringLiteral("SIFRESI"))->asString()))
+        throw KjxError(TranslateText(QStringLiteral("Eski Şifreniz Hatalı")));
+    if (!AskConfirm(
+            QStringLiteral("Şifreniz Yeni Şifre İle Değiştirilecektir; Onaylıyor musunuz ?")))
+        return;
+    users->edit();
+    users->fieldByName(QStringLiteral("SIFRESI"))->setAsString(EYSifre->text());
+    users->post();
+    if (code == Login().userCode)
+        Login().password = EYSifre->text();
+    EESifre->clear();
+    EYSifre->clear();
+    EYSifre2->clear();
+    accept();
+    ShowInfoMessage(QStringLiteral("Şifreniz Başarı ile Değiştirildi"));
+}
+
+void RegisterSecurityForms()
+{
+    RegisterFormClass(QStringLiteral("TFSifreD"), [] { return new TFSifreD; });
+}
