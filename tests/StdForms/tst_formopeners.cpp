@@ -100,6 +100,9 @@ void TstFormOpeners::init()
     m_main->show();
     Login() = LoginState();
     Login().rightsCode = QStringLiteral("GRP");
+    // A group without USERD rows: its level decides, and 7 opens everything.
+    Login().level = 7;
+    Login().loggedIn = true;
 }
 
 void TstFormOpeners::cleanup()
@@ -354,9 +357,6 @@ void TstFormOpeners::refusedOpenFreesFormAndShowsMessage()
         QStringLiteral("INSERT INTO USERD (KODU,FORM,LISTE,YENILE,SEC) VALUES "
                        "('YASAK','KLASIK FORM',0,0,0)")));
     Login().rightsCode = QStringLiteral("YASAK");
-    if (CanListForm(QStringLiteral("YASAK"), QStringLiteral("Klasik Form")) ||
-        CanRefreshForm(QStringLiteral("YASAK"), QStringLiteral("Klasik Form")))
-        QSKIP("the access checks of this build allow every form");
     WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Ozel Yetkiniz Yok Mesajı"), custom);
     static QPointer<QWidget> made;
     made = nullptr;
@@ -469,7 +469,10 @@ void TstFormOpeners::openByNameBuildsFromRegistry()
     // The same name again only brings it forward.
     OpenFormByName(QStringLiteral("FTest'K"), 0, false);
     QCOMPARE(FormTabHost(false)->count(), 1);
-    QVERIFY(m_ui->shown.isEmpty());
+    // Nothing but the access checks' status texts reaches the operator.
+    for (const auto& shown : m_ui->shown)
+        if (shown.what != QLatin1String("status"))
+            QFAIL(qPrintable(shown.what + QLatin1String(": ") + shown.text));
 }
 
 void TstFormOpeners::openByNameWithoutRowAsksForRegistration()

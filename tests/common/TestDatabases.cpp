@@ -1,5 +1,6 @@
 #include "TestDatabases.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
@@ -134,6 +135,26 @@ void dropPgDatabase(const QString& name)
             return q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
         },
         nullptr);
+}
+
+OwnSetupDatabase::OwnSetupDatabase(const QString& prefix)
+    : m_name(QStringLiteral("%1%2_%3")
+                 .arg(prefix)
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QDateTime::currentMSecsSinceEpoch() % 1000000)),
+      m_before(qgetenv("KJX_SETUP_DATABASE"))
+{
+    qputenv("KJX_SETUP_DATABASE", m_name.toLatin1());
+}
+
+OwnSetupDatabase::~OwnSetupDatabase()
+{
+    if (!pgServer().host.isEmpty())
+        dropPgDatabase(m_name.toLower());
+    if (m_before.isEmpty())
+        qunsetenv("KJX_SETUP_DATABASE");
+    else
+        qputenv("KJX_SETUP_DATABASE", m_before);
 }
 
 int terminatePgSessions(const QString& database)

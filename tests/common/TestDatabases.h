@@ -57,6 +57,25 @@ private:
     bool m_ok = false;
 };
 
+// Every program started on a server creates the setup database with the
+// translations; a test names one of its own for its lifetime
+// ($KJX_SETUP_DATABASE), so that runs sharing the server never meet, and
+// drops it at the end.
+class OwnSetupDatabase
+{
+public:
+    explicit OwnSetupDatabase(const QString& prefix = QStringLiteral("ORVSETUP_T"));
+    ~OwnSetupDatabase();
+    OwnSetupDatabase(const OwnSetupDatabase&) = delete;
+    OwnSetupDatabase& operator=(const OwnSetupDatabase&) = delete;
+
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+    QByteArray m_before;
+};
+
 // The schema script for an engine ("sqlite", "postgresql", "mssql") from the
 // source tree's resources.
 QString schemaScriptPath(const QString& engine);

@@ -8,7 +8,9 @@
 #include "ScriptedUi.h"
 #include "SecurityFixture.h"
 #include "SettingsStore.h"
+#include "SetupDatabase.h"
 #include "StartupSequence.h"
+#include "TestDatabases.h"
 
 #include <QDir>
 #include <QLabel>
@@ -55,6 +57,8 @@ class TstLogin : public QObject
     Q_OBJECT
 
 private slots:
+    // The program lends the login the creation of a missing setup database.
+    void initTestCase() { RegisterSetupStartupSteps(); }
     void init()
     {
         resetLogin();
@@ -69,6 +73,10 @@ private slots:
     void temporaryPasswordMustBeChanged();
     void cancelFromThePhoneReturns();
     void passwordsStayOutOfMessages();
+
+private:
+    // The login opens the language list from the setup database on a server.
+    TestDatabases::OwnSetupDatabase m_setup{QStringLiteral("ORVSETUP_L")};
 };
 
 void TstLogin::loginCases_data()

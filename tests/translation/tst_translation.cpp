@@ -38,15 +38,6 @@ class TFStdDev : public QWidget
 
 namespace {
 
-// A setup database of this test run's own, so that runs sharing the server
-// never meet.
-QString uniqueSetupDatabase()
-{
-    return QStringLiteral("ORVSETUP_T%1_%2")
-        .arg(QCoreApplication::applicationPid())
-        .arg(QDateTime::currentMSecsSinceEpoch() % 1000000);
-}
-
 TOrvanixDB* setupDb()
 {
     return FSDM->DBSetup;
@@ -172,14 +163,13 @@ private slots:
 
 private:
     std::unique_ptr<DataFixture> m_fx;
-    QString m_setupName;
+    std::unique_ptr<TestDatabases::OwnSetupDatabase> m_setup;
     TestHttpServer m_http;
 };
 
 void TstTranslation::initTestCase()
 {
-    m_setupName = uniqueSetupDatabase();
-    qputenv("KJX_SETUP_DATABASE", m_setupName.toLatin1());
+    m_setup = std::make_unique<TestDatabases::OwnSetupDatabase>();
     QVERIFY(m_http.start());
     m_fx = std::make_unique<DataFixture>(SqlEngine::PostgreSQL);
     if (TestDatabases::pgServer().host.isEmpty()) {
@@ -219,7 +209,7 @@ void TstTranslation::cleanupTestCase()
 {
     if (m_fx)
         m_fx->stopSharedModule();
-    TestDatabases::dropPgDatabase(m_setupName.toLower());
+    m_setup.reset();
 }
 
 void TstTranslation::translateText_data()
@@ -460,7 +450,7 @@ void TstTranslation::missingSetupDatabaseShowsTextsAsGiven()
     QVERIFY2(errors.first().contains(QStringLiteral("orvsetup_never_created"), Qt::CaseInsensitive),
              qPrintable(errors.first()));
     m_fx->stopSharedModule();
-    qputenv("KJX_SETUP_DATABASE", m_setupName.toLatin1());
+    qputenv("KJX_SETUP_DATABASE", m_setup->name().toLatin1());
 }
 
 void TstTranslation::failingQueryKeepsFormAndText()
