@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 
 inline double MedianMs(QList<double> v)
@@ -36,16 +37,23 @@ inline void OpenSimulatedLine(TFMain& w)
 inline double ScreenPopMs(TFMain& w, int guests, int calls, int first = 0)
 {
     QList<double> ms;
+    // Wakes the wait below when a call never pops, which is then reported
+    // instead of stalling the run.
+    QTimer guard;
+    guard.setInterval(60000);
     for (int i = first; i < first + calls; ++i) {
         const int before = w.CurrentCallLogID;
         QElapsedTimer t;
         t.start();
+        guard.start();
         w.TAPI->simProvider()->offerCall(QStringLiteral("90") + GuestNumber((i * 7919) % guests));
         while (w.CurrentCallLogID == before || !w.TMISAFIR->active()) {
-            // A call that never pops would stall the run: report it instead.
             if (t.elapsed() > 60000)
                 return -1;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // Waits for the line's next event as the program's event loop
+            // does: a loop spinning here would use up the process's share
+            // of a loaded machine and be preempted inside the pop.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         ms << t.nsecsElapsed() / 1e6;
         w.TAPI->simProvider()->hangup();

@@ -1,8 +1,10 @@
 // The screen pop (line event to stored TAPILOG row, balloon and filled guest
 // card) for guest tables × call histories, next to the two indexed lookups
-// it needs timed alone, and the phone window's first paint of the call list
-// for growing histories. The indexes are the ones the window creates at its
-// first activation.
+// it needs timed alone and the other parts of its work timed alone (one
+// round trip, the card, the stored row, the action-log entries), and the
+// phone window's first paint of the call list for growing histories, next
+// to one repaint of the painted grid. The indexes are the ones the window
+// creates at its first activation.
 //   bench_screenpop [sqlite|postgresql|both] [--guests N,N] [--calls N,N]
 //                   [--paint N,N] [--pops N] [--paint-runs N]
 // Defaults: both engines, guests 10000,1000000, calls 0,100000,1000000,
@@ -12,6 +14,7 @@
 
 #include "DataFixture.h"
 #include "KjxError.h"
+#include "Logs.h"
 #include "PhoneBench.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
@@ -175,6 +178,54 @@ void bareLookups(int guests, int first, int pops, double* search, double* approv
     *approval = statementMs(approvals);
 }
 
+// The pop's other work, each part timed alone in the order the pop does it
+// (medians over the same guests): one bare round trip ("SELECT 1"), storing
+// the call row as the pop does (insert, post, back to edit), the guest
+// card's read, and the pop's two action-log entries.
+struct PopParts
+{
+    double roundTrip = 0, store = 0, card = 0, log = 0;
+};
+
+PopParts popParts(TFMain& w, int guests, int first, int pops)
+{
+    PopParts p;
+    p.roundTrip = statementMs(QList<QString>(pops, QStringLiteral("SELECT 1")));
+    QList<double> store, card, log;
+    for (int i = first; i < first + pops; ++i) {
+        const int g = (i * 7919) % guests;
+        const QString number = GuestNumber(g);
+        QElapsedTimer t;
+        t.start();
+        TDDSet* calls = w.TTAPILOG;
+        calls->insert();
+        calls->fieldByName(QStringLiteral("TARIH"))->setValue(QDateTime::currentDateTime());
+        calls->fieldByName(QStringLiteral("ARAYANNO"))->setValue(number);
+        calls->fieldByName(QStringLiteral("MID"))->setValue(1000 + g);
+        calls->fieldByName(QStringLiteral("MISAFIRADI"))->setValue(QStringLiteral("Ad Soyad"));
+        calls->fieldByName(QStringLiteral("ICHAT"))->setValue(QStringLiteral("4060"));
+        calls->post();
+        calls->edit();
+        store << t.nsecsElapsed() / 1e6;
+        calls->cancel();
+
+        t.restart();
+        w.TMISAFIR->close();
+        w.TMISAFIR->setEFilter(QStringLiteral("MID=") + QString::number(1000 + g));
+        RefreshDataSet(w.TMISAFIR);
+        card << t.nsecsElapsed() / 1e6;
+
+        t.restart();
+        WriteActionLog(QStringLiteral("CallCenter.txt"), QStringLiteral("90") + number);
+        WriteActionLog(QStringLiteral("CallCenter.txt"), number);
+        log << t.nsecsElapsed() / 1e6;
+    }
+    p.store = MedianMs(store);
+    p.card = MedianMs(card);
+    p.log = MedianMs(log);
+    return p;
+}
+
 bool screenPop(SqlEngine engine, int guests, int calls, int pops)
 {
     auto fx = filledDatabase(engine, guests, calls);
@@ -192,6 +243,9 @@ bool screenPop(SqlEngine engine, int guests, int calls, int pops)
     bareLookups(guests, 1 + warmUp, pops, &search, &approval);
     printf("pop   %-10s %9d %9d %9.2f %9.3f %9.3f %7.1f\n", engineName(engine), guests, calls, pop,
            search, approval, pop / std::max(search + approval, 1e-3));
+    const PopParts p = popParts(w, guests, 1 + warmUp, pops);
+    printf("parts %-10s %9d %9d %9.3f %9.3f %9.3f %9.3f\n", engineName(engine), guests, calls,
+           p.roundTrip, p.store, p.card, p.log);
     fflush(stdout);
     return true;
 }
@@ -229,26 +283,34 @@ bool firstPaint(SqlEngine engine, int calls, int runs)
         activate(w);
         analyse();
     }
-    QList<double> ms;
+    QList<double> ms, repaints;
     double mb = 0;
     for (int r = 0; r < runs; ++r) {
         TFMain w;
         OpenSimulatedLine(w);
-        w.PC->setCurrentWidget(w.tbGelenArama);
         w.resize(900, 600);
         PaintWatch watch(w);
         const double before = residentMb();
         QElapsedTimer t;
         t.start();
+        // Turning to the call list page opens the list; the activation
+        // then finds it open.
+        w.PC->setCurrentWidget(w.tbGelenArama);
         w.show();
         activate(w);
         while (!watch.painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ms << t.nsecsElapsed() / 1e6;
         mb = std::max(mb, residentMb() - before);
+        // What painting the grid's rows costs by itself, once painted.
+        for (int k = 0; k < 21; ++k) {
+            t.restart();
+            w.DBG->viewport()->repaint();
+            repaints << t.nsecsElapsed() / 1e6;
+        }
     }
-    printf("paint %-10s %9d %9d %9.2f %9.1f\n", engineName(engine), guests, calls, MedianMs(ms),
-           mb);
+    printf("paint %-10s %9d %9d %9.2f %9.1f %9.2f\n", engineName(engine), guests, calls,
+           MedianMs(ms), mb, MedianMs(repaints));
     fflush(stdout);
     return true;
 }
@@ -262,13 +324,16 @@ int main(int argc, char** argv)
     const Options o = parse(app.arguments().mid(1));
     printf("%-5s %-10s %9s %9s %9s %9s %9s %7s\n", "", "engine", "guests", "calls", "pop ms",
            "search", "approval", "ratio");
+    printf("%-5s %-10s %9s %9s %9s %9s %9s %9s\n", "", "", "", "", "trip ms", "store", "card",
+           "log x2");
     fflush(stdout);
     for (SqlEngine e : o.engines)
         for (int g : o.guests)
             for (int c : o.calls)
                 if (!screenPop(e, g, c, o.pops))
                     return 1;
-    printf("%-5s %-10s %9s %9s %9s %9s\n", "", "engine", "guests", "calls", "paint ms", "RSS +MB");
+    printf("%-5s %-10s %9s %9s %9s %9s %9s\n", "", "engine", "guests", "calls", "paint ms",
+           "RSS +MB", "repaint");
     for (SqlEngine e : o.engines)
         for (int c : o.paint)
             if (!firstPaint(e, c, o.paintRuns))

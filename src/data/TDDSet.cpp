@@ -697,6 +697,7 @@ void TDDSet::execute()
         m_connectionLost = db->isConnectionLost(err);
         throw DataError(m_lastError, err.nativeErrorCode(), m_connectionLost);
     }
+    q.finish();
 }
 
 // --- navigation -----------------------------------------------------------
@@ -1069,6 +1070,8 @@ void TDDSet::postInsert()
         if (id >= 0)
             m_buffer[identityField->m_column] = TField::convert(id, identityField->m_type);
     }
+    // Finished, the prepared statement serves the next row.
+    q.finish();
 }
 
 void TDDSet::failStatement(const QSqlQuery& q)

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -36,6 +37,28 @@ bool fileIdentity(const QString& path, quint64* device, quint64* inode)
     *device = quint64(st.st_dev);
     *inode = quint64(st.st_ino);
     return true;
+}
+
+// How many parameterised writes a PostgreSQL session keeps prepared: the
+// datasets of one window post to a few tables.
+constexpr int kPreparedWrites = 16;
+// A kept statement is only executed on a session that answered this
+// recently. After a longer pause the statement is prepared afresh: a
+// session that died meanwhile then fails at the prepare, which has stored
+// nothing, and the write is sent again on a new session.
+constexpr qint64 kAnsweredRecentlyMs = 1000;
+
+// A write whose prepared form may be kept: its result, if any, is the
+// RETURNING column of an INSERT, which a change of the table's other
+// columns does not alter (a kept SELECT * would fail once another program
+// added a column).
+bool keepsPreparedForm(const QString& sql)
+{
+    const QStringView t = QStringView(sql).trimmed();
+    for (const char* verb : {"INSERT", "UPDATE", "DELETE"})
+        if (t.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 QString lostTransactionText()
@@ -107,9 +130,47 @@ QSqlDatabase TOrvanixDB::database() const
     return QSqlDatabase::database(m_connName, false);
 }
 
+void TOrvanixDB::forgetPreparedWrites()
+{
+    // Released while their session is still the open one: released after a
+    // reopening, they would send their release to the new session.
+    m_preparedWrites.clear();
+}
+
+// The caller's query and the kept one share one prepared statement: that
+// sharing, which Qt 6 marks as deprecated in a copy, is the point here.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+bool TOrvanixDB::prepareWrite(QSqlQuery& q, const QString& sql, bool* reused)
+{
+    *reused = false;
+    const bool keep = engine() == SqlEngine::PostgreSQL && keepsPreparedForm(sql);
+    if (keep && m_lastAnswer.isValid() && m_lastAnswer.elapsed() < kAnsweredRecentlyMs) {
+        for (auto it = m_preparedWrites.rbegin(); it != m_preparedWrites.rend(); ++it) {
+            if (it->sql != sql || it->query.isActive() ||
+                it->query.isForwardOnly() != q.isForwardOnly())
+                continue;
+            q = it->query;
+            std::rotate(std::prev(it.base()), it.base(), m_preparedWrites.end());
+            *reused = true;
+            return true;
+        }
+    }
+    if (!q.prepare(sql))
+        return false;
+    if (keep) {
+        m_preparedWrites.push_back({sql, q});
+        if (m_preparedWrites.size() > size_t(kPreparedWrites))
+            m_preparedWrites.erase(m_preparedWrites.begin());
+    }
+    return true;
+}
+QT_WARNING_POP
+
 void TOrvanixDB::close()
 {
     m_tableInfo.clear();
+    forgetPreparedWrites();
     if (QSqlDatabase::contains(m_connName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connName, false);
         if (db.isOpen() && m_inTransaction)
@@ -198,6 +259,7 @@ bool TOrvanixDB::openSession(QString* error)
         return false;
     }
     m_appliedTimeout = -1;
+    m_lastAnswer.invalidate();
     m_desktopFileGone = false;
     m_desktopFile.clear();
     m_desktopFileInode = 0;
@@ -282,9 +344,13 @@ bool TOrvanixDB::run(QSqlQuery& q, const QString& tsql, const QVariantList* valu
             freshQuery();
         }
         // A session found dead while its time-out is set has run nothing.
-        applyCommandTimeout();
-        if (!isOpen())
-            continue;
+        // A query, which may be sent again after a lost session, carries a
+        // changed time-out in its own message instead.
+        if (!carriesTimeout(tsql, values)) {
+            applyCommandTimeout();
+            if (!isOpen())
+                continue;
+        }
         bool prepared = true;
         if (sendOnce(q, tsql, values, &prepared))
             return true;
@@ -319,21 +385,54 @@ bool TOrvanixDB::sendOnce(QSqlQuery& q, const QString& tsql, const QVariantList*
         willExecute(*this, tsql);
     bool ok;
     if (values) {
-        ok = q.prepare(m_dialect->translate(tsql));
+        const QString sql = m_dialect->translate(tsql);
+        bool reused = false;
+        ok = prepareWrite(q, sql, &reused);
         *prepared = ok;
         if (ok) {
             for (const QVariant& v : *values)
                 q.addBindValue(v);
             ok = q.exec();
+            // A kept statement that failed is prepared afresh next time.
+            if (!ok && reused)
+                std::erase_if(m_preparedWrites,
+                              [&](const PreparedWrite& w) { return w.sql == sql; });
         }
+    } else if (carriesTimeout(tsql, values)) {
+        // One message, one round trip: the setting, then the statement,
+        // whose result the query moves on to. The setting is undone with
+        // the statement when that fails (they share one implicit
+        // transaction), so it is known again only when both ran.
+        const int timeout = m_commandTimeout;
+        ok =
+            q.exec(timeoutStatement(timeout) + QStringLiteral("; ") + m_dialect->translate(tsql)) &&
+            q.nextResult();
+        m_appliedTimeout = ok ? timeout : -1;
     } else {
         ok = q.exec(m_dialect->translate(tsql));
     }
-    if (mayChangeSchema(tsql))
+    if (mayChangeSchema(tsql)) {
         m_tableInfo.clear();
+        forgetPreparedWrites();
+    }
+    if (ok)
+        m_lastAnswer.start();
     if (executeComplete)
         executeComplete(*this, tsql);
     return ok;
+}
+
+QString TOrvanixDB::timeoutStatement(int seconds)
+{
+    return QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000);
+}
+
+bool TOrvanixDB::carriesTimeout(const QString& tsql, const QVariantList* values) const
+{
+    // The server times each statement of a message on its own (PostgreSQL
+    // 13 and later), so the query runs under the setting sent before it.
+    return !values && engine() == SqlEngine::PostgreSQL && m_appliedTimeout != m_commandTimeout &&
+           isReadOnlyStatement(tsql);
 }
 
 void TOrvanixDB::applyCommandTimeout()
@@ -343,7 +442,7 @@ void TOrvanixDB::applyCommandTimeout()
     if (engine() != SqlEngine::PostgreSQL || m_appliedTimeout == m_commandTimeout || !isOpen())
         return;
     QSqlQuery q(database());
-    if (q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000)))
+    if (q.exec(timeoutStatement(m_commandTimeout)))
         m_appliedTimeout = m_commandTimeout;
     else if (isConnectionLost(q.lastError()))
         close();
@@ -393,8 +492,10 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
     }
     QSqlQuery q(database());
     const bool ok = q.exec(sql);
-    if (mayChangeSchema(sql))
+    if (mayChangeSchema(sql)) {
         m_tableInfo.clear();
+        forgetPreparedWrites();
+    }
     if (!ok) {
         if (error)
             *error = errorText(q.lastError());
@@ -471,6 +572,8 @@ void TOrvanixDB::rollback()
 {
     m_inTransaction = false;
     m_transactionLost = false;
+    // A time-out set inside the transaction is undone with it.
+    m_appliedTimeout = -1;
     if (!isOpen())
         return;
     if (engine() == SqlEngine::SQLite) {

@@ -3,6 +3,7 @@
 #include "ConnectionString.h"
 #include "SqlDialect.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The framework's connection: Qt SQL underneath, an ADO connection string on
 // top (rebuilt by the before-connect step on every opening), the logged-in
@@ -156,6 +158,12 @@ private:
     bool openSession(QString* error);
     bool run(QSqlQuery& q, const QString& tsql, const QVariantList* values);
     bool sendOnce(QSqlQuery& q, const QString& tsql, const QVariantList* values, bool* prepared);
+    static QString timeoutStatement(int seconds);
+    // True when `tsql` is sent with the time-out setting it needs in front.
+    bool carriesTimeout(const QString& tsql, const QVariantList* values) const;
+    // Prepares `sql` on `q`, or hands `q` a statement prepared before.
+    bool prepareWrite(QSqlQuery& q, const QString& sql, bool* reused);
+    void forgetPreparedWrites();
 
     QString m_connName;
     QString m_connectionString;
@@ -168,6 +176,19 @@ private:
     int m_connectionTimeout = 45;
     int m_appliedTimeout = -1;
     QHash<QString, TableInfo> m_tableInfo;
+    // Parameterised writes (a dataset's INSERT, UPDATE, DELETE) prepared on
+    // this PostgreSQL session, most recently used last. The driver prepares
+    // and releases a statement in round trips of their own, so a write sent
+    // again (the next call's row) only executes. An entry is handed out
+    // only once its last user has finished it.
+    struct PreparedWrite
+    {
+        QString sql;
+        QSqlQuery query;
+    };
+    std::vector<PreparedWrite> m_preparedWrites;
+    // Since the last statement this session answered.
+    QElapsedTimer m_lastAnswer;
     // Why the connection is not open (the last opening's error), for a
     // statement that could not be sent.
     QString m_notOpenReason;

@@ -33,6 +33,7 @@ private slots:
     void passwordNeverInErrorText();
     void postWaitsForTheServerToComeBack();
     void lostSessionEndsTheTransaction();
+    void timeLimitUndoneByRollbackIsSetAgain();
     void branchConnectionFromSubeler_data();
     void branchConnectionFromSubeler();
 };
@@ -324,6 +325,23 @@ void TstConnection::lostSessionEndsTheTransaction()
     // Ended, the connection serves the next statement on a new session.
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM SAYACLAR WHERE TABLENAME IN ('T1','T2')").toString(),
              QStringLiteral("0"));
+}
+
+void TstConnection::timeLimitUndoneByRollbackIsSetAgain()
+{
+    DataFixture fx(SqlEngine::PostgreSQL);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    TOrvanixDB* db = FSDM->DB;
+    QString error;
+    QVERIFY2(db->beginWrite(&error), qPrintable(error));
+    // The new limit goes to the server inside the transaction, and the
+    // server undoes it with the transaction.
+    db->setCommandTimeout(7);
+    execOrFail(db, "UPDATE SAYACLAR SET SIRANO = SIRANO");
+    db->rollback();
+    QCOMPARE(scalar(db, "SHOW statement_timeout").toString(), QStringLiteral("7s"));
 }
 
 void TstConnection::branchConnectionFromSubeler_data()
