@@ -106,6 +106,10 @@ void TstFormMenus::init()
 {
     m_ui = std::make_unique<ScriptedUi>();
     Login() = LoginState();
+    // Logged in at the top level: the phone window's items open forms
+    // without asking for the login.
+    Login().loggedIn = true;
+    Login().level = 7;
 }
 
 bool TstFormMenus::start(SqlEngine engine)
@@ -268,7 +272,7 @@ void TstFormMenus::commandsRunAsScripts()
     m_ui->formAnswers.enqueue(true);
     item->trigger();
     if (shownKind.isEmpty()) {
-        QVERIFY2(m_ui->shown.isEmpty(), qPrintable(m_ui->shown.value(0).text));
+        QCOMPARE(m_ui->beyondStatusBar(), QStringList());
     } else {
         const QStringList texts = m_ui->texts(shownKind);
         QCOMPARE(texts.size(), 1);
@@ -297,7 +301,7 @@ void TstFormMenus::fcsrOpensTabAndSecondClickBringsToFront()
     QVERIFY(item);
     QVERIFY(!FormTabHost(false));
     item->trigger();
-    QVERIFY2(m_ui->shown.isEmpty(), qPrintable(m_ui->shown.value(0).text));
+    QCOMPARE(m_ui->beyondStatusBar(), QStringList());
     QTabBar* host = FormTabHost(false);
     QVERIFY(host);
     QCOMPARE(host->count(), 1);
@@ -313,7 +317,7 @@ void TstFormMenus::fcsrOpensTabAndSecondClickBringsToFront()
     QTRY_VERIFY(!form->isMinimized());
     QCOMPARE(FindOpenForm(QStringLiteral("FMenuForm")), form.data());
     QCOMPARE(host->count(), 1);
-    QVERIFY(m_ui->shown.isEmpty());
+    QCOMPARE(m_ui->beyondStatusBar(), QStringList());
 }
 
 void TstFormMenus::fcsrPath_data()
@@ -363,7 +367,7 @@ void TstFormMenus::fcsrPath()
     LoadFormMenus(m_main.get());
     findItem(m_main->menuBar()->actions(), QStringLiteral("Aç"))->trigger();
     if (error.isEmpty()) {
-        QVERIFY2(m_ui->shown.isEmpty(), qPrintable(m_ui->shown.value(0).text));
+        QCOMPARE(m_ui->beyondStatusBar(), QStringList());
         QVERIFY(FindOpenForm(openForm));
     } else {
         const QStringList shown = m_ui->texts(QStringLiteral("exception"));

@@ -469,10 +469,7 @@ void TstFormOpeners::openByNameBuildsFromRegistry()
     // The same name again only brings it forward.
     OpenFormByName(QStringLiteral("FTest'K"), 0, false);
     QCOMPARE(FormTabHost(false)->count(), 1);
-    // Nothing but the access checks' status texts reaches the operator.
-    for (const auto& shown : m_ui->shown)
-        if (shown.what != QLatin1String("status"))
-            QFAIL(qPrintable(shown.what + QLatin1String(": ") + shown.text));
+    QCOMPARE(m_ui->beyondStatusBar(), QStringList());
 }
 
 void TstFormOpeners::openByNameWithoutRowAsksForRegistration()

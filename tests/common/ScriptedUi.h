@@ -91,5 +91,16 @@ public:
                 out << s.text;
         return out;
     }
+    // What reached the operator beyond the status bar (checks and traces
+    // write their status texts there as a matter of course), as
+    // "what: text" lines.
+    QStringList beyondStatusBar() const
+    {
+        QStringList out;
+        for (const auto& s : shown)
+            if (s.what != QLatin1String("status"))
+                out << s.what + QLatin1String(": ") + s.text;
+        return out;
+    }
     void clear() { shown.clear(); }
 };

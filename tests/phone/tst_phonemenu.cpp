@@ -4,22 +4,22 @@
 #include "PhoneFixture.h"
 
 #include "FormOpeners.h"
+#include "KjxError.h"
+#include "Login.h"
+#include "LoginState.h"
+#include "ModalAnswer.h"
+#include "Passwords.h"
+#include "TestDatabases.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 
 namespace {
-
-// Stands in for the password change form where that is not built in.
-class PasswordFormDouble : public QDialog
-{
-public:
-    PasswordFormDouble() { setWindowTitle(QStringLiteral("Sifre Degistirme")); }
-};
 
 QAction* item(QMenuBar* bar, const QString& top, const QString& caption)
 {
@@ -40,6 +40,10 @@ class TstPhoneMenu : public QObject
 private slots:
     void defaultMenuOpensFormsAsTabs_data() { addEngines(); }
     void defaultMenuOpensFormsAsTabs();
+
+private:
+    // The login reads its languages from the setup database on a server.
+    TestDatabases::OwnSetupDatabase m_setup{QStringLiteral("ORVSETUP_M")};
 };
 
 void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
@@ -47,8 +51,8 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     QFETCH(int, engine);
     Phone p{SqlEngine(engine)};
     KJX_FIXTURE_OR_SKIP(p.fx);
-    if (!IsFormClassRegistered(QStringLiteral("TFSifreD")))
-        RegisterFormClass(QStringLiteral("TFSifreD"), [] { return new PasswordFormDouble; });
+    RegisterSecurityForms();
+    Login() = LoginState();
     QVERIFY(p.start(LineConfig{}));
     QMenuBar* bar = p.w->menuBar();
     QStringList tops;
@@ -60,7 +64,34 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
 
     QAction* password = item(bar, QStringLiteral("Sistem"), QStringLiteral("Şifre Değiştir"));
     QVERIFY(password);
-    password->trigger();
+    // Nobody is logged in: the login comes first, and cancelling it returns
+    // to the phone with nothing opened.
+    {
+        ModalAnswer<TFLogin> cancel([](TFLogin* login, QStringList&) { login->reject(); });
+        password->trigger();
+        QVERIFY(cancel.answered());
+    }
+    QVERIFY(!Login().loggedIn);
+    QVERIFY(!p.w->findChild<QTabBar*>(QStringLiteral("PCForms")));
+    QVERIFY(p.w->isVisible());
+    // Logging in as the first user (code S, no password) opens the form.
+    {
+        ModalAnswer<TFLogin> logIn([](TFLogin* login, QStringList& failures) {
+            login->EUserKodu->setText(QStringLiteral("S"));
+            login->EUserKoduExit();
+            login->ESifre->setFocus();
+            try {
+                login->BtnOkClick();
+            } catch (const KjxError& e) {
+                failures << e.text();
+            }
+        });
+        password->trigger();
+        QVERIFY2(logIn.ok(), qPrintable(logIn.failures()));
+    }
+    QVERIFY(Login().loggedIn);
+    QCOMPARE(Login().userCode, QStringLiteral("S"));
+    QCOMPARE(p.w->windowTitle(), QStringLiteral("KJX Phone - Supervisor [S]"));
     QVERIFY2(p.ui.texts(QStringLiteral("exception")).isEmpty(),
              qPrintable(p.ui.texts(QStringLiteral("exception")).join('\n')));
     auto* host = p.w->findChild<QTabBar*>(QStringLiteral("PCForms"));
