@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -143,7 +144,11 @@ private slots:
     void updatePackage();
 
 private:
-    QString local(const QString& rel) const { return m_fixture->programFolder() + "/" + rel; }
+    QString local(const QString& rel) const { return QDir(m_fixture->programFolder()).filePath(rel); }
+    QString outside(const QString& name) const
+    {
+        return QDir::cleanPath(m_fixture->programFolder() + "/../" + name);
+    }
     QString remote(const QString& rel) const { return m_remote->path() + "/" + rel; }
     bool startServer(int rate = 0);
     void configure(const QString& prefix = QString());
@@ -345,23 +350,22 @@ void TstFtp::entriesLeavingTheFolderAreRefused()
     // the refusal keeps it from arriving.
     writeFile(remote("evil.txt"), "kötü");
     writeFile(remote("RPR/iyi.txt"), "iyi");
-    const QString outside = QFileInfo(m_fixture->programFolder()).path() + "/evil.txt";
-    const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt", "\\evil.txt", "C:\\evil.txt",
+        const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt", "\\evil.txt", "C:\\evil.txt",
                           "RPR\\evil\r\nDELE iyi.txt"};
     m_ui->formAnswers.enqueue(true);
     TFStdFtp form;
     QVERIFY(form.RunDownloadFiles(bad.join(';') + ";RPR\\iyi.txt", ""));
-    QVERIFY(!QFileInfo::exists(outside));
+    QVERIFY(!QFileInfo::exists(outside("evil.txt")));
     QCOMPARE(filesBelow(m_fixture->programFolder()).filter("evil"), QStringList());
     QCOMPARE(lines(form.mmGeldi), QStringList{local("RPR/iyi.txt") + " dosyasi indirildi."});
-    QCOMPARE(lines(form.mmGelmedi).size(), bad.size());
+    QCOMPARE(lines(form.mmGelmedi).filter(" alınamadı..Nedeni: ").size(), bad.size());
     QVERIFY(QFileInfo::exists(remote("RPR/iyi.txt")));
 
     // Nor can a default folder lead outside.
     m_ui->formAnswers.enqueue(true);
     TFStdFtp other;
     QVERIFY(other.RunDownloadFiles("evil.txt", ".."));
-    QVERIFY(!QFileInfo::exists(outside));
+    QVERIFY(!QFileInfo::exists(outside("evil.txt")));
 }
 
 void TstFtp::interruptedDownloadKeepsOldFile_data()
@@ -471,7 +475,7 @@ void TstFtp::updatePackage()
     QCOMPARE(form.DownloadUpdatePackage(), unpacked);
     QCOMPARE(readFile(local("RPR/Rapor.fr3")), QByteArray(unpacked ? "r2" : "r1"));
     QCOMPARE(QFileInfo::exists(local("Yeni/program.txt")), unpacked);
-    QVERIFY(!QFileInfo::exists(QFileInfo(m_fixture->programFolder()).path() + "/kacak.txt"));
+    QVERIFY(!QFileInfo::exists(outside("kacak.txt")));
     QVERIFY(!QFileInfo::exists(local("kacak")));
     QCOMPARE(QDir(m_fixture->programFolder()).entryList({"VersiyonUpgrade.rar_*"}).size(), 1);
     QCOMPARE(filesBelow(local("Temp")), QStringList());
