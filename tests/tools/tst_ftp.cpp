@@ -1,5 +1,8 @@
 #include "DataFixture.h"
 #include "FtpSession.h"
+#include "KjxError.h"
+#include "ModalAnswer.h"
+#include "Passwords.h"
 #include "ScriptedUi.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -128,6 +132,8 @@ private slots:
 
     void passwordStoredProtected();
     void wrongPasswordIsLogged();
+    void refusedOperationPassword_data();
+    void refusedOperationPassword();
     void downloadKeepsBackup_data();
     void downloadKeepsBackup();
     void missingRemoteFileKeepsOldFile();
@@ -225,6 +231,51 @@ void TstFtp::wrongPasswordIsLogged()
     QVERIFY(std::any_of(m_ui->shown.begin(), m_ui->shown.end(), [](const auto& s) {
         return s.text == QStringLiteral("Internet bağlantısı yok.");
     }));
+}
+
+void TstFtp::refusedOperationPassword_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("passwordKey");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("download") << 0 << "İnternetten Güncelleme Şifreniz"
+                              << "Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.";
+    QTest::newRow("upload") << 1 << "İnternete Yükleme Şifreniz"
+                            << "Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.";
+    QTest::newRow("folder") << 2 << "İnternetten Güncelleme Şifreniz"
+                            << "Dizin Indirme Yetkiniz Sistemde Bulunamadı.";
+}
+
+void TstFtp::refusedOperationPassword()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, passwordKey);
+    QFETCH(QString, refusal);
+    WriteSetting("Sistem", passwordKey, "doğru");
+    writeFile(remote("RPR/a.fr3"), "uzak");
+    writeFile(local("RPR/a.fr3"), "yerel");
+    m_ui->formAnswers.enqueue(true);
+    ModalAnswer<TFSifreGir> answer([](TFSifreGir* d, QStringList&) {
+        d->ESifre->setText("yanlış");
+        d->BtnPost->click();
+    });
+    QString raised;
+    TFStdFtp form;
+    try {
+        if (operation == 0)
+            form.RunDownloadFiles("RPR\\a.fr3", "");
+        else if (operation == 1)
+            form.RunUploadFiles("RPR\\a.fr3", "");
+        else
+            form.RunDownloadFolder("RPR", "RPR");
+    } catch (const KjxError& e) {
+        raised = e.text();
+    }
+    QVERIFY(answer.ok());
+    QCOMPARE(raised, refusal);
+    QCOMPARE(readFile(local("RPR/a.fr3")), QByteArray("yerel"));
+    QCOMPARE(readFile(remote("RPR/a.fr3")), QByteArray("uzak"));
+    QCOMPARE(filesBelow(remote("RPR")), QStringList{"a.fr3"});
 }
 
 void TstFtp::downloadKeepsBackup_data()
