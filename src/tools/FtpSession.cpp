@@ -84,7 +84,8 @@ QString FtpSession::urlFor(const QString& host, const QString& path, bool isDir)
     QStringList segments;
     for (const QString& s : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         segments << QString::fromLatin1(QUrl::toPercentEncoding(s));
-    QString url = QStringLiteral("ftp://") + host + QLatin1Char('/') + segments.join(QLatin1Char('/'));
+    QString url =
+        QStringLiteral("ftp://") + host + QLatin1Char('/') + segments.join(QLatin1Char('/'));
     if (isDir && !segments.isEmpty())
         url += QLatin1Char('/');
     return url;
@@ -184,22 +185,23 @@ bool FtpSession::hostAnswers(QString* error)
         return true;
     }
     if (error)
-        *error = socket.error() == QAbstractSocket::UnknownSocketError
-                     ? QStringLiteral("time-out")
-                     : socket.errorString();
+        *error = socket.error() == QAbstractSocket::UnknownSocketError ? QStringLiteral("time-out")
+                                                                       : socket.errorString();
     return false;
 }
 
 bool FtpSession::login(QString* error)
 {
-    return perform(urlFor(m_endpoint.host, QString(), true),
-                   [](CURL* c) { curl_easy_setopt(c, CURLOPT_NOBODY, 1L); }, error);
+    return perform(
+        urlFor(m_endpoint.host, QString(), true),
+        [](CURL* c) { curl_easy_setopt(c, CURLOPT_NOBODY, 1L); }, error);
 }
 
 bool FtpSession::changeDir(const QString& remoteDir, QString* error)
 {
-    return perform(urlFor(m_endpoint.host, remoteDir, true),
-                   [](CURL* c) { curl_easy_setopt(c, CURLOPT_NOBODY, 1L); }, error);
+    return perform(
+        urlFor(m_endpoint.host, remoteDir, true),
+        [](CURL* c) { curl_easy_setopt(c, CURLOPT_NOBODY, 1L); }, error);
 }
 
 bool FtpSession::download(const QString& remotePath, const QString& localFile, QString* error)
@@ -210,12 +212,13 @@ bool FtpSession::download(const QString& remotePath, const QString& localFile, Q
             *error = QStringLiteral("%1 yazılamıyor.").arg(localFile);
         return false;
     }
-    const bool ok = perform(urlFor(m_endpoint.host, remotePath, false),
-                            [file](CURL* c) {
-                                curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToFile);
-                                curl_easy_setopt(c, CURLOPT_WRITEDATA, file);
-                            },
-                            error);
+    const bool ok = perform(
+        urlFor(m_endpoint.host, remotePath, false),
+        [file](CURL* c) {
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToFile);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, file);
+        },
+        error);
     const bool closed = fclose(file) == 0;
     if (ok && !closed && error)
         *error = QStringLiteral("%1 yazılamıyor.").arg(localFile);
@@ -231,16 +234,16 @@ bool FtpSession::upload(const QString& localFile, const QString& remotePath, QSt
         return false;
     }
     const qint64 size = QFile(localFile).size();
-    const bool ok = perform(urlFor(m_endpoint.host, remotePath, false),
-                            [file, size](CURL* c) {
-                                curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-                                curl_easy_setopt(c, CURLOPT_READFUNCTION, readFromFile);
-                                curl_easy_setopt(c, CURLOPT_READDATA, file);
-                                curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
-                                curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS,
-                                                 long(CURLFTP_CREATE_DIR));
-                            },
-                            error);
+    const bool ok = perform(
+        urlFor(m_endpoint.host, remotePath, false),
+        [file, size](CURL* c) {
+            curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(c, CURLOPT_READFUNCTION, readFromFile);
+            curl_easy_setopt(c, CURLOPT_READDATA, file);
+            curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+            curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
+        },
+        error);
     fclose(file);
     return ok;
 }
@@ -249,14 +252,15 @@ bool FtpSession::list(const QString& remoteDir, QList<FtpEntry>* entries, QStrin
 {
     for (const bool mlsd : {true, false}) {
         QByteArray listing;
-        const bool ok = perform(urlFor(m_endpoint.host, remoteDir, true),
-                                [&listing, mlsd](CURL* c) {
-                                    if (mlsd)
-                                        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
-                                    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToBuffer);
-                                    curl_easy_setopt(c, CURLOPT_WRITEDATA, &listing);
-                                },
-                                error);
+        const bool ok = perform(
+            urlFor(m_endpoint.host, remoteDir, true),
+            [&listing, mlsd](CURL* c) {
+                if (mlsd)
+                    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
+                curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToBuffer);
+                curl_easy_setopt(c, CURLOPT_WRITEDATA, &listing);
+            },
+            error);
         if (ok) {
             *entries = parseListing(listing, mlsd);
             return true;
@@ -273,12 +277,13 @@ bool FtpSession::commands(const QStringList& commands, QString* error)
     curl_slist* quote = nullptr;
     for (const QString& command : commands)
         quote = curl_slist_append(quote, command.toUtf8().constData());
-    const bool ok = perform(urlFor(m_endpoint.host, QString(), true),
-                            [quote](CURL* c) {
-                                curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-                                curl_easy_setopt(c, CURLOPT_QUOTE, quote);
-                            },
-                            error);
+    const bool ok = perform(
+        urlFor(m_endpoint.host, QString(), true),
+        [quote](CURL* c) {
+            curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(c, CURLOPT_QUOTE, quote);
+        },
+        error);
     curl_slist_free_all(quote);
     return ok;
 }

@@ -394,13 +394,15 @@ bool TFStdFtp::runFiles(bool upload, const QString& fileList, const QString& def
 {
     if (!AskOperationPassword(upload ? QStringLiteral("İnternete Yükleme Şifreniz")
                                      : QStringLiteral("İnternetten Güncelleme Şifreniz")))
-        throw KjxError(TranslateText(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.")));
+        throw KjxError(
+            TranslateText(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.")));
     const QList<Entry> entries = splitList(fileList, defaultFolder);
     QStringList shown;
     for (const Entry& e : entries)
         shown << e.shown;
-    const QString question = upload ? QStringLiteral("ftp sitesine dosyalar yüklecek. Emin misiniz?")
-                                    : QStringLiteral("ftp sitesinden dosyalar indirilecek. Emin misiniz?");
+    const QString question =
+        upload ? QStringLiteral("ftp sitesine dosyalar yüklecek. Emin misiniz?")
+               : QStringLiteral("ftp sitesinden dosyalar indirilecek. Emin misiniz?");
     if (!AskConfirm(question + QLatin1Char('\n') + shown.join(QLatin1Char(';'))))
         return true;
     m_cancelled = false;
@@ -447,7 +449,8 @@ bool TFStdFtp::RunUploadFiles(const QString& fileList, const QString& defaultFol
 bool TFStdFtp::RunDownloadFolder(const QString& remoteFolder, const QString& localFolder)
 {
     if (!AskOperationPassword(QStringLiteral("İnternetten Güncelleme Şifreniz")))
-        throw KjxError(TranslateText(QStringLiteral("Dizin Indirme Yetkiniz Sistemde Bulunamadı.")));
+        throw KjxError(
+            TranslateText(QStringLiteral("Dizin Indirme Yetkiniz Sistemde Bulunamadı.")));
     if (!AskConfirm(QStringLiteral("ftp sitesinden ") + remoteFolder +
                     QStringLiteral(" dizini indirilecek. Emin misiniz?")))
         return true;

@@ -63,8 +63,8 @@ bool extractEntries(archive* a, const QString& into, QStringList* files, QString
     int rc;
     while ((rc = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
         const char* utf8 = archive_entry_pathname_utf8(entry);
-        const QString name = utf8 ? QString::fromUtf8(utf8)
-                                  : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        const QString name =
+            utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
         const auto type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
             (type != AE_IFREG && type != AE_IFDIR)) {
@@ -73,8 +73,8 @@ bool extractEntries(archive* a, const QString& into, QStringList* files, QString
         }
         QString rel;
         if (!SafeRelativePath(name, &rel)) {
-            *error = QStringLiteral("%1: program klasörünün dışına çıkan yol kabul edilmez.")
-                         .arg(name);
+            *error =
+                QStringLiteral("%1: program klasörünün dışına çıkan yol kabul edilmez.").arg(name);
             return false;
         }
         const QString target = into + QLatin1Char('/') + rel;

@@ -36,8 +36,8 @@ class FtpServer
 public:
     explicit FtpServer(const QString& root, int rate = 0)
     {
-        QStringList args{qEnvironmentVariable("KJX_SOURCE_DIR") + "/tests/tools/ftpserver.py",
-                         root, kUser, kPassword};
+        QStringList args{qEnvironmentVariable("KJX_SOURCE_DIR") + "/tests/tools/ftpserver.py", root,
+                         kUser, kPassword};
         if (rate)
             args << "--rate" << QString::number(rate);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -150,7 +150,10 @@ private slots:
     void updatePackage();
 
 private:
-    QString local(const QString& rel) const { return QDir(m_fixture->programFolder()).filePath(rel); }
+    QString local(const QString& rel) const
+    {
+        return QDir(m_fixture->programFolder()).filePath(rel);
+    }
     QString outside(const QString& name) const
     {
         return QDir::cleanPath(m_fixture->programFolder() + "/../" + name);
@@ -222,8 +225,7 @@ void TstFtp::wrongPasswordIsLogged()
     const QString failed = form.mmGelmedi->toPlainText();
     QVERIFY2(failed.startsWith("FTP ye bağlanılamadı....Nedeni: 530"), qPrintable(failed));
     QVERIFY(!failed.contains("yanlis-parola"));
-    QCOMPARE(form.pnlStatus->text(),
-             m_server->host() + " FTP Server\"ına Bağlanılamadı.Srv=");
+    QCOMPARE(form.pnlStatus->text(), m_server->host() + " FTP Server\"ına Bağlanılamadı.Srv=");
 
     // A host that does not answer is "no internet connection".
     m_server->kill();
@@ -283,11 +285,18 @@ void TstFtp::downloadKeepsBackup_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("defaultFolder");
     QTest::addColumn<QString>("file");
-    QTest::newRow("folder in entry") << "RPR\\Rapor.fr3" << "" << "RPR/Rapor.fr3";
-    QTest::newRow("default folder") << "Rapor.fr3" << "RPR" << "RPR/Rapor.fr3";
-    QTest::newRow("blanks, Turkish letters")
-        << "Özel Raporlar\\Müşteri Listesi ğüşıöç.fr3" << "" << "Özel Raporlar/Müşteri Listesi ğüşıöç.fr3";
-    QTest::newRow("top folder") << "Kök.txt" << "" << "Kök.txt";
+    QTest::newRow("folder in entry") << "RPR\\Rapor.fr3"
+                                     << ""
+                                     << "RPR/Rapor.fr3";
+    QTest::newRow("default folder") << "Rapor.fr3"
+                                    << "RPR"
+                                    << "RPR/Rapor.fr3";
+    QTest::newRow("blanks, Turkish letters") << "Özel Raporlar\\Müşteri Listesi ğüşıöç.fr3"
+                                             << ""
+                                             << "Özel Raporlar/Müşteri Listesi ğüşıöç.fr3";
+    QTest::newRow("top folder") << "Kök.txt"
+                                << ""
+                                << "Kök.txt";
 }
 
 void TstFtp::downloadKeepsBackup()
@@ -305,8 +314,7 @@ void TstFtp::downloadKeepsBackup()
     QCOMPARE(lines(form.mmGeldi), QStringList{local(file) + " dosyasi indirildi."});
     QVERIFY(form.mmGelmedi->toPlainText().isEmpty());
     const QFileInfo info(local(file));
-    const QStringList backups =
-        QDir(info.path()).entryList({info.fileName() + "_*"}, QDir::Files);
+    const QStringList backups = QDir(info.path()).entryList({info.fileName() + "_*"}, QDir::Files);
     QCOMPARE(backups.size(), 1);
     QVERIFY(QRegularExpression("_\\d\\d_\\d\\d_\\d{4}__\\d\\d_\\d\\d_\\d\\d$")
                 .match(backups[0])
@@ -335,8 +343,10 @@ void TstFtp::uploadRenamesRemoteCopy_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("remoteExists");
-    QTest::newRow("over a remote copy") << "RPR\\Gönder Bunu.fr3" << "RPR/Gönder Bunu.fr3" << true;
-    QTest::newRow("into a new folder") << "Yeni\\Alt\\b.fr3" << "Yeni/Alt/b.fr3" << false;
+    QTest::newRow("over a remote copy") << "RPR\\Gönder Bunu.fr3"
+                                        << "RPR/Gönder Bunu.fr3" << true;
+    QTest::newRow("into a new folder") << "Yeni\\Alt\\b.fr3"
+                                       << "Yeni/Alt/b.fr3" << false;
 }
 
 void TstFtp::uploadRenamesRemoteCopy()
@@ -401,7 +411,7 @@ void TstFtp::entriesLeavingTheFolderAreRefused()
     // the refusal keeps it from arriving.
     writeFile(remote("evil.txt"), "kötü");
     writeFile(remote("RPR/iyi.txt"), "iyi");
-        const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt", "\\evil.txt", "C:\\evil.txt",
+    const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt", "\\evil.txt", "C:\\evil.txt",
                           "RPR\\evil\r\nDELE iyi.txt"};
     m_ui->formAnswers.enqueue(true);
     TFStdFtp form;
@@ -469,11 +479,10 @@ void TstFtp::listingParses_data()
                                         "type=dir;modify=1; Alt\r\n"
                                         "type=OS.unix=slink:/etc; bag\r\n")
                           << true << QStringList{"Ad Soyad.txt", "Alt/"};
-    QTest::newRow("unix list")
-        << QByteArray("drwxr-xr-x 2 o g 4096 Jan 01 12:00 Alt\r\n"
-                      "-rw-r--r-- 1 o g 3 Jan 01  2024 Ad  Soyad.txt\r\n"
-                      "lrwxrwxrwx 1 o g 3 Jan 01 12:00 bag -> /etc\r\n")
-        << false << QStringList{"Alt/", "Ad  Soyad.txt"};
+    QTest::newRow("unix list") << QByteArray("drwxr-xr-x 2 o g 4096 Jan 01 12:00 Alt\r\n"
+                                             "-rw-r--r-- 1 o g 3 Jan 01  2024 Ad  Soyad.txt\r\n"
+                                             "lrwxrwxrwx 1 o g 3 Jan 01 12:00 bag -> /etc\r\n")
+                               << false << QStringList{"Alt/", "Ad  Soyad.txt"};
 }
 
 void TstFtp::listingParses()
@@ -531,8 +540,9 @@ void TstFtp::updatePackage()
     QCOMPARE(QDir(m_fixture->programFolder()).entryList({"VersiyonUpgrade.rar_*"}).size(), 1);
     QCOMPARE(filesBelow(local("Temp")), QStringList());
     if (!unpacked)
-        QVERIFY2(form.mmGelmedi->toPlainText().startsWith("VersiyonUpgrade.rar açılamadı..Nedeni: "),
-                 qPrintable(form.mmGelmedi->toPlainText()));
+        QVERIFY2(
+            form.mmGelmedi->toPlainText().startsWith("VersiyonUpgrade.rar açılamadı..Nedeni: "),
+            qPrintable(form.mmGelmedi->toPlainText()));
 }
 
 QTEST_MAIN(TstFtp)
