@@ -15,7 +15,7 @@ PACKAGES=(
     libcurl4-openssl-dev libarchive-dev libcups2-dev
     liblua5.4-dev
     clang clang-14 libclang-rt-14-dev clang-format-14
-    python3 python3-pyftpdlib
+    python3 python3-pyftpdlib python3-openssl
     xvfb xauth
     fonts-dejavu-core
 )

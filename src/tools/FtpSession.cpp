@@ -111,8 +111,11 @@ bool FtpSession::perform(const QString& url, const std::function<void(CURL*)>& s
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L); // image type
+    const QByteArray caFile = QFile::encodeName(m_endpoint.caFile);
     if (m_endpoint.explicitTls)
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!caFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
     m_lastReply.clear();
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, keepReply);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &m_lastReply);

@@ -19,6 +19,9 @@ struct FtpEndpoint
     // Explicit TLS (AUTH TLS on the plain port) for the control and data
     // connections.
     bool explicitTls = false;
+    // Certificates of the authorities trusted for TLS (PEM); empty: the
+    // system's.
+    QString caFile;
 };
 
 struct FtpEntry

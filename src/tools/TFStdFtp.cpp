@@ -51,8 +51,13 @@ FtpEndpoint FtpSettings(const QString& keyPrefix)
     const QString stored = ReadSetting(kSection, keyPrefix + QStringLiteral("password"), QString());
     if (!keyBox().unprotect(stored, &e.password))
         e.password.clear();
+    else if (!stored.isEmpty() && !SecretBox::isProtected(stored))
+        // A password an administrator typed into CONFIG in the clear is
+        // protected as soon as it is first used.
+        StoreFtpPassword(e.password, keyPrefix);
     e.explicitTls = ReadSetting(kSection, keyPrefix + QStringLiteral("explicit tls"),
                                 QStringLiteral("0")) == QLatin1String("1");
+    e.caFile = ReadSetting(kSection, keyPrefix + QStringLiteral("tls ca file"), QString());
     return e;
 }
 
@@ -196,7 +201,7 @@ void TFStdFtp::cancelRun()
 void TFStdFtp::closeEvent(QCloseEvent* event)
 {
     if (m_busy) {
-        // The running transfer ends first; the run then closes the window.
+        // The running transfer is cancelled; the window stays until it has ended.
         cancelRun();
         event->ignore();
         return;

@@ -14,8 +14,10 @@ class QPushButton;
 // keys "host", "username", "password". `keyPrefix` "update " gives the
 // second server of the version update package ("update host", ...). The
 // password is stored protected with the program folder's key (as the
-// database password is) and never shown or logged. "explicit tls" = "1"
-// asks for FTPS with explicit TLS.
+// database password is) and never shown or logged; a clear-text value
+// found there is protected on its first read. "explicit tls" = "1"
+// asks for FTPS with explicit TLS; "tls ca file" names the certificates
+// trusted for it when they are not the system's.
 FtpEndpoint FtpSettings(const QString& keyPrefix = QString());
 // Stores an FTP password protected under "ftp params" / keyPrefix +
 // "password". False (with `error`) when the key file cannot be written.

@@ -34,12 +34,14 @@ const QString kPassword = QStringLiteral("gizli şifre");
 class FtpServer
 {
 public:
-    explicit FtpServer(const QString& root, int rate = 0)
+    explicit FtpServer(const QString& root, int rate = 0, const QString& tlsCert = QString())
     {
         QStringList args{qEnvironmentVariable("KJX_SOURCE_DIR") + "/tests/tools/ftpserver.py", root,
                          kUser, kPassword};
         if (rate)
             args << "--rate" << QString::number(rate);
+        if (!tlsCert.isEmpty())
+            args << "--tls" << tlsCert;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         if (!m_process.waitForStarted())
@@ -132,6 +134,8 @@ private slots:
 
     void passwordStoredProtected();
     void wrongPasswordIsLogged();
+    void explicitTls_data();
+    void explicitTls();
     void refusedOperationPassword_data();
     void refusedOperationPassword();
     void downloadKeepsBackup_data();
@@ -203,6 +207,9 @@ void TstFtp::configure(const QString& prefix)
 
 void TstFtp::passwordStoredProtected()
 {
+    // A value typed into the table in the clear is protected on first use.
+    WriteSetting("ftp params", "password", kPassword);
+    QCOMPARE(FtpSettings().password, kPassword);
     QSqlQuery q = FSDM->DB->newQuery();
     QVERIFY(FSDM->DB->exec(q, "SELECT VALUESTR FROM CONFIG WHERE SECTIONSTR='ftp params' AND "
                               "KEYNAME='password'"));
@@ -233,6 +240,44 @@ void TstFtp::wrongPasswordIsLogged()
     QVERIFY(std::any_of(m_ui->shown.begin(), m_ui->shown.end(), [](const auto& s) {
         return s.text == QStringLiteral("Internet bağlantısı yok.");
     }));
+}
+
+void TstFtp::explicitTls_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("explicit TLS, trusted certificate") << true << true << true;
+    QTest::newRow("explicit TLS, unknown certificate") << true << false << false;
+    QTest::newRow("plain FTP to a TLS-only server") << false << true << false;
+}
+
+void TstFtp::explicitTls()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, trusted);
+    QFETCH(bool, connects);
+    QTemporaryDir certDir;
+    const QString key = certDir.filePath("key.pem");
+    const QString cert = certDir.filePath("cert.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                              "-keyout", key, "-out", cert});
+    QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+    const QString both = certDir.filePath("server.pem");
+    writeFile(both, readFile(key) + readFile(cert));
+    m_server = std::make_unique<FtpServer>(m_remote->path(), 0, both);
+    QVERIFY(m_server->ok());
+    configure();
+    WriteSetting("ftp params", "explicit tls", tls ? "1" : "0");
+    WriteSetting("ftp params", "tls ca file", trusted ? cert : QString());
+    // Only the control connection is checked: this pyftpdlib resets the
+    // TLS handshake of its data connections (also for the curl program).
+    TFStdFtp form;
+    QCOMPARE(form.ConnectFtp(), connects);
+    if (!connects)
+        QVERIFY(form.mmGelmedi->toPlainText().startsWith("FTP ye bağlanılamadı....Nedeni: "));
 }
 
 void TstFtp::refusedOperationPassword_data()
