@@ -12,10 +12,10 @@ PACKAGES=(
     sip-tester
     postgresql postgresql-client
     tdsodbc unixodbc-dev
-    libcurl4-openssl-dev libcups2-dev
+    libcurl4-openssl-dev libarchive-dev libcups2-dev
     liblua5.4-dev
     clang clang-14 libclang-rt-14-dev clang-format-14
-    python3
+    python3 python3-pyftpdlib python3-openssl
     xvfb xauth
     fonts-dejavu-core
 )
