@@ -80,8 +80,14 @@ DosJobSettings DosJobSettings::read()
     return s;
 }
 
-QStringList BuildDosJobLines(QStringList lines, QString header1, QString header2,
-                             const DosJobSettings& settings)
+namespace {
+
+// The common frame of list and bill jobs: the condensed byte, a page end
+// wherever `breakAt` says (with `pageEnd` appended to that line and the
+// header lines after it) and the final form feed.
+QStringList frameJob(QStringList lines, QString header1, QString header2,
+                     const DosJobSettings& settings, const QString& pageEnd,
+                     const std::function<bool(int i)>& breakAt)
 {
     if (lines.isEmpty())
         return lines;
@@ -97,10 +103,9 @@ QStringList BuildDosJobLines(QStringList lines, QString header1, QString header2
         }
     }
     const bool headers = !header1.isEmpty() || !header2.isEmpty();
-    const int p = settings.pageLines;
     for (int i = 0; i < lines.size(); ++i) {
-        if (p != 0 && i > 0 && i % (p - 1) == 0 && i != lines.size() - 1) {
-            lines[i].append(QChar(12));
+        if (settings.pageLines != 0 && i > 0 && i != lines.size() - 1 && breakAt(i)) {
+            lines[i].append(pageEnd);
             if (headers) {
                 lines.insert(i + 1, header1);
                 lines.insert(i + 2, header2);
@@ -110,6 +115,68 @@ QStringList BuildDosJobLines(QStringList lines, QString header1, QString header2
     if (settings.finalFormFeed)
         lines.append(QString(QChar(12)));
     return lines;
+}
+
+} // namespace
+
+QStringList BuildDosJobLines(QStringList lines, QString header1, QString header2,
+                             const DosJobSettings& settings)
+{
+    const int p = settings.pageLines;
+    return frameJob(std::move(lines), std::move(header1), std::move(header2), settings,
+                    QString(QChar(12)), [p](int i) { return i % (p - 1) == 0; });
+}
+
+BillJobSettings BillJobSettings::read()
+{
+    BillJobSettings s;
+    s.dos = DosJobSettings::read();
+    if (!FSDM)
+        return s;
+    bool ok = false;
+    const int f =
+        ReadSetting(QStringLiteral("Adisyon Basimi"),
+                    QStringLiteral("1.Sayfada Adisyon kalemleri sayisi"), QStringLiteral("40"))
+            .toInt(&ok);
+    // Later pages hold F - 15 lines: a first page of 15 or fewer would
+    // leave them none.
+    s.firstPageItems = ok && f > 15 ? f : 40;
+    s.pageByPage = ReadMachineSetting(QStringLiteral("Adisyon"),
+                                      QStringLiteral("Uzun Adisyonlari 2 sayfada bas"),
+                                      QStringLiteral("1")) == QLatin1String("1");
+    return s;
+}
+
+QList<QByteArray> BuildBillJobs(QStringList lines, QString header1, QString header2,
+                                const BillJobSettings& settings)
+{
+    const int f = settings.firstPageItems;
+    int b = 0;
+    const QString pageEnd = QString(QChar(12)) + QChar(27) + QChar(99) + QChar(48) + QChar(4);
+    const QByteArray text =
+        EncodeOemLines(frameJob(std::move(lines), std::move(header1), std::move(header2),
+                                settings.dos, pageEnd, [&](int i) {
+                                    if ((i + b) % (f - b) != 0)
+                                        return false;
+                                    b = 15;
+                                    return true;
+                                }));
+    if (text.isEmpty() || !settings.pageByPage)
+        return text.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{text};
+    QList<QByteArray> jobs;
+    qsizetype from = 0;
+    for (qsizetype ff = text.indexOf('\f'); ff >= 0; ff = text.indexOf('\f', from)) {
+        jobs.append(text.mid(from, ff + 1 - from));
+        from = ff + 1;
+    }
+    const QByteArray rest = text.mid(from);
+    if (QByteArray(rest).replace('\r', "").replace('\n', "").size() > 0)
+        jobs.append(rest);
+    for (qsizetype k = 1; k < jobs.size(); ++k) {
+        const qsizetype eol = jobs[k].indexOf("\r\n");
+        jobs[k].insert(eol < 0 ? jobs[k].size() : eol + 2, QByteArray("\r\n").repeated(11));
+    }
+    return jobs;
 }
 
 QByteArray EncodeOemLines(const QStringList& lines)
@@ -257,6 +324,28 @@ private:
 };
 
 } // namespace
+
+bool PrintBill(const QStringList& lines, const QString& header1, const QString& header2,
+               const QString& printer)
+{
+    const QList<QByteArray> jobs = BuildBillJobs(lines, header1, header2, BillJobSettings::read());
+    for (qsizetype k = 0; k < jobs.size(); ++k) {
+        {
+            WaitCursorGuard wait;
+            JobFile file;
+            if (!file.write(jobs[k]))
+                return TranPrn1()->failOpenFile(ProgramFolder::path() +
+                                                QStringLiteral("Temp/Dokum*.Txt"));
+            TranPrn1()->FileName = file.path();
+            TranPrn1()->PrinterName = printer;
+            if (!TranPrn1()->print())
+                return false;
+        }
+        if (k + 1 < jobs.size())
+            ShowInfoMessage(QStringLiteral("2. Adisyonu Taktiktan Sonra TAMAM a basiniz..."));
+    }
+    return true;
+}
 
 bool PrintToDosPrinter(const QStringList& lines, const QString& header1, const QString& header2,
                        const QString& printer)

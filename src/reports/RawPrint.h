@@ -26,6 +26,23 @@ struct DosJobSettings
 // "--  --" and the line above it are repeated.
 QStringList BuildDosJobLines(QStringList lines, QString header1, QString header2,
                              const DosJobSettings& settings);
+struct BillJobSettings
+{
+    DosJobSettings dos;
+    int firstPageItems = 40; // lines on the first page
+    bool pageByPage = true;  // each page a job of its own
+    // "Adisyon Basimi" (shared) and "Adisyon" (machine) settings.
+    static BillJobSettings read();
+};
+
+// The jobs of a bill (receipt printers): a page break, with the printer's
+// cut code after the form feed, after the first page's lines and every 25
+// lines after it; one job, or one per page with 11 empty lines after the
+// first line of every later page. Text after the last form feed (when no
+// final form feed is sent) is a job of its own rather than lost.
+QList<QByteArray> BuildBillJobs(QStringList lines, QString header1, QString header2,
+                                const BillJobSettings& settings);
+
 // Code page 857 bytes, CR LF after each line; characters the code page
 // lacks become "?".
 QByteArray EncodeOemLines(const QStringList& lines);
@@ -87,3 +104,7 @@ TTranPrn* TranPrn1();
 // reported through TranPrn1); nothing happens for no lines.
 bool PrintToDosPrinter(const QStringList& lines, const QString& header1, const QString& header2,
                        const QString& printer);
+// The same for bills; between the jobs of a bill printed page by page the
+// operator confirms that the next form is in the printer.
+bool PrintBill(const QStringList& lines, const QString& header1, const QString& header2,
+               const QString& printer);

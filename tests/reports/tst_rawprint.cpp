@@ -142,6 +142,8 @@ private slots:
     void pageBreaks_data();
     void pageBreaks();
     void oemCodePage();
+    void longBillPageByPage_data();
+    void longBillPageByPage();
     void jobReachesTheQueue();
     void noServerIsAClearError();
     void unknownQueue();
@@ -213,6 +215,45 @@ void TstRawPrint::pageBreaks()
     QCOMPARE(job.first(), lines.first() + QChar(15));
     QCOMPARE(job.last(), QString(QChar(12)));
     QCOMPARE(job.size(), lineCount + 1 + 2 * int(headerAt.size()));
+}
+
+void TstRawPrint::longBillPageByPage_data()
+{
+    QTest::addColumn<bool>("finalFormFeed");
+    QTest::newRow("with final form feed") << true;
+    QTest::newRow("without: the rest is a job too") << false;
+}
+
+void TstRawPrint::longBillPageByPage()
+{
+    QFETCH(bool, finalFormFeed);
+    BillJobSettings s;
+    s.dos.finalFormFeed = finalFormFeed;
+    s.firstPageItems = 40;
+    const QList<QByteArray> jobs =
+        BuildBillJobs(numbered(70), QStringLiteral("H1"), QStringLiteral("H2"), s);
+    // Breaks after index 40 and, counting the two header copies, after
+    // index 60 (line L58); later pages start with the cut code's rest,
+    // 11 empty lines and the headers.
+    auto page = [](int from, int to, const QByteArray& end) {
+        QByteArray b = from == 0 ? QByteArray()
+                                 : QByteArray("\x1b"
+                                              "c0\x04\r\n") +
+                                       QByteArray("\r\n").repeated(11) + "H1\r\nH2\r\n";
+        for (int k = from; k <= to; ++k)
+            b += "L" + QByteArray::number(k) + (k == 0 ? "\x0f" : "") +
+                 (k == to ? end : QByteArray("\r\n"));
+        return b;
+    };
+    QCOMPARE(jobs.size(), 3);
+    QCOMPARE(jobs[0], page(0, 40, "\f"));
+    QCOMPARE(jobs[1], page(41, 58, "\f"));
+    QCOMPARE(jobs[2], page(59, 69, finalFormFeed ? "\r\n\f" : "\r\n"));
+    s.pageByPage = false;
+    const QList<QByteArray> one =
+        BuildBillJobs(numbered(70), QStringLiteral("H1"), QStringLiteral("H2"), s);
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one[0].count('\f'), finalFormFeed ? 3 : 2);
 }
 
 void TstRawPrint::oemCodePage()
