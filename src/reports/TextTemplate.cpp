@@ -15,6 +15,7 @@
 #include "Translation.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -878,6 +879,66 @@ QByteArray EncodeTextLines(const QStringList& lines, const QString& what)
         all += "\r\n";
     }
     return all;
+}
+
+bool MakeGridTemplate(const QList<GridTemplateColumn>& columns, TDDSet* data,
+                      const QString& templateName, const QString& title,
+                      const QString& templateFolder, QString* error)
+{
+    const QString folder =
+        templateFolder.isEmpty() ? ProgramFolder::path() + QStringLiteral("Tsr/") : templateFolder;
+    const QString path =
+        folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo::exists(path))
+        return true;
+    const bool turkish = Login().languageCode == QLatin1String("tr");
+    QString caption;
+    QString dashes;
+    QString detail;
+    for (const GridTemplateColumn& c : columns) {
+        QString name = c.fieldName;
+        TField* f = data ? data->findField(c.fieldName) : nullptr;
+        if (f && (f->isNumeric() || f->isBoolean()))
+            name.prepend(turkish ? QLatin1Char('>') : QLatin1Char('|'));
+        int width = std::max<int>(c.widthPixels / 8, int(name.size()) + 2);
+        const QString upper = c.fieldName.toUpper();
+        if (upper == QLatin1String("TARİH") || upper == QLatin1String("TARIH"))
+            width = std::max(width, 10);
+        caption += QLatin1Char(' ') + c.caption.left(width).leftJustified(width);
+        dashes += QLatin1Char(' ') + QString(width, QLatin1Char('-'));
+        detail += QStringLiteral(" [") + name.leftJustified(width - 2) + QLatin1Char(']');
+    }
+    detail = QLatin1Char('{') + detail.mid(1) + QLatin1Char('}');
+    const QStringList lines = {
+        QString(),
+        QStringLiteral(" Orvanix Bilisim").leftJustified(87) +
+            (turkish ? QStringLiteral("Tarih : [BUGUN   ]") : QStringLiteral("Date  : [BUGUN   ]")),
+        QStringLiteral(" [UNVAN1") + QString(77, QLatin1Char(' ')) + QLatin1Char(']') +
+            (turkish ? QStringLiteral(" Saat  : [>BUSAAT ]")
+                     : QStringLiteral(" Time  : [>BUSAAT ]")),
+        QStringLiteral(" [UNVAN2") + QString(77, QLatin1Char(' ')) + QLatin1Char(']') +
+            (turkish ? QStringLiteral(" Yetki.: [PYETKILI]")
+                     : QStringLiteral(" User  : [PYETKILI]")),
+        QLatin1Char(' ') + title,
+        QString(),
+        caption,
+        dashes,
+        detail};
+    QDir().mkpath(folder);
+    try {
+        const QByteArray bytes = EncodeTextLines(lines, path);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            if (error)
+                *error = path + QStringLiteral(": ") + f.errorString();
+            return false;
+        }
+    } catch (const KjxError& e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
+    return true;
 }
 
 QString LastPageHeader1()

@@ -48,6 +48,22 @@ struct TextReport
 TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, TDDSet* listData,
                               const TextReportContext& context = {});
 
+// One column of a grid as MakeGridTemplate reads it.
+struct GridTemplateColumn
+{
+    QString fieldName;
+    QString caption;
+    int widthPixels = 64;
+};
+
+// Writes Tsr/NAME (folder `templateFolder`, empty: the program folder's)
+// as a list of the grid's columns under the standard heading, unless it
+// already exists. Numbers are right-aligned. False (with `error`) when the
+// file cannot be written.
+bool MakeGridTemplate(const QList<GridTemplateColumn>& columns, TDDSet* data,
+                      const QString& templateName, const QString& title,
+                      const QString& templateFolder = {}, QString* error = nullptr);
+
 // The page header lines of the last expansion.
 QString LastPageHeader1();
 QString LastPageHeader2();

@@ -57,6 +57,8 @@ private slots:
     void queryFilterJoinsTheWhereClause();
     void editedTemplateIsReadAgain();
     void codePageRoundTrip();
+    void programDatePlaceholders();
+    void gridTemplate();
 
 private:
     std::unique_ptr<TDDSet> rows(const QString& sql);
@@ -295,6 +297,59 @@ void TstTextTemplate::codePageRoundTrip()
     QVERIFY(EncodeCp1254(DecodeCp1254(all), &back));
     QCOMPARE(back, all);
     QCOMPARE(DecodeCp1254("\xd0\xdd\xde\xf0\xfd\xfe\x80"), QStringLiteral("ĞİŞğış€"));
+}
+
+void TstTextTemplate::programDatePlaceholders()
+{
+    writeBytes(tsr() + QStringLiteral("date.RPF"),
+               "[BUGUN     ]|[BUGUN+2   ]|\r\n>>>>>>>>>>>>>>>\r\n"
+               "SELECT AD FROM REPTEST WHERE BUGUN = BUGUN AND ID = 1\r\n H\r\n{[AD  ]}\r\n");
+    TextReportContext context;
+    context.templateFolder = tsr();
+    const QLocale l;
+    const TextReport r = ExpandTextTemplate(QStringLiteral("date.RPF"), nullptr, nullptr, context);
+    QCOMPARE(r.lines.at(0),
+             l.toString(ProgramDate(), QLocale::ShortFormat).leftJustified(12) + QLatin1Char('|') +
+                 l.toString(ProgramDate().addDays(2), QLocale::ShortFormat).leftJustified(12) +
+                 QLatin1Char('|'));
+    // The program date went into the statement as a literal.
+    QCOMPARE(r.lines.at(2), QStringLiteral(" Ayşe   "));
+
+    writeBytes(tsr() + QStringLiteral("date2.RPF"), "x\r\n[BUGUN+X   ]\r\n");
+    try {
+        ExpandTextTemplate(QStringLiteral("date2.RPF"), nullptr, nullptr, context);
+        QFAIL("no error");
+    } catch (const KjxError& e) {
+        QVERIFY2(e.text().startsWith(tsr() + QStringLiteral("date2.RPF:2: ")),
+                 qPrintable(e.text()));
+    }
+}
+
+void TstTextTemplate::gridTemplate()
+{
+    const auto data = rows(QStringLiteral("SELECT * FROM REPTEST"));
+    const QList<GridTemplateColumn> columns = {
+        {QStringLiteral("AD"), QStringLiteral("Adı ve Soyadı"), 80},
+        {QStringLiteral("TUTAR"), QStringLiteral("Tutar"), 40},
+        {QStringLiteral("TARIH"), QStringLiteral("Tarih"), 8}};
+    QString error;
+    QVERIFY2(MakeGridTemplate(columns, data.get(), QStringLiteral("GRID.LST"),
+                              QStringLiteral("Liste"), tsr(), &error),
+             qPrintable(error));
+    const QStringList lines = DecodeTextLines(readBytes(tsr() + QStringLiteral("GRID.LST")));
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines.at(1), QStringLiteral(" Orvanix Bilisim") + QString(71, QLatin1Char(' ')) +
+                              QStringLiteral("Tarih : [BUGUN   ]"));
+    QCOMPARE(lines.at(2).size(), 105);
+    QCOMPARE(lines.at(4), QStringLiteral(" Liste"));
+    // A number is right-aligned (">" for a Turkish user), no narrower than
+    // its name and two brackets; a date column at least 10 wide.
+    QCOMPARE(lines.at(6), QStringLiteral(" Adı ve Soy Tutar    Tarih     "));
+    QCOMPARE(lines.at(7), QStringLiteral(" ---------- -------- ----------"));
+    QCOMPARE(lines.at(8), QStringLiteral("{[AD      ] [>TUTAR] [TARIH   ]}"));
+    // An existing template is the operator's: left alone.
+    QVERIFY(MakeGridTemplate({}, nullptr, QStringLiteral("GRID.LST"), QStringLiteral("X"), tsr()));
+    QCOMPARE(DecodeTextLines(readBytes(tsr() + QStringLiteral("GRID.LST"))), lines);
 }
 
 QTEST_MAIN(TstTextTemplate)
