@@ -258,7 +258,7 @@ bool TTranPrn::print()
             return fail(OnWritePrinterError, QStringLiteral("Error:WritePrinter!"), why);
         }
     }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) != IPP_STATUS_OK)
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
         return fail(OnWritePrinterError, QStringLiteral("Error:EndDocPrinter!"),
                     QString::fromUtf8(cupsLastErrorString()));
     if (OnAfterPrint)

@@ -960,6 +960,10 @@ TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, T
                                ? ProgramFolder::path() + QStringLiteral("Tsr/")
                                : context.templateFolder;
     ex.path = folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Names come from forms, menus and the command line: they name a file
+    // in the template folder, never one elsewhere.
+    if (!QDir::cleanPath(ex.path).startsWith(QDir::cleanPath(folder) + QLatin1Char('/')))
+        throw KjxError(ex.path + QStringLiteral(": the template name leaves the folder ") + folder);
     ex.header = headerData;
     ex.list = listData;
     ex.context = &context;

@@ -171,6 +171,11 @@ void TstTextTemplate::missingFile()
     } catch (const KjxError& e) {
         QCOMPARE(e.text(), tsr() + QStringLiteral("YOK.LST Form Dosyasi Bulunamadi"));
     }
+    // A name cannot reach a file outside the template folder.
+    writeBytes(m_tsr.path() + QStringLiteral("/../outside.LST"), "x\r\n");
+    QVERIFY_THROWS_EXCEPTION(
+        KjxError, ExpandTextTemplate(QStringLiteral("../outside.LST"), nullptr, nullptr, context));
+    QFile::remove(m_tsr.path() + QStringLiteral("/../outside.LST"));
 }
 
 void TstTextTemplate::sqlLineWithoutStatement()
