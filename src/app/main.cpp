@@ -3,6 +3,7 @@
 #include "Passwords.h"
 #include "ProgramFolder.h"
 #include "ProgramSetup.h"
+#include "RawPrint.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
@@ -12,12 +13,14 @@
 #include "TFSDM.h"
 #include "TFStdFtp.h"
 #include "TelephoneLine.h"
+#include "TextTemplate.h"
 #include "Translation.h"
 #include "WidgetUiServices.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTextStream>
@@ -58,7 +61,8 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call", "caller-id", "hangup", "show", "store-password"};
+constexpr const char* kClientOptions[] = {"call", "caller-id",      "hangup",
+                                          "show", "store-password", "text-report"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.
@@ -81,6 +85,17 @@ void describeCommandLine(QCommandLineParser& cli)
                    QStringLiteral("End the simulated calls on the running program.")});
     cli.addOption({QStringLiteral("show"),
                    QStringLiteral("Bring the running program's window to the front.")});
+    cli.addOption({QStringLiteral("text-report"),
+                   QStringLiteral("Expand the text report template Tsr/NAME on the program "
+                                  "folder's database (its SQL line supplies the rows) and write "
+                                  "the printer job to --out or send it to --printer."),
+                   QStringLiteral("NAME")});
+    cli.addOption({QStringLiteral("out"),
+                   QStringLiteral("File that receives the text report's printer job."),
+                   QStringLiteral("FILE")});
+    cli.addOption({QStringLiteral("printer"),
+                   QStringLiteral("CUPS queue that receives the text report as a raw job."),
+                   QStringLiteral("QUEUE")});
     cli.addPositionalArgument(
         QStringLiteral("database"),
         QStringLiteral("Desktop database file, or server database name followed by server, "
@@ -113,8 +128,58 @@ bool isShellClient(int argc, char** argv)
     return false;
 }
 
+// A text report from a shell (a night's list from cron): the template
+// expanded on the program folder's database, written to a file or sent to
+// a printer queue byte for byte the same. Every failure ends with its text
+// on standard error and a non-zero status.
+int runTextReport(const QCommandLineParser& cli)
+{
+    const QString name = cli.value(QStringLiteral("text-report"));
+    const QString out = cli.value(QStringLiteral("out"));
+    const QString queue = cli.value(QStringLiteral("printer"));
+    if (out.isEmpty() == queue.isEmpty()) {
+        fprintf(stderr, "--text-report needs either --out FILE or --printer QUEUE.\n");
+        return 2;
+    }
+    QString error;
+    if (!SetUpProgramFolder(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    InstallMessageTranslation();
+    TFSDM::setCommandLine(cli.positionalArguments());
+    TFSDM::setNeededTables({QStringLiteral("CONFIG")});
+    RegisterSetupStartupSteps();
+    try {
+        TFSDM fsdm;
+        TextReportContext context;
+        // Nobody is there to answer: a field the rows lack ends the report.
+        context.askContinue = [](const QString&) { return false; };
+        const TextReport report = ExpandTextTemplate(name, nullptr, nullptr, context);
+        if (!queue.isEmpty()) {
+            TranPrn1()->DefaultMessage = false;
+            if (!PrintToDosPrinter(report.lines, report.header1, report.header2, queue)) {
+                fprintf(stderr, "%s\n", qPrintable(TranPrn1()->lastError()));
+                return 1;
+            }
+            return 0;
+        }
+        QFile file(out);
+        const QByteArray job = DosJobBytes(report.lines, report.header1, report.header2);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(job) != job.size() || !file.flush()) {
+            fprintf(stderr, "%s: %s\n", qPrintable(out), qPrintable(file.errorString()));
+            return 1;
+        }
+    } catch (const KjxError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
 // The client options above: no window, no display needed.
-int runClient()
+int runClient(const QCommandLineParser& cli)
 {
     ProgramFolder::setPath(ProgramFolder::resolve());
     if (const auto request = SimCallClient::fromArguments(QCoreApplication::arguments())) {
@@ -124,6 +189,8 @@ int runClient()
         fprintf(ok ? stdout : stderr, "%s\n", qPrintable(answer));
         return ok ? 0 : 1;
     }
+    if (cli.isSet(QStringLiteral("text-report")))
+        return runTextReport(cli);
     QString error;
     if (!SetUpProgramFolder(&error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
@@ -147,7 +214,7 @@ int runShellClient(int argc, char** argv)
     QCommandLineParser cli;
     describeCommandLine(cli);
     cli.process(app);
-    return runClient();
+    return runClient(cli);
 }
 
 // Another program holds this program folder: ask it to show its window.
@@ -194,7 +261,7 @@ int main(int argc, char** argv)
     describeCommandLine(cli);
     cli.process(app);
     if (isClientRequest(cli))
-        return runClient();
+        return runClient(cli);
 
     ProgramFolder::setPath(ProgramFolder::resolve());
     // One program per program folder: a second start shows the running
