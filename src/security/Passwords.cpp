@@ -121,10 +121,16 @@ TFSifreD::TFSifreD(QWidget* parent) : TFSimple(parent)
     EYSifre = passwordEdit(Panel3, "EYSifre");
     EYSifre2 = passwordEdit(Panel3, "EYSifre2");
     auto* form = new QFormLayout(Panel3);
-    form->addRow(QStringLiteral("Kullanıcı Kodu"), EUser);
-    form->addRow(QStringLiteral("Eski Şifre"), EESifre);
-    form->addRow(QStringLiteral("Yeni Şifre"), EYSifre);
-    form->addRow(QStringLiteral("Yeni Şifre (Tekrar)"), EYSifre2);
+    // Named labels, so that the translations can find them.
+    const auto row = [&](const char* name, const QString& caption, QWidget* edit) {
+        auto* label = new QLabel(caption, Panel3);
+        label->setObjectName(QString::fromLatin1(name));
+        form->addRow(label, edit);
+    };
+    row("lblUser", QStringLiteral("Kullanıcı Kodu"), EUser);
+    row("lblESifre", QStringLiteral("Eski Şifre"), EESifre);
+    row("lblYSifre", QStringLiteral("Yeni Şifre"), EYSifre);
+    row("lblYSifre2", QStringLiteral("Yeni Şifre (Tekrar)"), EYSifre2);
     resize(360, 220);
 }
 

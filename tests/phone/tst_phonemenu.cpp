@@ -9,10 +9,15 @@
 #include "LoginState.h"
 #include "ModalAnswer.h"
 #include "Passwords.h"
+#include "ProgramFolder.h"
+#include "SetupDatabase.h"
 #include "TestDatabases.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +43,8 @@ class TstPhoneMenu : public QObject
     Q_OBJECT
 
 private slots:
+    // As the program does: the setup database comes with the start-up steps.
+    void initTestCase() { RegisterSetupStartupSteps(); }
     void defaultMenuOpensFormsAsTabs_data() { addEngines(); }
     void defaultMenuOpensFormsAsTabs();
 
@@ -53,6 +60,11 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     KJX_FIXTURE_OR_SKIP(p.fx);
     RegisterSecurityForms();
     Login() = LoginState();
+    // The translations the program brings, for the setup database the start
+    // creates on a server.
+    QVERIFY(QDir().mkpath(ProgramFolder::path() + QStringLiteral("LANG")));
+    QVERIFY(QFile::copy(QStringLiteral(":/install/LANG/LANGSENT.sql"),
+                        ProgramFolder::path() + QStringLiteral("LANG/LANGSENT.sql")));
     QVERIFY(p.start(LineConfig{}));
     QMenuBar* bar = p.w->menuBar();
     QStringList tops;
@@ -74,11 +86,18 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     QVERIFY(!Login().loggedIn);
     QVERIFY(!p.w->findChild<QTabBar*>(QStringLiteral("PCForms")));
     QVERIFY(p.w->isVisible());
-    // Logging in as the first user (code S, no password) opens the form.
+    // Logging in as the first user (code S, no password) in English opens
+    // the form.
+    const bool server = SqlEngine(engine) != SqlEngine::SQLite;
     {
-        ModalAnswer<TFLogin> logIn([](TFLogin* login, QStringList& failures) {
+        ModalAnswer<TFLogin> logIn([server](TFLogin* login, QStringList& failures) {
             login->EUserKodu->setText(QStringLiteral("S"));
             login->EUserKoduExit();
+            if (server) {
+                const int english = login->DBLLang->findData(QStringLiteral("EN"));
+                ModalAnswer<TFLogin>::expect(failures, english >= 0, QStringLiteral("no EN"));
+                login->DBLLang->setCurrentIndex(english);
+            }
             login->ESifre->setFocus();
             try {
                 login->BtnOkClick();
@@ -92,12 +111,16 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     QVERIFY(Login().loggedIn);
     QCOMPARE(Login().userCode, QStringLiteral("S"));
     QCOMPARE(p.w->windowTitle(), QStringLiteral("KJX Phone - Supervisor [S]"));
+    // The phone window speaks the chosen language where a translation exists.
+    QCOMPARE(p.w->PC->tabText(1), server ? QStringLiteral("Incoming Calls")
+                                         : QStringLiteral("Gelen Aramalar"));
     QVERIFY2(p.ui.texts(QStringLiteral("exception")).isEmpty(),
              qPrintable(p.ui.texts(QStringLiteral("exception")).join('\n')));
     auto* host = p.w->findChild<QTabBar*>(QStringLiteral("PCForms"));
     QVERIFY(host);
     QCOMPARE(host->count(), 1);
-    QCOMPARE(host->tabText(0), QStringLiteral("Sifre Degistirme"));
+    QCOMPARE(host->tabText(0),
+             server ? QStringLiteral("Change Password") : QStringLiteral("Sifre Degistirme"));
     QPointer<QWidget> form = FindOpenForm(QStringLiteral("FSifreD"));
     QVERIFY(form && form->isWindow() && form != p.w.get());
 
