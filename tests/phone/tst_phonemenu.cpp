@@ -112,8 +112,8 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     QCOMPARE(Login().userCode, QStringLiteral("S"));
     QCOMPARE(p.w->windowTitle(), QStringLiteral("KJX Phone - Supervisor [S]"));
     // The phone window speaks the chosen language where a translation exists.
-    QCOMPARE(p.w->PC->tabText(1), server ? QStringLiteral("Incoming Calls")
-                                         : QStringLiteral("Gelen Aramalar"));
+    QCOMPARE(p.w->PC->tabText(1),
+             server ? QStringLiteral("Incoming Calls") : QStringLiteral("Gelen Aramalar"));
     QVERIFY2(p.ui.texts(QStringLiteral("exception")).isEmpty(),
              qPrintable(p.ui.texts(QStringLiteral("exception")).join('\n')));
     auto* host = p.w->findChild<QTabBar*>(QStringLiteral("PCForms"));
