@@ -10,6 +10,7 @@
 #include "TFDM.h"
 #include "TFMain.h"
 #include "TFSDM.h"
+#include "TFStdDev.h"
 #include "TelephoneLine.h"
 #include "Translation.h"
 #include "WidgetUiServices.h"
@@ -223,6 +224,7 @@ int main(int argc, char** argv)
 
     RegisterSetupStartupSteps();
     RegisterSecurityForms();
+    RegisterStandardForms();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();
