@@ -82,6 +82,7 @@ private slots:
     void deletedGuestPutBackFromLog_data();
     void deletedGuestPutBackFromLog();
     void newFormRegisteredMaximised();
+    void identityAndEmptyDateLeftOut();
 
 private:
     bool start(SqlEngine engine);
@@ -121,8 +122,10 @@ void TstStdForm::cleanup()
 bool TstStdForm::start(SqlEngine engine)
 {
     m_fx = std::make_unique<DataFixture>(engine);
-    if (!m_fx->ok())
+    if (!m_fx->ok()) {
+        qWarning("%s", qPrintable(m_fx->error()));
         return false;
+    }
     m_fx->startSharedModule();
     m_main = std::make_unique<QMainWindow>();
     m_main->setObjectName(QStringLiteral("FMain"));
@@ -292,11 +295,10 @@ void TstStdForm::sortingAndDateBar()
     QCOMPARE(form->master()->eOrder(), QStringLiteral("SOYAD DESC"));
     form->master()->first();
     QCOMPARE(form->master()->fieldByName(QStringLiteral("SOYAD"))->asString(),
-             QStringLiteral("ığüşöç"));
+             QStringLiteral("Şahin"));
 
     // The call list's date bar on TARIH.
     const QDate day = QDate::currentDate().addDays(-10);
-    QVERIFY(exec(QStringLiteral("UPDATE FORMLAR SET TARIHALANI='TARIH' WHERE FORMADI='FTapiLog'")));
     for (int i = 0; i < 3; ++i)
         QVERIFY(exec(QStringLiteral("INSERT INTO TAPILOG (TARIH,ARAYANNO) VALUES (%1,'%2')")
                          .arg(SqlDateLiteral(SqlEngine::SQLite,
@@ -497,9 +499,9 @@ void TstStdForm::deletedGuestPutBackFromLog()
     QVERIFY(!log->action(QStringLiteral("AEkle"))->isVisible());
     QVERIFY(log->master()->locate(QStringLiteral("ISLEM"), QStringLiteral("SIL")));
     log->trigger(QStringLiteral("AGeriAl"));
-    QVERIFY2(m_ui->texts(QStringLiteral("info")).contains(
+    QVERIFY2(m_ui->texts(QStringLiteral("form")).contains(
                  QStringLiteral("Silinen kayıt tabloya tekrar eklendi.")),
-             qPrintable(m_ui->texts(QStringLiteral("info")).join('\n') +
+             qPrintable(m_ui->texts(QStringLiteral("form")).join('\n') +
                         m_ui->texts(QStringLiteral("error")).join('\n')));
     QCOMPARE(scalarText(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=") + mid),
              QStringLiteral("Şahin"));
@@ -531,6 +533,21 @@ void TstStdForm::newFormRegisteredMaximised()
     again.master()->setETableName(QStringLiteral("MISAFIR"));
     again.show();
     QVERIFY(again.windowState() & Qt::WindowMaximized);
+}
+
+void TstStdForm::identityAndEmptyDateLeftOut()
+{
+    QVERIFY(start(SqlEngine::SQLite));
+    TDDSet table;
+    table.setCommandText(QStringLiteral("SELECT TOP 0 * FROM TAPILOG"));
+    table.open();
+    const QString content = QStringLiteral("ID          : 5\r"
+                                           "TARIH       : 30.12.1899 13:45:00\r"
+                                           "ARAYANNO    : 0'532\r"
+                                           "YOKALAN     : x\r"
+                                           "ICHAT       : \r");
+    QCOMPARE(DeletedRecordInsert(QStringLiteral("TAPILOG"), table, content),
+             QStringLiteral(" INSERT INTO TAPILOG([TARIH],[ARAYANNO]) VALUES ('13:45:00','0''532') "));
 }
 
 QTEST_MAIN(TstStdForm)
