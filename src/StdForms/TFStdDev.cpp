@@ -14,8 +14,8 @@
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
-#include "TFSDM.h"
 #include "TFLog.h"
+#include "TFSDM.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -195,6 +195,7 @@ TFStdDev::TFStdDev(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FStdDev"));
     setWindowTitle(QStringLiteral("Standart Form"));
+    resize(900, 600);
     build();
 }
 
@@ -282,9 +283,9 @@ void TFStdDev::build()
     bar->addAction(makeAction("ACogalt", QStringLiteral("Ç&oğalt"), [this] { ACogaltExecute(); }));
     bar->addAction(makeAction("ASec", QStringLiteral("Se&ç"), [this] { ASecExecute(); }));
     bar->addAction(makeAction("AKaydet", QStringLiteral("&Kaydet"), [this] { AKaydetExecute(); }));
+    bar->addAction(makeAction("AVazgec", QStringLiteral("&Vazgeç"), [this] { BtnVazgecClick(); }));
     bar->addAction(
-        makeAction("AVazgec", QStringLiteral("&Vazgeç"), [this] { BtnVazgecClick(); }));
-    bar->addAction(makeAction("AFilitre", QStringLiteral("&Filitrele"), [this] { AFilitreExecute(); }));
+        makeAction("AFilitre", QStringLiteral("&Filitrele"), [this] { AFilitreExecute(); }));
     bar->addAction(makeAction("ADetay", QStringLiteral("&Detay"), [] {}));
     bar->addAction(makeAction("ADgeri", QStringLiteral("Geri"), [this] { ADgeriExecute(); }));
     bar->addAction(makeAction("AKayitGecmisi", QStringLiteral("Kayıt Geçmişi"),
@@ -477,7 +478,7 @@ void TFStdDev::registerForm()
         QuoteSql(tDBG->eOrder().left(15)) + QLatin1Char(',') + QString::number(width()) +
         QLatin1Char(',') + QString::number(height()) + QLatin1Char(',') +
         QuoteSql(PStdT->windowTitle() == QLatin1String("PStdT") ? QString()
-                                                                 : PStdT->windowTitle()) +
+                                                                : PStdT->windowTitle()) +
         QLatin1Char(')');
     RunSqlQ(sql);
 }
@@ -485,8 +486,8 @@ void TFStdDev::registerForm()
 void TFStdDev::ReadFormValues()
 {
     m_valuesRead = true;
-    const QString select = QStringLiteral("SELECT * FROM FORMLAR WHERE FORMADI=") +
-                           QuoteSql(objectName());
+    const QString select =
+        QStringLiteral("SELECT * FROM FORMLAR WHERE FORMADI=") + QuoteSql(objectName());
     bool hasRow = false;
     std::unique_ptr<TDDSet> row = OpenSqlDataSet(select, &hasRow);
     if (row && !hasRow) {
@@ -519,6 +520,10 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
         const int h = text("HEIGHT").toInt();
         resize(w > 100 ? w : width(), h > 100 ? h : height());
     }
+    // A form built from its registry row alone takes the registered caption.
+    const QString caption = text("CAPTION");
+    if (!caption.trimmed().isEmpty() && windowTitle() == QLatin1String("Standart Form"))
+        setWindowTitle(caption);
     const QString form = objectName();
     const QString lb = text("LBASLIK"), kb = text("KBASLIK"), db = text("DBASLIK");
     m_listCaption = TranslateText(lb, form);
@@ -526,10 +531,6 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
         m_listCaption = windowTitle();
     m_recordCaption = kb != lb && !kb.isEmpty() ? TranslateText(kb, form) : m_listCaption;
     m_detailCaption = db != lb && !db.isEmpty() ? TranslateText(db, form) : m_listCaption;
-    const QString caption = text("CAPTION");
-    if (!caption.trimmed().isEmpty() && objectName() != QLatin1String("FStdDev") &&
-        windowTitle() == QLatin1String("Standart Form"))
-        setWindowTitle(caption);
     m_maxRows = text("MAXKAYIT").trimmed();
     if (isOne("LGIRIS"))
         DBG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -590,8 +591,7 @@ void TFStdDev::setupGroupTabs()
     TabG->show();
 }
 
-QString TFStdDev::GroupTabClause(const QString& caption, const QString& tabField,
-                                 SqlEngine engine)
+QString TFStdDev::GroupTabClause(const QString& caption, const QString& tabField, SqlEngine engine)
 {
     QString text = caption;
     const bool unquoted = text.contains(QLatin1String("::"));
@@ -644,8 +644,8 @@ QString TFStdDev::ReplaceCaptionTokens(const QString& caption, TDDSet* dataSet)
         if (end < 0)
             end = caption.size();
         const QString name = caption.mid(i + 1, end - i - 1);
-        TField* f = dataSet && dataSet->active() && !name.isEmpty() ? dataSet->findField(name)
-                                                                     : nullptr;
+        TField* f =
+            dataSet && dataSet->active() && !name.isEmpty() ? dataSet->findField(name) : nullptr;
         if (f)
             out += f->asString();
         i = end;
@@ -915,8 +915,7 @@ void TFStdDev::closeEvent(QCloseEvent* event)
 {
     const bool changing =
         tDBG->state() == TDDSet::State::Edit || tDBG->state() == TDDSet::State::Insert;
-    if (onRecordPage() && changing && tDBG->modified() && !m_navigating &&
-        m_modalResult == 0 &&
+    if (onRecordPage() && changing && tDBG->modified() && !m_navigating && m_modalResult == 0 &&
         !AskConfirm(QStringLiteral("Kaydetmeden kapatıyorsunuz. Emin misiniz?"))) {
         event->ignore();
         return;
@@ -949,8 +948,8 @@ bool TFStdDev::onRecordPage() const
 
 void TFStdDev::keyPressEvent(QKeyEvent* event)
 {
-    const bool browsing = tDBG->state() == TDDSet::State::Browse ||
-                          tDBG->state() == TDDSet::State::Inactive;
+    const bool browsing =
+        tDBG->state() == TDDSet::State::Browse || tDBG->state() == TDDSet::State::Inactive;
     if (event->key() == Qt::Key_Escape && browsing) {
         if (PC->currentWidget() == TSG || m_openMode != 0)
             close();
@@ -969,7 +968,8 @@ void TFStdDev::keyPressEvent(QKeyEvent* event)
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !qobject_cast<QTableView*>(focusWidget()) && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+        !qobject_cast<QTableView*>(focusWidget()) &&
+        !qobject_cast<QPlainTextEdit*>(focusWidget())) {
         focusNextChild();
         if (PC->currentWidget() == TSG)
             RecordNoShow();
@@ -983,8 +983,8 @@ void TFStdDev::keyPressEvent(QKeyEvent* event)
 QString TFStdDev::composedDateClause() const
 {
     const QDate a = SDTP1->date(), b = SDTP2->date();
-    if (!m_hasDateField || !PStdT->isVisibleTo(const_cast<TFStdDev*>(this)) ||
-        a == emptyDate() || b == emptyDate())
+    if (!m_hasDateField || !PStdT->isVisibleTo(const_cast<TFStdDev*>(this)) || a == emptyDate() ||
+        b == emptyDate())
         return m_dateClause;
     const SqlEngine engine = currentEngine();
     // The last day counts whole: its rows carry times of day, which a
@@ -1216,8 +1216,7 @@ void TFStdDev::AKaydetExecute()
         tDBG->post();
     KayitSonrasi();
     if (m_openMode == 1 || m_navigating) {
-        SetPickedValue(tDBG->active() && !tDBG->isEmpty() ? tDBG->field(0)->asString()
-                                                          : QString());
+        SetPickedValue(tDBG->active() && !tDBG->isEmpty() ? tDBG->field(0)->asString() : QString());
         if (!m_navigating) {
             if (m_modal)
                 m_modalResult = 1;
@@ -1236,8 +1235,9 @@ void TFStdDev::BtnVazgecClick()
     const bool changing =
         tDBG->state() == TDDSet::State::Edit || tDBG->state() == TDDSet::State::Insert;
     if (changing && tDBG->modified()) {
-        if (!AskConfirm(QStringLiteral("Kaydetmeden Çıkıyorsunuz !") + QLatin1Char('\n') +
-                        QStringLiteral("Yaptığınız değişiklikler kaydedilmeyecek ! Emin misiniz ?")))
+        if (!AskConfirm(
+                QStringLiteral("Kaydetmeden Çıkıyorsunuz !") + QLatin1Char('\n') +
+                QStringLiteral("Yaptığınız değişiklikler kaydedilmeyecek ! Emin misiniz ?")))
             return;
     }
     if (changing) {

@@ -25,9 +25,9 @@ struct LogColumn
 };
 
 const LogColumn kColumns[] = {
-    {"LOGID", "Log No"},         {"TARIH", "Tarih"},   {"SAAT", "Saat"},
-    {"KULLANICI", "Kullanıcı"},  {"ISLEM", "İşlem"},   {"TABLOADI", "Table"},
-    {"ICERIK1", "İçerik"},       {"KAYITNO", "Kayıt No"}, {"DEGISIKLIK", "Değişiklik"},
+    {"LOGID", "Log No"},        {"TARIH", "Tarih"},      {"SAAT", "Saat"},
+    {"KULLANICI", "Kullanıcı"}, {"ISLEM", "İşlem"},      {"TABLOADI", "Table"},
+    {"ICERIK1", "İçerik"},      {"KAYITNO", "Kayıt No"}, {"DEGISIKLIK", "Değişiklik"},
 };
 
 QString columnList()
@@ -65,8 +65,7 @@ QString dateLiteral(const QString& value)
 
 } // namespace
 
-QString DeletedRecordInsert(const QString& tableName, const TDDSet& table,
-                            const QString& content)
+QString DeletedRecordInsert(const QString& tableName, const TDDSet& table, const QString& content)
 {
     QStringList columns, values;
     for (const QString& line : content.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {

@@ -30,8 +30,7 @@ protected:
 // its "SIL" log row ("NAME        : value" lines), `table` the dataset
 // opened on "SELECT TOP 0 * FROM <table>" (its fields decide which lines
 // are used and how each value is written). Empty when no line is usable.
-QString DeletedRecordInsert(const QString& tableName, const TDDSet& table,
-                            const QString& content);
+QString DeletedRecordInsert(const QString& tableName, const TDDSet& table, const QString& content);
 
 // Opens the log viewer on the rows of one record of one table.
 void ShowRecordHistory(const QString& tableName, const QString& recordKey);

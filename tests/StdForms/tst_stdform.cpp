@@ -131,8 +131,8 @@ bool TstStdForm::start(SqlEngine engine)
     m_main->setObjectName(QStringLiteral("FMain"));
     SetFormsMainWindow(m_main.get());
     m_main->show();
-    const char* surnames[] = {"O'Brien", "100%", "1000", "a_b", "axb", "[x]", "Şahin", "Sahin",
-                              "ığüşöç"};
+    const char* surnames[] = {"O'Brien", "100%",  "1000",  "a_b",   "axb",
+                              "[x]",     "Şahin", "Sahin", "ığüşöç"};
     int mid = 1;
     for (const char* s : surnames)
         if (!exec(QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD) VALUES (%1,%2,%3)")
@@ -158,26 +158,39 @@ void TstStdForm::filterToSql_data()
     const int text = int(FilterValueKind::Text), num = int(FilterValueKind::Number),
               flt = int(FilterValueKind::Float), boo = int(FilterValueKind::Boolean),
               date = int(FilterValueKind::Date);
-    QTest::newRow("prefix") << "SOYAD" << text << "ABC" << " (SOYAD LIKE 'ABC%')";
-    QTest::newRow("own wildcard") << "SOYAD" << text << "%BC%" << " (SOYAD LIKE '%BC%')";
-    QTest::newRow("quote") << "SOYAD" << text << "O'Brien" << " (SOYAD LIKE 'O''Brien%')";
-    QTest::newRow("statement in text")
-        << "SOYAD" << text << "x'); DROP TABLE MISAFIR; --"
-        << " (SOYAD LIKE 'x''); DROP TABLE MISAFIR; --%')";
-    QTest::newRow("null test") << "SOYAD" << text << "=" << " (SOYAD IS NULL)";
-    QTest::newRow("not null") << "SOYAD" << text << "<>" << " (SOYAD IS NOT NULL)";
-    QTest::newRow("exact") << "SOYAD" << text << "<> Ali" << " (SOYAD <> 'Ali')";
-    QTest::newRow("whole number") << "MID" << num << ">= 5" << " (MID >= '5')";
-    QTest::newRow("number range") << "MID" << num << "2..4" << " (MID BETWEEN '2' AND '4')";
-    QTest::newRow("fraction comma") << "GELIR" << flt << "12,5" << " (GELIR = 12.5)";
-    QTest::newRow("fraction not a number")
-        << "GELIR" << flt << "1 OR 1=1" << " (GELIR = '1 OR 1=1')";
-    QTest::newRow("boolean true") << "KARALISTE" << boo << "True" << " (KARALISTE = '-1')";
-    QTest::newRow("boolean false") << "KARALISTE" << boo << "false" << " (KARALISTE = '0')";
-    QTest::newRow("date") << "TARIH" << date << "> 01.02.2026" << " (TARIH> '2026-02-01 00:00:00')";
-    QTest::newRow("date range") << "TARIH" << date << "01.02.2026..03.02.2026"
-                                << " (TARIH BETWEEN '2026-02-01 00:00:00' AND '2026-02-03 00:00:00')";
-    QTest::newRow("blank") << "SOYAD" << text << "  " << "";
+    QTest::newRow("prefix") << "SOYAD" << text << "ABC"
+                            << " (SOYAD LIKE 'ABC%')";
+    QTest::newRow("own wildcard") << "SOYAD" << text << "%BC%"
+                                  << " (SOYAD LIKE '%BC%')";
+    QTest::newRow("quote") << "SOYAD" << text << "O'Brien"
+                           << " (SOYAD LIKE 'O''Brien%')";
+    QTest::newRow("statement in text") << "SOYAD" << text << "x'); DROP TABLE MISAFIR; --"
+                                       << " (SOYAD LIKE 'x''); DROP TABLE MISAFIR; --%')";
+    QTest::newRow("null test") << "SOYAD" << text << "="
+                               << " (SOYAD IS NULL)";
+    QTest::newRow("not null") << "SOYAD" << text << "<>"
+                              << " (SOYAD IS NOT NULL)";
+    QTest::newRow("exact") << "SOYAD" << text << "<> Ali"
+                           << " (SOYAD <> 'Ali')";
+    QTest::newRow("whole number") << "MID" << num << ">= 5"
+                                  << " (MID >= '5')";
+    QTest::newRow("number range") << "MID" << num << "2..4"
+                                  << " (MID BETWEEN '2' AND '4')";
+    QTest::newRow("fraction comma") << "GELIR" << flt << "12,5"
+                                    << " (GELIR = 12.5)";
+    QTest::newRow("fraction not a number") << "GELIR" << flt << "1 OR 1=1"
+                                           << " (GELIR = '1 OR 1=1')";
+    QTest::newRow("boolean true") << "KARALISTE" << boo << "True"
+                                  << " (KARALISTE = '-1')";
+    QTest::newRow("boolean false") << "KARALISTE" << boo << "false"
+                                   << " (KARALISTE = '0')";
+    QTest::newRow("date") << "TARIH" << date << "> 01.02.2026"
+                          << " (TARIH> '2026-02-01 00:00:00')";
+    QTest::newRow("date range")
+        << "TARIH" << date << "01.02.2026..03.02.2026"
+        << " (TARIH BETWEEN '2026-02-01 00:00:00' AND '2026-02-03 00:00:00')";
+    QTest::newRow("blank") << "SOYAD" << text << "  "
+                           << "";
 }
 
 void TstStdForm::filterToSql()
@@ -213,8 +226,7 @@ void TstStdForm::typedFilterRows_data()
     const Case cases[] = {
         {"quote", "", "O'Brien", FilterList::And, " (SOYAD LIKE 'O''Brien%')", "O'Brien"},
         {"percent", "", "100%", FilterList::And, " (SOYAD LIKE '100%')", "100%|1000"},
-        {"underscore is one letter", "", "a_b", FilterList::And, " (SOYAD LIKE 'a_b%')",
-         "a_b|axb"},
+        {"underscore is one letter", "", "a_b", FilterList::And, " (SOYAD LIKE 'a_b%')", "a_b|axb"},
         {"brackets", "", "[x]", FilterList::And, " (SOYAD LIKE '[x]%')", "[x]"},
         {"Turkish letters", "", "Şah", FilterList::And, " (SOYAD LIKE 'Şah%')", "Şahin"},
         {"lower Turkish letters", "", "ığü", FilterList::And, " (SOYAD LIKE 'ığü%')", "ığüşöç"},
@@ -300,10 +312,10 @@ void TstStdForm::sortingAndDateBar()
     // The call list's date bar on TARIH.
     const QDate day = QDate::currentDate().addDays(-10);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(exec(QStringLiteral("INSERT INTO TAPILOG (TARIH,ARAYANNO) VALUES (%1,'%2')")
-                         .arg(SqlDateLiteral(SqlEngine::SQLite,
-                                             QDateTime(day.addDays(i), QTime(13, 30))),
-                              QString::number(i))));
+        QVERIFY(exec(
+            QStringLiteral("INSERT INTO TAPILOG (TARIH,ARAYANNO) VALUES (%1,'%2')")
+                .arg(SqlDateLiteral(SqlEngine::SQLite, QDateTime(day.addDays(i), QTime(13, 30))),
+                     QString::number(i))));
     OpenFormByName(QStringLiteral("FTapiLog"), OpenList, false);
     auto* calls = qobject_cast<TFStdDev*>(FindOpenForm(QStringLiteral("FTapiLog")));
     QVERIFY(calls);
@@ -320,13 +332,24 @@ void TstStdForm::groupTabsAndCaptionTokens_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("clause");
-    QTest::newRow("quoted") << "&2 B: Bravo" << "KOD" << "KOD='B'";
-    QTest::newRow("number") << "&3 5:: Five" << "KOD" << "KOD=5";
-    QTest::newRow("all") << "&0 HEPSI" << "KOD" << "";
-    QTest::newRow("no blank") << "Bravo" << "KOD" << "KOD='Bravo'";
-    QTest::newRow("unquoted text is quoted") << "&4 1 OR 1=1:: x" << "KOD"
+    QTest::newRow("quoted") << "&2 B: Bravo"
+                            << "KOD"
+                            << "KOD='B'";
+    QTest::newRow("number") << "&3 5:: Five"
+                            << "KOD"
+                            << "KOD=5";
+    QTest::newRow("all") << "&0 HEPSI"
+                         << "KOD"
+                         << "";
+    QTest::newRow("no blank") << "Bravo"
+                              << "KOD"
+                              << "KOD='Bravo'";
+    QTest::newRow("unquoted text is quoted") << "&4 1 OR 1=1:: x"
+                                             << "KOD"
                                              << "KOD='1 OR 1=1'";
-    QTest::newRow("date") << "&1 05.02.2026" << "TARIH" << "TARIH='2026-02-05 00:00:00'";
+    QTest::newRow("date") << "&1 05.02.2026"
+                          << "TARIH"
+                          << "TARIH='2026-02-05 00:00:00'";
 }
 
 void TstStdForm::groupTabsAndCaptionTokens()
@@ -499,8 +522,8 @@ void TstStdForm::deletedGuestPutBackFromLog()
     QVERIFY(!log->action(QStringLiteral("AEkle"))->isVisible());
     QVERIFY(log->master()->locate(QStringLiteral("ISLEM"), QStringLiteral("SIL")));
     log->trigger(QStringLiteral("AGeriAl"));
-    QVERIFY2(m_ui->texts(QStringLiteral("form")).contains(
-                 QStringLiteral("Silinen kayıt tabloya tekrar eklendi.")),
+    QVERIFY2(m_ui->texts(QStringLiteral("form"))
+                 .contains(QStringLiteral("Silinen kayıt tabloya tekrar eklendi.")),
              qPrintable(m_ui->texts(QStringLiteral("form")).join('\n') +
                         m_ui->texts(QStringLiteral("error")).join('\n')));
     QCOMPARE(scalarText(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=") + mid),
@@ -523,9 +546,9 @@ void TstStdForm::newFormRegisteredMaximised()
         form.show();
         QCOMPARE(scalarText(QStringLiteral("SELECT WSTATE FROM FORMLAR WHERE FORMADI='FYeniForm'")),
                  QStringLiteral("2"));
-        QCOMPARE(scalarText(
-                     QStringLiteral("SELECT ETABLENAME FROM FORMLAR WHERE FORMADI='FYeniForm'")),
-                 QStringLiteral("MISAFIR"));
+        QCOMPARE(
+            scalarText(QStringLiteral("SELECT ETABLENAME FROM FORMLAR WHERE FORMADI='FYeniForm'")),
+            QStringLiteral("MISAFIR"));
     }
     TFStdDev again;
     again.setObjectName(QStringLiteral("FYeniForm"));
@@ -546,8 +569,9 @@ void TstStdForm::identityAndEmptyDateLeftOut()
                                            "ARAYANNO    : 0'532\r"
                                            "YOKALAN     : x\r"
                                            "ICHAT       : \r");
-    QCOMPARE(DeletedRecordInsert(QStringLiteral("TAPILOG"), table, content),
-             QStringLiteral(" INSERT INTO TAPILOG([TARIH],[ARAYANNO]) VALUES ('13:45:00','0''532') "));
+    QCOMPARE(
+        DeletedRecordInsert(QStringLiteral("TAPILOG"), table, content),
+        QStringLiteral(" INSERT INTO TAPILOG([TARIH],[ARAYANNO]) VALUES ('13:45:00','0''532') "));
 }
 
 QTEST_MAIN(TstStdForm)
