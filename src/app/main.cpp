@@ -11,6 +11,7 @@
 #include "TFDM.h"
 #include "TFMain.h"
 #include "TFSDM.h"
+#include "TFStdDev.h"
 #include "TFStdFtp.h"
 #include "TelephoneLine.h"
 #include "TextTemplate.h"
@@ -292,6 +293,7 @@ int main(int argc, char** argv)
     RegisterSetupStartupSteps();
     RegisterSecurityForms();
     RegisterToolsForms();
+    RegisterStandardForms();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();

@@ -1,11 +1,12 @@
 #pragma once
 
-// Small framework forms for the opener and menu tests: a standard form (the
-// openers know one by its class name TFStdDev), a classic one and a plain
-// dialog, each with a "PC" page control and a main dataset on TESTK.
+// Small framework forms for the opener and menu tests: the standard form
+// (the openers know one by its class name TFStdDev), a classic one and a
+// plain dialog, each with a "PC" page control and a main dataset on TESTK.
 
 #include "FormOpeners.h"
 #include "TDDSet.h"
+#include "TFStdDev.h"
 
 #include <QDialog>
 #include <QTabWidget>
@@ -27,11 +28,21 @@ template <typename Base> void buildTestForm(Base* form, const QString& caption)
     form->setProperty("MainDataSet", QVariant::fromValue<QObject*>(ds));
 }
 
-class TFStdDev : public QWidget
+// The standard form as the openers see it, without what it does when shown
+// (reading its registry row, opening its dataset): the openers' tests look
+// at what the openers do.
+class TFTestStd : public TFStdDev
 {
     Q_OBJECT
 public:
-    TFStdDev() { buildTestForm(this, QStringLiteral("Standart Form")); }
+    TFTestStd()
+    {
+        setWindowTitle(QStringLiteral("Standart Form"));
+        master()->setETableName(QStringLiteral("TESTK"));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override { QWidget::showEvent(event); }
 };
 
 class TFStdAdo : public QDialog
@@ -55,7 +66,7 @@ inline TDDSet* testDataSet(QWidget* form)
 
 inline void registerTestForms()
 {
-    RegisterFormClass(QStringLiteral("TFStdDev"), [] { return new TFStdDev; });
+    RegisterFormClass(QStringLiteral("TFStdDev"), [] { return new TFTestStd; });
     RegisterFormClass(QStringLiteral("TFStdAdo"), [] { return new TFStdAdo; });
     RegisterFormClass(QStringLiteral("TFTestDialog"), [] { return new TFTestDialog; });
 }

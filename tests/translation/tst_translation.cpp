@@ -30,11 +30,8 @@
 #include <QTextStream>
 #include <QtTest>
 
-// A standard list/edit form, as far as translation can tell.
-class TFStdDev : public QWidget
-{
-    Q_OBJECT
-};
+// The standard list/edit form (translated, never shown here).
+#include "TFStdDev.h"
 
 namespace {
 
@@ -569,6 +566,9 @@ void TstTranslation::standardFormOwnRowsWinOverBase()
 {
     TFStdDev form;
     form.setObjectName(QStringLiteral("FMisafir"));
+    // Buttons of this test's own stand in for the form's actions.
+    for (const char* name : {"AEkle", "ASil", "mnuFormCaption"})
+        delete form.findChild<QObject*>(QString::fromLatin1(name));
     auto* add = new QPushButton(QStringLiteral("Ekle"), &form);
     add->setObjectName(QStringLiteral("AEkle"));
     auto* del = new QPushButton(QStringLiteral("Sil"), &form);

@@ -535,21 +535,22 @@ def marker_statements(engine, markers):
 # --- the main window's default menu ----------------------------------------
 
 # Registry rows of the forms the default menu opens: form name, caption,
-# class, table, order. Forms built from the registry alone use TFStdDev.
+# class, table, order, date field. Forms built from the registry alone use
+# TFStdDev; the log viewer is a class of its own (TFLog, form FLog).
 DEFAULT_FORMS = [
-    ("FMisafir", "Misafir Listesi", "TFStdDev", "MISAFIR", "MID"),
-    ("FTapiLog", "Gelen Aramalar", "TFStdDev", "TAPILOG", "ID DESC"),
-    ("FLogListesi", "Log Listesi", "TFStdDev", "LOGLISTESI", "LOGID DESC"),
-    ("FFormList", "Form Listesi", "TFFormList", "FORMLAR", "FORMADI"),
-    ("FUser", "Kullanıcılar", "TFUser", None, None),
-    ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None),
+    ("FMisafir", "Misafir Listesi", "TFStdDev", "MISAFIR", "MID", None),
+    ("FTapiLog", "Gelen Aramalar", "TFStdDev", "TAPILOG", "ID DESC", "TARIH"),
+    ("FLog", "Log Listesi", "TFLog", "LOGLISTESI", "TARIH DESC", None),
+    ("FFormList", "Form Listesi", "TFFormList", "FORMLAR", "FORMADI", None),
+    ("FUser", "Kullanıcılar", "TFUser", None, None, None),
+    ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None, None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
 # captions and their items (caption, form name).
 DEFAULT_MENU = [
     ("Listeler", [("Misafir Listesi", "FMisafir"), ("Gelen Aramalar", "FTapiLog"),
-                  ("Log Listesi", "FLogListesi")]),
+                  ("Log Listesi", "FLog")]),
     ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcılar", "FUser"),
                 ("Şifre Değiştir", "FSifreD")]),
 ]
@@ -567,13 +568,14 @@ def default_menu_statements(engine):
         return "N'%s'" % v if engine.name == "mssql" else "'%s'" % v
 
     out = []
-    cols = ["FORMADI", "CAPTION", "CLASSNAME", "ETABLENAME", "EORDER", "MAXKAYIT", "TASARIMAKTIF"]
-    for name, caption, cls, table, order in DEFAULT_FORMS:
-        out.append("INSERT INTO %s (%s) SELECT %s,%s,%s,%s,%s,1000,1 WHERE NOT EXISTS "
+    cols = ["FORMADI", "CAPTION", "CLASSNAME", "ETABLENAME", "EORDER", "TARIHALANI", "MAXKAYIT",
+            "TASARIMAKTIF"]
+    for name, caption, cls, table, order, date_field in DEFAULT_FORMS:
+        out.append("INSERT INTO %s (%s) SELECT %s,%s,%s,%s,%s,%s,1000,1 WHERE NOT EXISTS "
                    "(SELECT 1 FROM %s WHERE %s = %s)"
                    % (q("FORMLAR"), ",".join(q(c) for c in cols), text(name), text(caption),
-                      text(cls), text(table), text(order), q("FORMLAR"), q("FORMADI"),
-                      text(name)))
+                      text(cls), text(table), text(order), text(date_field), q("FORMLAR"),
+                      q("FORMADI"), text(name)))
     menu = q("TDMENU")
     mcols = ",".join(q(c) for c in ("FORMADI", "CAPTION", "USTMENU", "TUR", "KOMUT"))
     form, cap, ust, mid = q("FORMADI"), q("CAPTION"), q("USTMENU"), q("MENUID")

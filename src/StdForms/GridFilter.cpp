@@ -1,0 +1,183 @@
+#include "GridFilter.h"
+
+#include "SqlHelpers.h"
+#include "SqlLiterals.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+const QChar kWildcard = QLatin1Char('%');
+
+QDate readDate(const QString& text)
+{
+    const QDate d = ParseDateText(text.trimmed());
+    if (d.isValid())
+        return d;
+    return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+
+// A date literal of the typed text; a text that reads as no date is still
+// only a quoted literal.
+QString dateLiteral(const QString& text, SqlEngine engine)
+{
+    const QDate d = readDate(text);
+    return d.isValid() ? SqlDateLiteral(engine, d) : QuoteSql(text);
+}
+
+// Fractional numbers go unquoted with "." as separator; a text that is no
+// number is quoted instead of being placed into the statement.
+QString floatLiteral(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return QuoteSql(text);
+    return SqlFloatLiteral(v);
+}
+
+QString booleanLiteral(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("'-1'");
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("'0'");
+    return QuoteSql(t);
+}
+
+QString valueLiteral(const FilterCriterion& c, const QString& value, SqlEngine engine)
+{
+    switch (c.kind) {
+    case FilterValueKind::Float:
+        return floatLiteral(value);
+    case FilterValueKind::Boolean:
+        return booleanLiteral(value);
+    case FilterValueKind::Date:
+        return dateLiteral(value, engine);
+    default:
+        return QuoteSql(value);
+    }
+}
+
+QString criterionSql(const FilterCriterion& c, SqlEngine engine)
+{
+    if (c.nullTest) {
+        if (c.op == QLatin1String("<>"))
+            return QStringLiteral(" (") + c.field + QStringLiteral(" IS NOT NULL)");
+        if (c.op == QLatin1String("="))
+            return QStringLiteral(" (") + c.field + QStringLiteral(" IS NULL)");
+        return {};
+    }
+    if (c.kind == FilterValueKind::Date) {
+        if (c.range)
+            return QStringLiteral(" (") + c.field + QLatin1Char(' ') + c.op + QLatin1Char(' ') +
+                   dateLiteral(c.value, engine) + QStringLiteral(" AND ") +
+                   dateLiteral(c.value2, engine) + QLatin1Char(')');
+        return QStringLiteral(" (") + c.field + c.op + QLatin1Char(' ') +
+               dateLiteral(c.value, engine) + QLatin1Char(')');
+    }
+    if (c.kind == FilterValueKind::Time) {
+        const QTime t = QTime::fromString(c.value.trimmed(), QStringLiteral("HH:mm"));
+        if (!t.isValid() || t == QTime(0, 0))
+            return {};
+        return QStringLiteral(" ( SUBSTRING(CONVERT(NVARCHAR(10),") + c.field +
+               QStringLiteral(",8),1,5)") + c.op + QLatin1Char(' ') +
+               SqlTimeLiteral(engine, QStringLiteral("HH:mm"), t) + QLatin1Char(')');
+    }
+    QString op = c.op;
+    QString value = c.value;
+    if (c.kind == FilterValueKind::Text && !c.range && !c.exact) {
+        // Typed text matches as a prefix.
+        if (!value.endsWith(kWildcard))
+            value += kWildcard;
+    }
+    if (!c.range && !c.exact && value.endsWith(kWildcard) && c.kind != FilterValueKind::Float)
+        op = QStringLiteral("LIKE");
+    QString text = QStringLiteral(" (") + c.field + QLatin1Char(' ') + op + QLatin1Char(' ') +
+                   valueLiteral(c, value, engine);
+    if (c.range)
+        text += QStringLiteral(" AND ") + valueLiteral(c, c.value2, engine);
+    return text + QLatin1Char(')');
+}
+
+} // namespace
+
+namespace {
+
+QString listSql(const FilterList& list, SqlEngine engine, bool nested)
+{
+    const bool orJoin = list.join == FilterList::Or || list.join == FilterList::NotOr;
+    const QString joiner = orJoin ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+    QString text;
+    for (const FilterList::Item& item : list.items) {
+        const QString part = item.nested ? listSql(*item.nested, engine, true)
+                                         : criterionSql(item.criterion, engine);
+        if (part.trimmed().isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += joiner;
+        text += part;
+    }
+    if (text.isEmpty())
+        return {};
+    if (list.join == FilterList::NotAnd || list.join == FilterList::NotOr)
+        text = QStringLiteral("NOT") + QStringLiteral(" (") + text + QLatin1Char(')');
+    else if (nested)
+        // A nested list keeps its own precedence inside the outer join.
+        text = QStringLiteral(" (") + text + QLatin1Char(')');
+    return text;
+}
+
+} // namespace
+
+QString GridFilterToSql(const FilterList& list, SqlEngine engine)
+{
+    return listSql(list, engine, false);
+}
+
+bool ParseTypedCriterion(const QString& field, FilterValueKind kind, const QString& typed,
+                         FilterCriterion* out)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return false;
+    FilterCriterion c;
+    c.field = field;
+    c.kind = kind;
+    if (t == QLatin1String("=") || t == QLatin1String("<>")) {
+        c.nullTest = true;
+        c.op = t;
+        *out = c;
+        return true;
+    }
+    const int dots = t.indexOf(QLatin1String(".."));
+    if (kind != FilterValueKind::Text && dots > 0) {
+        c.range = true;
+        c.op = QStringLiteral("BETWEEN");
+        c.value = t.left(dots).trimmed();
+        c.value2 = t.mid(dots + 2).trimmed();
+        *out = c;
+        return true;
+    }
+    static const char* const ops[] = {"<>", "<=", ">=", "<", ">", "="};
+    QString rest = t;
+    for (const char* op : ops) {
+        if (t.startsWith(QLatin1String(op))) {
+            c.op = QString::fromLatin1(op);
+            rest = t.mid(int(qstrlen(op))).trimmed();
+            break;
+        }
+    }
+    if (rest.isEmpty())
+        return false;
+    c.value = rest;
+    // A text compared by an explicit operator is compared as it stands.
+    c.exact = rest != t;
+    *out = c;
+    return true;
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "GridFilter.h"
+#include "Rights.h"
+
+#include <QDate>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QStatusBar;
+class QTabBar;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class TDDSet;
+class TDDSetModel;
+class TDataSource;
+class TField;
+class TFilterRow;
+
+// The standard list/edit form: a master table in a grid on the "Liste"
+// page (TSG), the focused row on the "Kayit" page (TSR), rows of a detail
+// table on the "Detay" page (TSD). It configures itself from its FORMLAR
+// row (registering itself there on its first open), composes the master's
+// query from the typed grid filter, the date range and the group tab, and
+// applies the per-form rights to its actions. OpenFormByName builds one
+// from a registry row alone; descendants add their own controls to Panel3
+// and override the virtual operations.
+class TFStdDev : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int OpenMode READ openMode WRITE setOpenMode)
+    Q_PROPERTY(bool IsModal READ isModal WRITE setModal)
+    Q_PROPERTY(bool IsPicker READ isPicker WRITE setPicker)
+    Q_PROPERTY(QObject* MainDataSet READ mainDataSetObject)
+    Q_PROPERTY(int ModalResult READ modalResult WRITE setModalResult)
+
+public:
+    explicit TFStdDev(QWidget* parent = nullptr);
+    ~TFStdDev() override;
+
+    int openMode() const { return m_openMode; }
+    void setOpenMode(int mode) { m_openMode = qAbs(mode); }
+    bool isModal() const { return m_modal; }
+    void setModal(bool on) { m_modal = on; }
+    bool isPicker() const { return m_picker; }
+    void setPicker(bool on) { m_picker = on; }
+    bool picked() const { return m_picked; }
+    QObject* mainDataSetObject() const;
+    int modalResult() const { return m_modalResult; }
+    void setModalResult(int r) { m_modalResult = r; }
+
+    TDDSet* master() const { return tDBG; }
+    TDDSet* detail() const { return TDBD; }
+    TDataSource* masterSource() const { return dsDBG; }
+    QTableView* listView() const { return DBG; }
+    QTabWidget* pages() const { return PC; }
+    QWidget* recordPanel() const { return Panel3; }
+    QAction* action(const QString& name) const;
+
+    // The rights applied when the form was shown.
+    const ActionRights& rights() const { return m_rights; }
+    // The SQL condition of the typed grid filter.
+    QString gridFilterSql() const { return m_gridFilterSql; }
+    QString dateClause() const { return m_dateClause; }
+    QString tabClause() const { return m_tabClause; }
+    QString maxRows() const { return m_maxRows; }
+    QString listCaption() const { return m_listCaption; }
+    QString recordCaption() const { return m_recordCaption; }
+    QString detailCaption() const { return m_detailCaption; }
+    // The caption bar's and the record counter's texts.
+    QString captionBarText() const;
+    QString recordCounterText() const;
+    QString statusText() const;
+
+    // Typed filter texts by field name, applied as one AND list.
+    void setTypedFilter(const QString& fieldName, const QString& text);
+    void applyTypedFilter();
+    void setFilterJoin(FilterList::Join join);
+    // The date range of the date bar (null dates: empty).
+    void setDateRange(const QDate& first, const QDate& last);
+    // A group tab click by its caption.
+    void selectGroupTab(const QString& caption);
+    // A header click: the order becomes that field, descending when asked.
+    void sortByColumn(const QString& fieldName, bool descending);
+
+    // --- virtual operations ----------------------------------------------
+    virtual void BtnVazgecClick();
+    virtual void RecordNoShow();
+    virtual void PCChange();
+    virtual void AKaydetExecute();
+    virtual void ListeyiYenile();
+    virtual void KayitSonrasi() {}
+    virtual void IptalSonrasi() {}
+
+    void ReadFormValues();
+    void ZorunluAlanKontrol();
+    void RecordShow();
+
+    // Runs an action's handler the way the application runs a handler: an
+    // error it raises is shown.
+    void trigger(const QString& actionName);
+
+    // "Detay :KODU / :ADI" with the master's values; tokens naming no field
+    // are removed.
+    static QString ReplaceCaptionTokens(const QString& caption, TDDSet* dataSet);
+    // The group tab's condition for `caption` on `tabField` (empty: all).
+    static QString GroupTabClause(const QString& caption, const QString& tabField,
+                                  SqlEngine engine);
+    // "dsEdit" and so on: the status panel text of a dataset state.
+    static QString StateText(TDDSet* dataSet);
+    // Whether a field is left out when a row is copied (Çoğalt).
+    static bool SkipWhenCopying(const TField* field, bool firstField);
+
+protected:
+    // A read-only form (the log viewer) refuses adding and changing.
+    virtual bool readOnlyMaster() const { return m_readOnly; }
+    void setReadOnlyMaster(bool on) { m_readOnly = on; }
+    // Builds the editors of the record page for every field of the master
+    // when the form designs none of its own.
+    virtual void buildRecordEditors();
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Action handlers.
+    virtual void AEkleExecute();
+    virtual void AYenileExecute();
+    virtual void ASilExecute();
+    virtual void ASecExecute();
+    virtual void ACogaltExecute();
+    void KapatExecute();
+    void ADgeriExecute();
+    void AFilitreExecute();
+    void ANavigate(int how);
+    void AKayitGecmisiExecute();
+    void updateActions();
+
+    // Components.
+    QTabWidget* PC = nullptr;
+    QWidget *TSG = nullptr, *TSR = nullptr, *TSD = nullptr;
+    QTableView* DBG = nullptr;
+    QTableView* DBD = nullptr;
+    QTableView* RDBD = nullptr;
+    QTabBar* TabG = nullptr;
+    QLabel* LCount = nullptr;
+    QWidget* Panel3 = nullptr;
+    TDDSet* tDBG = nullptr;
+    TDDSet* TDBD = nullptr;
+    TDataSource* dsDBG = nullptr;
+    TDataSource* dsDBD = nullptr;
+    TDDSetModel* m_listModel = nullptr;
+    TDDSetModel* m_detailModel = nullptr;
+    QStatusBar* SBar = nullptr;
+    QMenuBar* StdMenu = nullptr;
+    QToolBar* PStdT = nullptr;
+    QDateEdit *SDTP1 = nullptr, *SDTP2 = nullptr;
+    QLabel* mnuFormCaption = nullptr;
+    QLabel* mnuRecInfo = nullptr;
+    TFilterRow* m_filterRow = nullptr;
+
+private:
+    QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
+    void build();
+    void firstShow();
+    void openMaster();
+    void registerForm();
+    void applyRegistryRow(TDDSet& row);
+    void applyRights();
+    void setupGroupTabs();
+    void refreshCaption();
+    QString composedDateClause() const;
+    QList<int> selectedRows() const;
+    bool onRecordPage() const;
+    void showError(const QString& text) const;
+
+    QString m_gridFilterSql;
+    ActionRights m_rights;
+    bool m_designAllowed = true;
+    bool m_recordPageKept = false;
+    QString m_detailTable, m_detailKey, m_masterKey;
+    QString m_maxRows;
+    bool m_modal = false;
+    QString m_tabField, m_dateClause, m_tabClause;
+    int m_tabWidth = 0;
+    QString m_tabSql, m_tabList;
+    bool m_hasDateField = false;
+    QString m_dateField;
+    QString m_listCaption, m_recordCaption, m_detailCaption;
+    int m_openMode = 0;
+    bool m_picker = false, m_picked = false;
+    QString m_initialFilter;
+    QString m_mandatory;
+    bool m_navigating = false;
+    int m_modalResult = 0;
+    bool m_readOnly = false;
+    bool m_shownOnce = false;
+    bool m_valuesRead = false;
+    bool m_generatedEditors = false;
+    FilterList::Join m_filterJoin = FilterList::And;
+    QHash<QString, QString> m_typedFilter;
+};
+
+// The opener's class registry learns TFStdDev and TFFormList.
+void RegisterStandardForms();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TFStdDev.h"
+
+class TDDSet;
+
+// The audit log viewer "Log Listesi" on the view LOGLISTESI: read-only,
+// newest first, one row's full content on the record page, and a deleted
+// record put back into its table from its log row.
+class TFLog : public TFStdDev
+{
+    Q_OBJECT
+
+public:
+    explicit TFLog(QWidget* parent = nullptr);
+
+    // "Silinen Kayıdı Geri Al" on the focused row.
+    void RestoreDeletedRecord();
+
+protected:
+    bool readOnlyMaster() const override { return true; }
+    void AEkleExecute() override {}
+    void ASilExecute() override {}
+    void ACogaltExecute() override {}
+    void AYenileExecute() override { RecordShow(); }
+    void ASecExecute() override;
+};
+
+// The INSERT that puts a deleted record back: `content` is the ICERIK1 of
+// its "SIL" log row ("NAME        : value" lines), `table` the dataset
+// opened on "SELECT TOP 0 * FROM <table>" (its fields decide which lines
+// are used and how each value is written). Empty when no line is usable.
+QString DeletedRecordInsert(const QString& tableName, const TDDSet& table, const QString& content);
+
+// Opens the log viewer on the rows of one record of one table.
+void ShowRecordHistory(const QString& tableName, const QString& recordKey);
+// The viewer's filter for one record.
+QString RecordHistoryFilter(const QString& tableName, const QString& recordKey);
