@@ -5,6 +5,7 @@
 #include "LoginState.h"
 #include "ScriptEngine.h"
 #include "ScriptedUi.h"
+#include "TopLevels.h"
 #include "SqlLiterals.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
@@ -127,9 +128,7 @@ bool TstFormMenus::start(SqlEngine engine)
 
 void TstFormMenus::cleanup()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != m_main.get())
-            delete w;
+    DeleteTopLevelWidgetsExcept(m_main.get());
     SetFormsMainWindow(nullptr);
     m_main.reset();
     m_fx.reset();

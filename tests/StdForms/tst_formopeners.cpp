@@ -7,6 +7,7 @@
 #include "ProgramFolder.h"
 #include "Rights.h"
 #include "ScriptedUi.h"
+#include "TopLevels.h"
 #include "SettingsStore.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
@@ -107,9 +108,7 @@ void TstFormOpeners::init()
 
 void TstFormOpeners::cleanup()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != m_main.get())
-            delete w;
+    DeleteTopLevelWidgetsExcept(m_main.get());
     SetFormsMainWindow(nullptr);
     m_main.reset();
     m_ui.reset();
