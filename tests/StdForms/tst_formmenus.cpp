@@ -5,11 +5,11 @@
 #include "LoginState.h"
 #include "ScriptEngine.h"
 #include "ScriptedUi.h"
-#include "TopLevels.h"
 #include "SqlLiterals.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
 #include "TestForms.h"
+#include "TopLevels.h"
 
 #include <QAction>
 #include <QMainWindow>

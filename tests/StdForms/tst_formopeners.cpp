@@ -7,13 +7,13 @@
 #include "ProgramFolder.h"
 #include "Rights.h"
 #include "ScriptedUi.h"
-#include "TopLevels.h"
 #include "SettingsStore.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
 #include "TestForms.h"
+#include "TopLevels.h"
 
 #include <QFile>
 #include <QMainWindow>
