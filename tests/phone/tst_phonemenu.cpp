@@ -11,6 +11,7 @@
 #include "Passwords.h"
 #include "ProgramFolder.h"
 #include "SetupDatabase.h"
+#include "TFStdFtp.h"
 #include "TestDatabases.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     Phone p{SqlEngine(engine)};
     KJX_FIXTURE_OR_SKIP(p.fx);
     RegisterSecurityForms();
+    RegisterToolsForms();
     Login() = LoginState();
     // The translations the program brings, for the setup database the start
     // creates on a server.
@@ -123,6 +125,16 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
              server ? QStringLiteral("Change Password") : QStringLiteral("Sifre Degistirme"));
     QPointer<QWidget> form = FindOpenForm(QStringLiteral("FSifreD"));
     QVERIFY(form && form->isWindow() && form != p.w.get());
+
+    // The FTP window is reached the same way, as a second tab.
+    QAction* ftp = item(bar, QStringLiteral("Sistem"), QStringLiteral("FTP Bağlantısı"));
+    QVERIFY(ftp);
+    ftp->trigger();
+    QPointer<QWidget> ftpForm = FindOpenForm(QStringLiteral("FStdFtp"));
+    QVERIFY(ftpForm && ftpForm->isWindow());
+    QCOMPARE(host->count(), 2);
+    ftpForm->close();
+    QTRY_COMPARE(host->count(), 1);
 
     // The phone pages are as they were.
     QCOMPARE(p.w->centralWidget(), p.w->PC);

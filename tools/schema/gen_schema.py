@@ -544,6 +544,7 @@ DEFAULT_FORMS = [
     ("FFormList", "Form Listesi", "TFFormList", "FORMLAR", "FORMADI", None),
     ("FUser", "Kullanıcılar", "TFUser", None, None, None),
     ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None, None),
+    ("FStdFtp", "ftp bağlantısı", "TFStdFtp", None, None, None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
@@ -552,7 +553,7 @@ DEFAULT_MENU = [
     ("Listeler", [("Misafir Listesi", "FMisafir"), ("Gelen Aramalar", "FTapiLog"),
                   ("Log Listesi", "FLog")]),
     ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcılar", "FUser"),
-                ("Şifre Değiştir", "FSifreD")]),
+                ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp")]),
 ]
 
 
