@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
+#include "TestFiles.h"
 #include "WorkerCopies.h"
 
 #include <QCoreApplication>
@@ -93,19 +94,6 @@ QStringList readBack(const QString& path)
             out << key + QStringLiteral(" = ") + ini.value(section, key);
     }
     return out;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Writes one key and is killed by the test half-way through the new file.
@@ -338,8 +326,8 @@ void TstLogs::appendedFileReadsAsRewritten()
     const QString appended = ProgramFolder::path() + QStringLiteral("/eklenen.txt");
     const QString rewritten = ProgramFolder::path() + QStringLiteral("/yazilan.txt");
     if (exists) {
-        writeFile(appended, start);
-        writeFile(rewritten, start);
+        WriteFileBytes(appended, start);
+        WriteFileBytes(rewritten, start);
     }
     for (const QString& e : entries) {
         const QStringList p = e.split(QLatin1Char('|'));
@@ -357,10 +345,10 @@ void TstLogs::appendLeavesEarlierBytesAlone()
     const QString path =
         ProgramFolder::folder(QStringLiteral("Actions")) + QStringLiteral("CallCenter.txt");
     const QByteArray before = "[Liste]\n14.03.2026 10:15:30 (11)=5321112233\n";
-    writeFile(path, before);
+    WriteFileBytes(path, before);
     WriteActionLog(QStringLiteral("CallCenter.txt"), QStringLiteral("5324445566"));
     WriteActionLog(QStringLiteral("CallCenter.txt"), QStringLiteral("5327778899"));
-    const QByteArray after = fileBytes(path);
+    const QByteArray after = ReadFileBytes(path);
     QVERIFY2(after.startsWith(before), after.constData());
     QVERIFY(after.endsWith("=5327778899\r\n"));
     QCOMPARE(IniFile(path).keys(QStringLiteral("Liste")).size(), 3);
@@ -382,12 +370,12 @@ void TstLogs::appendSeesOtherWriters()
     QCOMPARE(ini.keys(QStringLiteral("Liste")), (QStringList{"a", "b"}));
     QCOMPARE(ini.keys(QStringLiteral("Yeni")), QStringList{"q"});
     // Another writer puts a whole new file in place, the key included.
-    writeFile(path, "[Yeni]\r\nq=1\r\nc=eski\r\n");
+    WriteFileBytes(path, "[Yeni]\r\nq=1\r\nc=eski\r\n");
     QVERIFY(ini.setValue(QStringLiteral("Yeni"), QStringLiteral("c"), QStringLiteral("yeni")));
     QCOMPARE(ini.keys(QStringLiteral("Yeni")), (QStringList{"q", "c"}));
     QCOMPARE(ini.value(QStringLiteral("Yeni"), QStringLiteral("c")), QStringLiteral("yeni"));
     // ... or cuts the file short.
-    writeFile(path, "[Yeni]\r\n");
+    WriteFileBytes(path, "[Yeni]\r\n");
     QVERIFY(ini.setValue(QStringLiteral("Yeni"), QStringLiteral("c"), QStringLiteral("son")));
     QCOMPARE(readBack(path), (QStringList{"[Yeni]", "c = son"}));
 }

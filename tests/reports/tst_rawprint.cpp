@@ -5,6 +5,7 @@
 #include "SippRunner.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,19 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QStringList numbered(int n)
 {
@@ -61,30 +49,31 @@ public:
         // Owner-only: the scheduler runs it as root, like the backends
         // that open devices.
         const QString backend = d + QStringLiteral("/bin/backend/capture");
-        writeBytes(backend,
-                   "#!/bin/sh\n"
-                   "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
-                   "out=\"${DEVICE_URI#capture:}\"\n"
-                   "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\" && "
-                   "mv \"$out.part\" \"$out\"\n");
+        WriteFileBytes(
+            backend, "#!/bin/sh\n"
+                     "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
+                     "out=\"${DEVICE_URI#capture:}\"\n"
+                     "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\" && "
+                     "mv \"$out.part\" \"$out\"\n");
         ::chmod(QFile::encodeName(backend).constData(), 0700);
         m_port = SippRunner::freePort();
-        writeBytes(d + QStringLiteral("/cupsd.conf"),
-                   QStringLiteral("Listen 127.0.0.1:%1\nLogLevel warn\nWebInterface No\n"
-                                  "Browsing No\nDefaultAuthType None\n"
-                                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                  "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
-                                  "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
-                                  "</Policy>\n")
-                       .arg(m_port)
-                       .toUtf8());
-        writeBytes(d + QStringLiteral("/cups-files.conf"),
-                   QStringLiteral("ServerRoot %1\nServerBin %1/bin\nRequestRoot %1/spool\n"
-                                  "TempDir %1/spool/tmp\nCacheDir %1/cache\nStateDir %1/state\n"
-                                  "ErrorLog %1/error_log\nAccessLog %1/access_log\n"
-                                  "PageLog %1/page_log\nSystemGroup root\nSandboxing Relaxed\n")
-                       .arg(d)
-                       .toUtf8());
+        WriteFileBytes(
+            d + QStringLiteral("/cupsd.conf"),
+            QStringLiteral("Listen 127.0.0.1:%1\nLogLevel warn\nWebInterface No\n"
+                           "Browsing No\nDefaultAuthType None\n"
+                           "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                           "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
+                           "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
+                           "</Policy>\n")
+                .arg(m_port)
+                .toUtf8());
+        WriteFileBytes(d + QStringLiteral("/cups-files.conf"),
+                       QStringLiteral("ServerRoot %1\nServerBin %1/bin\nRequestRoot %1/spool\n"
+                                      "TempDir %1/spool/tmp\nCacheDir %1/cache\nStateDir %1/state\n"
+                                      "ErrorLog %1/error_log\nAccessLog %1/access_log\n"
+                                      "PageLog %1/page_log\nSystemGroup root\nSandboxing Relaxed\n")
+                           .arg(d)
+                           .toUtf8());
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
                               d + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
@@ -105,7 +94,7 @@ public:
                 return true;
             *error = QString::fromLocal8Bit(admin.readAllStandardError()) +
                      QString::fromLocal8Bit(m_cupsd.readAll()) +
-                     QString::fromLocal8Bit(readBytes(d + QStringLiteral("/error_log")));
+                     QString::fromLocal8Bit(ReadFileBytes(d + QStringLiteral("/error_log")));
             if (m_cupsd.state() != QProcess::Running)
                 return false;
             QThread::msleep(200);
@@ -296,7 +285,7 @@ void TstRawPrint::jobReachesTheQueue()
     QVERIFY(ui.texts(QStringLiteral("error")).isEmpty());
     const QByteArray expected = EncodeOemLines(
         BuildDosJobLines(lines, QStringLiteral("Ad"), QStringLiteral("--"), DosJobSettings()));
-    QTRY_COMPARE_WITH_TIMEOUT(readBytes(m_cups->devicePath()), expected, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFileBytes(m_cups->devicePath()), expected, 20000);
     QVERIFY(QFile::exists(ProgramFolder::path() + QStringLiteral("Temp/Dokum0.Txt")));
     prn->OnAfterPrint = nullptr;
 }
@@ -310,7 +299,7 @@ void TstRawPrint::noServerIsAClearError()
     QStringList reported;
     TTranPrn prn;
     prn.OnOpenPrinterError = [&](const QString& t) { reported << t; };
-    writeBytes(m_home.path() + QStringLiteral("/job.txt"), "x\r\n");
+    WriteFileBytes(m_home.path() + QStringLiteral("/job.txt"), "x\r\n");
     prn.FileName = m_home.path() + QStringLiteral("/job.txt");
     prn.PrinterName = QStringLiteral("kjxraw");
     QVERIFY(!prn.print());
@@ -361,10 +350,10 @@ void TstRawPrint::commandLineReport()
     fx.stopSharedModule();
     const QString tsr = fx.programFolder() + QStringLiteral("/Tsr/");
     QDir().mkpath(tsr);
-    writeBytes(tsr + QStringLiteral("GECE.LST"),
-               " Liste\r\n>>>>>>>>>>>>>>>\r\nSELECT AD FROM REPTEST ORDER BY ID\r\n Ad\r\n "
-               "--\r\n{[AD   ]}\r\n");
-    writeBytes(tsr + QStringLiteral("BOZUK.LST"), " Liste\r\n>>>>>>>>>>>>>>>\r\n");
+    WriteFileBytes(tsr + QStringLiteral("GECE.LST"),
+                   " Liste\r\n>>>>>>>>>>>>>>>\r\nSELECT AD FROM REPTEST ORDER BY ID\r\n Ad\r\n "
+                   "--\r\n{[AD   ]}\r\n");
+    WriteFileBytes(tsr + QStringLiteral("BOZUK.LST"), " Liste\r\n>>>>>>>>>>>>>>>\r\n");
 
     auto run = [&](const QStringList& args, QString* err) {
         QProcess p;
@@ -396,7 +385,7 @@ void TstRawPrint::commandLineReport()
         "elik   \r\n \x99"
         "mer    \r\n ========\r\n         \r\n \r\n _______________\r\n Listelenen    3\r\n"
         " \r\n\x0c\r\n";
-    QCOMPARE(readBytes(out), expected);
+    QCOMPARE(ReadFileBytes(out), expected);
 
     QCOMPARE(run({QStringLiteral("--text-report"), QStringLiteral("BOZUK.LST"),
                   QStringLiteral("--out"), out},
@@ -420,7 +409,7 @@ void TstRawPrint::commandLineReport()
         return;
     }
     QCOMPARE(sent, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(readBytes(m_cups->devicePath()), expected, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFileBytes(m_cups->devicePath()), expected, 20000);
 }
 
 QTEST_MAIN(TstRawPrint)

@@ -7,6 +7,7 @@
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
+#include "TestFiles.h"
 #include "TextTemplate.h"
 
 #include <QDir>
@@ -20,19 +21,6 @@ namespace {
 QString fixtureDir()
 {
     return qEnvironmentVariable("KJX_SOURCE_DIR") + QStringLiteral("/tests/reports/fixtures/");
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 } // namespace
@@ -125,7 +113,7 @@ void TstTextTemplate::templates()
     context.templateFolder = tsr();
     const TextReport report =
         ExpandTextTemplate(name, header.get(), withList ? header.get() : nullptr, context);
-    const QByteArray expected = readBytes(fixtureDir() + name + QStringLiteral(".out"));
+    const QByteArray expected = ReadFileBytes(fixtureDir() + name + QStringLiteral(".out"));
     QVERIFY(!expected.isEmpty());
     // Line by line first, for a readable difference.
     QCOMPARE(report.lines, DecodeTextLines(expected));
@@ -172,7 +160,7 @@ void TstTextTemplate::missingFile()
         QCOMPARE(e.text(), tsr() + QStringLiteral("YOK.LST Form Dosyasi Bulunamadi"));
     }
     // A name cannot reach a file outside the template folder.
-    writeBytes(m_tsr.path() + QStringLiteral("/../outside.LST"), "x\r\n");
+    WriteFileBytes(m_tsr.path() + QStringLiteral("/../outside.LST"), "x\r\n");
     QVERIFY_THROWS_EXCEPTION(
         KjxError, ExpandTextTemplate(QStringLiteral("../outside.LST"), nullptr, nullptr, context));
     QFile::remove(m_tsr.path() + QStringLiteral("/../outside.LST"));
@@ -180,7 +168,7 @@ void TstTextTemplate::missingFile()
 
 void TstTextTemplate::sqlLineWithoutStatement()
 {
-    writeBytes(tsr() + QStringLiteral("nosql.LST"), "Baslik\r\n>>>>>>>>>>>>>>>\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("nosql.LST"), "Baslik\r\n>>>>>>>>>>>>>>>\r\n");
     TextReportContext context;
     context.templateFolder = tsr();
     try {
@@ -202,7 +190,7 @@ void TstTextTemplate::missingDetailField_data()
 void TstTextTemplate::missingDetailField()
 {
     QFETCH(bool, goOn);
-    writeBytes(tsr() + QStringLiteral("nofield.LST"), " A\r\n B\r\n{[AD  ][YOKALAN]}\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("nofield.LST"), " A\r\n B\r\n{[AD  ][YOKALAN]}\r\n");
     const auto data = rows(QStringLiteral("SELECT * FROM REPTEST ORDER BY ID"));
     QStringList asked;
     TextReportContext context;
@@ -228,7 +216,7 @@ void TstTextTemplate::characterOutsideTheCodePage()
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("CREATE TABLE REPRU (AD VARCHAR(20))")));
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("INSERT INTO REPRU VALUES ('Жора')")));
     const auto data = rows(QStringLiteral("SELECT AD FROM REPRU"));
-    writeBytes(tsr() + QStringLiteral("ru.RPF"), "Ad\r\n[AD  ]\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("ru.RPF"), "Ad\r\n[AD  ]\r\n");
     TextReportContext context;
     context.templateFolder = tsr();
     const TextReport r = ExpandTextTemplate(QStringLiteral("ru.RPF"), data.get(), nullptr, context);
@@ -244,7 +232,7 @@ void TstTextTemplate::characterOutsideTheCodePage()
 void TstTextTemplate::reportConditionsAboveTheColumns()
 {
     const auto data = rows(QStringLiteral("SELECT * FROM REPTEST WHERE ID = 1"));
-    writeBytes(tsr() + QStringLiteral("cond.LST"), " T\r\n H1\r\n H2\r\n{[AD  ]}\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("cond.LST"), " T\r\n H1\r\n H2\r\n{[AD  ]}\r\n");
     TextReportContext context;
     context.templateFolder = tsr();
     context.reportConditions = QStringLiteral("  Tarih : 01.01.2026 - 31.01.2026  ");
@@ -259,7 +247,7 @@ void TstTextTemplate::reportConditionsAboveTheColumns()
 
 void TstTextTemplate::queryFilterJoinsTheWhereClause()
 {
-    writeBytes(
+    WriteFileBytes(
         tsr() + QStringLiteral("filter.LST"),
         ">>>>>>>>>>>>>>>\r\nSELECT AD FROM REPTEST WHERE ID > 1 ORDER BY ID\r\n H\r\n{[AD  ]}\r\n");
     TextReportContext context;
@@ -274,13 +262,13 @@ void TstTextTemplate::queryFilterJoinsTheWhereClause()
 void TstTextTemplate::editedTemplateIsReadAgain()
 {
     const QString path = tsr() + QStringLiteral("edit.RPF");
-    writeBytes(path, "eins\r\n");
+    WriteFileBytes(path, "eins\r\n");
     TextReportContext context;
     context.templateFolder = tsr();
     QCOMPARE(ExpandTextTemplate(QStringLiteral("edit.RPF"), nullptr, nullptr, context).lines,
              QStringList{QStringLiteral("eins")});
     // Same size, a later time: read again.
-    writeBytes(path, "zwei\r\n");
+    WriteFileBytes(path, "zwei\r\n");
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(
@@ -306,9 +294,9 @@ void TstTextTemplate::codePageRoundTrip()
 
 void TstTextTemplate::programDatePlaceholders()
 {
-    writeBytes(tsr() + QStringLiteral("date.RPF"),
-               "[BUGUN     ]|[BUGUN+2   ]|\r\n>>>>>>>>>>>>>>>\r\n"
-               "SELECT AD FROM REPTEST WHERE BUGUN = BUGUN AND ID = 1\r\n H\r\n{[AD  ]}\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("date.RPF"),
+                   "[BUGUN     ]|[BUGUN+2   ]|\r\n>>>>>>>>>>>>>>>\r\n"
+                   "SELECT AD FROM REPTEST WHERE BUGUN = BUGUN AND ID = 1\r\n H\r\n{[AD  ]}\r\n");
     TextReportContext context;
     context.templateFolder = tsr();
     const QLocale l;
@@ -320,7 +308,7 @@ void TstTextTemplate::programDatePlaceholders()
     // The program date went into the statement as a literal.
     QCOMPARE(r.lines.at(2), QStringLiteral(" Ayşe   "));
 
-    writeBytes(tsr() + QStringLiteral("date2.RPF"), "x\r\n[BUGUN+X   ]\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("date2.RPF"), "x\r\n[BUGUN+X   ]\r\n");
     try {
         ExpandTextTemplate(QStringLiteral("date2.RPF"), nullptr, nullptr, context);
         QFAIL("no error");
@@ -341,7 +329,7 @@ void TstTextTemplate::gridTemplate()
     QVERIFY2(MakeGridTemplate(columns, data.get(), QStringLiteral("GRID.LST"),
                               QStringLiteral("Liste"), tsr(), &error),
              qPrintable(error));
-    const QStringList lines = DecodeTextLines(readBytes(tsr() + QStringLiteral("GRID.LST")));
+    const QStringList lines = DecodeTextLines(ReadFileBytes(tsr() + QStringLiteral("GRID.LST")));
     QCOMPARE(lines.size(), 9);
     QCOMPARE(lines.at(1), QStringLiteral(" Orvanix Bilisim") + QString(71, QLatin1Char(' ')) +
                               QStringLiteral("Tarih : [BUGUN   ]"));
@@ -354,7 +342,7 @@ void TstTextTemplate::gridTemplate()
     QCOMPARE(lines.at(8), QStringLiteral("{[AD      ] [>TUTAR] [TARIH   ]}"));
     // An existing template is the operator's: left alone.
     QVERIFY(MakeGridTemplate({}, nullptr, QStringLiteral("GRID.LST"), QStringLiteral("X"), tsr()));
-    QCOMPARE(DecodeTextLines(readBytes(tsr() + QStringLiteral("GRID.LST"))), lines);
+    QCOMPARE(DecodeTextLines(ReadFileBytes(tsr() + QStringLiteral("GRID.LST"))), lines);
 }
 
 QTEST_MAIN(TstTextTemplate)
