@@ -6,6 +6,7 @@
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
+#include "SippRunner.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "TFMain.h"
@@ -20,6 +21,15 @@
 // The demo guest Ayşe Demir (MID 2) has TEL2 '05321112233   '.
 inline const QString kGuestCaller = QStringLiteral("905321112233");
 
+// The simulated line first, then a SIP endpoint on the given local port.
+inline LineConfig simAndSip(quint16 port)
+{
+    LineConfig line;
+    line.simEnabled = true;
+    line.sipBindings = {QStringLiteral("sip:4060@127.0.0.1:%1").arg(port)};
+    return line;
+}
+
 // A phone window on a fresh database with demo guests, its call-centre
 // addresses on a local HTTP server, its line on the given providers.
 struct Phone
@@ -29,15 +39,19 @@ struct Phone
     ScriptedUi ui;
     TestHttpServer http;
     std::unique_ptr<TFMain> w;
+    bool prepared = false;
 
     // `beforeWindow` runs once the settings are in place, before the window
     // is made.
     bool start(const LineConfig& line, int devicePosition = 1,
                const std::function<void()>& beforeWindow = {})
     {
-        if (!fx.ok() || !http.start())
-            return false;
-        fx.startSharedModule();
+        if (!prepared) {
+            if (!fx.ok() || !http.start())
+                return false;
+            fx.startSharedModule();
+            prepared = true;
+        }
         http.answer(QStringLiteral("action=status"), "TRUE agent online");
         http.answer(QStringLiteral("action=login"), "Giris tamam");
         http.answer(QStringLiteral("action=logoff"), "Cikis tamam");
@@ -54,6 +68,22 @@ struct Phone
         w->show();
         w->activateWindow();
         return QTest::qWaitFor([&] { return w->TTAPILOG->active(); }, 10000);
+    }
+    // A port probed free may be taken by a test running beside this one
+    // before the line binds it: probe again and make a new window.
+    bool startOnFreeSipPort(quint16& port, const std::function<LineConfig(quint16)>& lineOn,
+                            int devicePosition)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = SippRunner::freePort();
+            if (!start(lineOn(port), devicePosition))
+                return false;
+            if (w->TAPI->active())
+                return true;
+            w.reset();
+            ui.clear();
+        }
+        return false;
     }
     SimLineProvider* sim() const { return w->TAPI->simProvider(); }
 

@@ -215,12 +215,9 @@ void TstPhoneCalls::sipCallIdentifiesGuestAndNotesAreKept()
     KJX_FIXTURE_OR_SKIP(p.fx);
     if (!SippRunner::available())
         QSKIP("sipp (package sip-tester) is not installed");
-    const quint16 port = SippRunner::freePort();
-    LineConfig line;
-    line.simEnabled = true;
-    line.sipBindings = {QStringLiteral("sip:4060@127.0.0.1:%1").arg(port)};
+    quint16 port = 0;
     // Position 2: the SIP device after the simulated one.
-    QVERIFY(p.start(line, 2));
+    QVERIFY(p.startOnFreeSipPort(port, simAndSip, 2));
     QVERIFY(p.w->TAPI->active());
     QCOMPARE(p.w->LDurum->text(), QStringLiteral("ONLINE"));
 

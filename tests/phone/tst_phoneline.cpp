@@ -33,15 +33,6 @@ int lastCallId(const Phone& p)
     return p.cell(QStringLiteral("SELECT MAX(ID) FROM TAPILOG")).toInt();
 }
 
-// The simulated line first, then a SIP endpoint on a free local port.
-LineConfig simAndSip(quint16 port)
-{
-    LineConfig line;
-    line.simEnabled = true;
-    line.sipBindings = {QStringLiteral("sip:4060@127.0.0.1:%1").arg(port)};
-    return line;
-}
-
 // Counts the activations a window receives.
 class ActivationCounter : public QObject
 {
@@ -160,8 +151,8 @@ void TstPhoneLine::eachCallIsStoredOnce()
     KJX_FIXTURE_OR_SKIP(p.fx);
     if (sip && !SippRunner::available())
         QSKIP("sipp (package sip-tester) is not installed");
-    const quint16 port = SippRunner::freePort();
-    QVERIFY(p.start(simAndSip(port), sip ? 2 : 1));
+    quint16 port = 0;
+    QVERIFY(p.startOnFreeSipPort(port, simAndSip, sip ? 2 : 1));
     const int before = lastCallId(p);
     p.ui.clear();
     QSignalSpy deallocated(p.w->TAPI, &TelephoneLine::callDeallocate);
@@ -213,8 +204,8 @@ void TstPhoneLine::ringingCallOutlivesReactivation()
     KJX_FIXTURE_OR_SKIP(p.fx);
     if (!SippRunner::available())
         QSKIP("sipp (package sip-tester) is not installed");
-    const quint16 port = SippRunner::freePort();
-    QVERIFY(p.start(simAndSip(port), 2));
+    quint16 port = 0;
+    QVERIFY(p.startOnFreeSipPort(port, simAndSip, 2));
     QTRY_VERIFY(p.w->isActiveWindow());
     const int before = lastCallId(p);
     ActivationCounter activations(p.w.get());
@@ -279,8 +270,8 @@ void TstPhoneLine::callerIdentityMustBeDialable()
     KJX_FIXTURE_OR_SKIP(p.fx);
     if (!SippRunner::available())
         QSKIP("sipp (package sip-tester) is not installed");
-    const quint16 port = SippRunner::freePort();
-    QVERIFY(p.start(simAndSip(port), 2));
+    quint16 port = 0;
+    QVERIFY(p.startOnFreeSipPort(port, simAndSip, 2));
     const int before = lastCallId(p);
     p.ui.clear();
     QSignalSpy deallocated(p.w->TAPI, &TelephoneLine::callDeallocate);
