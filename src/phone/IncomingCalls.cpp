@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 const QString kActionFile = QStringLiteral("CallCenter.txt");
@@ -69,48 +71,114 @@ void TFMain::HandleCallerID(TelephoneCall* call)
         number = number.right(10);
     edtArayanNo->setText(number);
 
-    if (!TTAPILOG->active())
-        TTAPILOG->open();
-    TTAPILOG->insert();
-    TTAPILOG->fieldByName(QStringLiteral("TARIH"))->setValue(QDateTime::currentDateTime());
-    TTAPILOG->fieldByName(QStringLiteral("ARAYANNO"))->setValue(number);
-
-    const QString n = QuoteSql(number);
-    RunSqlQ2(QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)=") + n +
-             QStringLiteral(" OR RIGHT(RTRIM(TEL2),10)=") + n +
-             QStringLiteral(" OR RIGHT(RTRIM(TEL3),10)=") + n +
-             QStringLiteral(" OR RIGHT(RTRIM(TEL4),10)=") + n + QStringLiteral(" "));
+    UnsavedCall row{QDateTime::currentDateTime(), number, 0, QString(), edtDahili->text()};
     int guestId = 0;
-    TDDSet* q2 = FSDM->q2;
-    if (!q2->active() || q2->isEmpty()) {
-        UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi"),
-                                           number + QStringLiteral(" Arıyor"), 10);
-        WriteActionLog(kActionFile, number);
-    } else {
-        q2->first();
-        const QString mid = q2->fieldByName(QStringLiteral("MID"))->asString();
-        const QString name = q2->fieldByName(QStringLiteral("AD"))->asString() + QLatin1Char(' ') +
-                             q2->fieldByName(QStringLiteral("SOYAD"))->asString();
-        const QString mark =
-            SqlHasRowsQRapor4(QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
-                                             "AND MID=") +
-                              mid + QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") +
-                              n)
-                ? QStringLiteral("(ONAYLI)")
-                : QString();
-        TTAPILOG->fieldByName(QStringLiteral("MID"))->setValue(mid.toInt());
-        TTAPILOG->fieldByName(QStringLiteral("MISAFIRADI"))->setValue(name.left(kGuestNameWidth));
-        UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi") + mark,
-                                           name + QStringLiteral(" Arıyor"), 10);
-        guestId = mid.toInt();
-        WriteActionLog(kActionFile, number);
+    try {
+        storeUnsavedCalls();
+        if (!TTAPILOG->active())
+            TTAPILOG->open();
+        TTAPILOG->insert();
+        setCallRow(row);
+
+        const QString n = QuoteSql(number);
+        RunSqlQ2(QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)=") +
+                 n + QStringLiteral(" OR RIGHT(RTRIM(TEL2),10)=") + n +
+                 QStringLiteral(" OR RIGHT(RTRIM(TEL3),10)=") + n +
+                 QStringLiteral(" OR RIGHT(RTRIM(TEL4),10)=") + n + QStringLiteral(" "));
+        TDDSet* q2 = FSDM->q2;
+        if (!q2->active() || q2->isEmpty()) {
+            UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi"),
+                                               number + QStringLiteral(" Arıyor"), 10);
+            WriteActionLog(kActionFile, number);
+        } else {
+            q2->first();
+            const QString mid = q2->fieldByName(QStringLiteral("MID"))->asString();
+            const QString name = q2->fieldByName(QStringLiteral("AD"))->asString() +
+                                 QLatin1Char(' ') +
+                                 q2->fieldByName(QStringLiteral("SOYAD"))->asString();
+            const QString mark =
+                SqlHasRowsQRapor4(
+                    QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
+                                   "AND MID=") +
+                    mid + QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") + n)
+                    ? QStringLiteral("(ONAYLI)")
+                    : QString();
+            row.mid = mid.toInt();
+            row.guestName = name.left(kGuestNameWidth);
+            setCallRow(row);
+            UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi") + mark,
+                                               name + QStringLiteral(" Arıyor"), 10);
+            guestId = row.mid;
+            WriteActionLog(kActionFile, number);
+        }
+        TTAPILOG->post();
+    } catch (...) {
+        // The row waits in memory rather than in the dataset, where the
+        // next call's insert would fail on it again and be lost itself.
+        if (TTAPILOG->state() == TDDSet::State::Insert)
+            TTAPILOG->cancel();
+        keepUnsavedCall(row);
+        throw;
     }
-    TTAPILOG->fieldByName(QStringLiteral("ICHAT"))->setValue(edtDahili->text());
-    TTAPILOG->post();
     TTAPILOG->edit();
 
     showGuest(guestId);
     CurrentCallLogID = TTAPILOG->fieldByName(QStringLiteral("ID"))->asInteger();
+}
+
+void TFMain::setCallRow(const UnsavedCall& call)
+{
+    TTAPILOG->fieldByName(QStringLiteral("TARIH"))->setValue(call.when);
+    TTAPILOG->fieldByName(QStringLiteral("ARAYANNO"))->setValue(call.number);
+    if (call.mid > 0) {
+        TTAPILOG->fieldByName(QStringLiteral("MID"))->setValue(call.mid);
+        TTAPILOG->fieldByName(QStringLiteral("MISAFIRADI"))->setValue(call.guestName);
+    }
+    TTAPILOG->fieldByName(QStringLiteral("ICHAT"))->setValue(call.extension);
+}
+
+void TFMain::keepUnsavedCall(const UnsavedCall& call)
+{
+    m_unsavedCalls.append(call);
+    if (!m_unsavedCallRetry) {
+        m_unsavedCallRetry = new QTimer(this);
+        connect(m_unsavedCallRetry, &QTimer::timeout, this, [this] {
+            try {
+                storeUnsavedCalls();
+            } catch (...) {
+                // Shown when the call came; shown again at every retry it
+                // would only pile up boxes while the server is away.
+            }
+        });
+    }
+    m_unsavedCallRetry->start(UnsavedCallRetryMs);
+}
+
+void TFMain::storeUnsavedCalls()
+{
+    // A message box of a failing write runs its own loop, where the retry
+    // timer could fire.
+    if (m_storingUnsavedCalls || m_unsavedCalls.isEmpty())
+        return;
+    m_storingUnsavedCalls = true;
+    const auto done = qScopeGuard([this] {
+        m_storingUnsavedCalls = false;
+        if (m_unsavedCalls.isEmpty() && m_unsavedCallRetry)
+            m_unsavedCallRetry->stop();
+    });
+    if (!TTAPILOG->active())
+        TTAPILOG->open();
+    while (!m_unsavedCalls.isEmpty()) {
+        TTAPILOG->insert();
+        setCallRow(m_unsavedCalls.first());
+        try {
+            TTAPILOG->post();
+        } catch (...) {
+            TTAPILOG->cancel();
+            throw;
+        }
+        m_unsavedCalls.removeFirst();
+    }
 }
 
 // Shows one guest on the card (MID above 0), or empties it. Unsaved changes

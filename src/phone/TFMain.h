@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -55,6 +56,10 @@ public:
     QString LastCallerNumber;
     // The TAPILOG row the next call note is written to.
     int CurrentCallLogID = 0;
+    // How often the calls the server could not take are offered to it again
+    // while no new call comes.
+    int UnsavedCallRetryMs = 30000;
+    int unsavedCallCount() const { return int(m_unsavedCalls.size()); }
 
     // Guest card: the thirteen captioned editors, by field name.
     QList<TDBEdit*> cardEditors;
@@ -153,6 +158,24 @@ private:
     void login(QLineEdit* urlEdit);
     QString agentUrl(const QLineEdit* urlEdit) const;
     void showGuest(int mid);
+    // A call whose row the server could not take. Such calls are written,
+    // oldest first, before the next call's row and from a timer, so that a
+    // long server outage loses none of them.
+    struct UnsavedCall
+    {
+        QDateTime when;
+        QString number;
+        int mid = 0;
+        QString guestName;
+        QString extension;
+    };
+    QList<UnsavedCall> m_unsavedCalls;
+    QTimer* m_unsavedCallRetry = nullptr;
+    bool m_storingUnsavedCalls = false;
+    void keepUnsavedCall(const UnsavedCall& call);
+    // Writes the kept calls; stops at the first the server refuses.
+    void storeUnsavedCalls();
+    void setCallRow(const UnsavedCall& call);
     void readSettingsPage();
     void openLineOnSelectedDevice(bool reportRepeatedErrors);
     // The line error last shown for the current device selection, so that

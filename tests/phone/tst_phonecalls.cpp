@@ -201,6 +201,8 @@ private slots:
     void lineErrorIsNotRepeatedOnActivation();
     void callsSurviveALostServerSession_data();
     void callsSurviveALostServerSession();
+    void callsOfALongOutageAreKept_data();
+    void callsOfALongOutageAreKept();
 };
 
 void TstPhoneCalls::sipCallIdentifiesGuestAndNotesAreKept_data()
@@ -819,6 +821,61 @@ void TstPhoneCalls::callsSurviveALostServerSession()
     QCOMPARE(p.cell(QStringLiteral("SELECT MAX(ID) FROM TAPILOG WHERE ARAYANNO='%1'")
                         .arg(number(kBurst + 1))),
              QString::number(p.w->CurrentCallLogID));
+}
+
+void TstPhoneCalls::callsOfALongOutageAreKept_data()
+{
+    QTest::addColumn<bool>("byTimer");
+    QTest::newRow("stored before the next call") << false;
+    QTest::newRow("stored by the retry while no call comes") << true;
+}
+
+void TstPhoneCalls::callsOfALongOutageAreKept()
+{
+    QFETCH(bool, byTimer);
+    Phone p{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    if (byTimer)
+        p.w->UnsavedCallRetryMs = 100;
+    const QString database = FSDM->DB->database().databaseName();
+    auto allowConnections = [&](bool allow) {
+        QString error;
+        QVERIFY2(TestDatabases::pgExec(QStringLiteral("postgres"),
+                                       {QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
+                                            .arg(database, allow ? "true" : "false")},
+                                       &error),
+                 qPrintable(error));
+    };
+    // The server stays away for several calls: its sessions end and no new
+    // one is let in.
+    allowConnections(false);
+    const auto restore = qScopeGuard([&] { allowConnections(true); });
+    QVERIFY(TestDatabases::terminatePgSessions(database) >= 0);
+    p.ui.clear();
+    const QStringList during{QStringLiteral("5550000001"), QStringLiteral("5550000002"),
+                             QStringLiteral("5550000003")};
+    for (const QString& number : during) {
+        p.sim()->offerCall(number);
+        p.sim()->hangup();
+    }
+    QTRY_COMPARE(p.w->unsavedCallCount(), int(during.size()));
+    // The operator was told the call could not be stored.
+    QVERIFY(!p.ui.texts("exception").isEmpty());
+
+    allowConnections(true);
+    QStringList expected = during;
+    if (byTimer) {
+        QTRY_COMPARE(p.w->unsavedCallCount(), 0);
+    } else {
+        expected << QStringLiteral("5550000004");
+        p.sim()->offerCall(expected.last());
+        QTRY_VERIFY(p.w->CurrentCallLogID > 0 && p.w->unsavedCallCount() == 0);
+    }
+    // Every call of the outage is stored once, in the order the calls came.
+    QCOMPARE(column0(FSDM->DB, QStringLiteral("SELECT ARAYANNO FROM TAPILOG WHERE ARAYANNO "
+                                              "LIKE '555000000%' ORDER BY ID")),
+             expected);
 }
 
 QTEST_MAIN(TstPhoneCalls)
