@@ -81,7 +81,7 @@ void TstReportPreview::findZoomAndPrint()
     QCOMPARE(finished.first().first().toBool(), true);
     QCOMPARE(preview.pageCount(), 1);
 
-    QTest::keyClicks(preview.findEdit(), QStringLiteral("oda toplamı"));
+    preview.findEdit()->setText(QStringLiteral("oda toplamı"));
     QTest::keyClick(preview.findEdit(), Qt::Key_Return);
     QVERIFY(preview.foundObject());
     QCOMPARE(preview.foundObject()->text, QStringLiteral("Oda toplamı 45.00"));
