@@ -1,6 +1,10 @@
 #include "DataFixture.h"
 #include "KjxError.h"
+#include "ReportData.h"
+#include "ReportLayout.h"
 #include "ReportModel.h"
+#include "TDDSet.h"
+#include "TDataSource.h"
 #include "TFSDM.h"
 #include "TOrvanixDB.h"
 #include "TestDatabases.h"
@@ -22,6 +26,7 @@ private slots:
     void rendersDesignsAndMakesMissingOnes();
     void failures_data();
     void failures();
+    void detailDatasetFollowsMaster();
 
 private:
     int run(const QStringList& args, QString* err);
@@ -170,6 +175,43 @@ void TstReportCommandLine::failures()
     QVERIFY2(err.contains(error), qPrintable(err));
     if (exitCode != 0)
         QVERIFY(!QFile::exists(m_fx->programFolder() + QStringLiteral("/x.pdf")));
+}
+
+// The rows of a detail dataset that follows its master (as the list
+// runner's detail query does) are taken per master row into the snapshot a
+// report is prepared from; the master stays on its record.
+void TstReportCommandLine::detailDatasetFollowsMaster()
+{
+    m_fx->startSharedModule();
+    TDDSet master;
+    master.setCommandText(QStringLiteral("SELECT DISTINCT ODANO FROM KONUK ORDER BY ODANO"));
+    TDataSource source(&master);
+    TDDSet detail;
+    detail.setCommandText(
+        QStringLiteral("SELECT ADI, TUTAR FROM KONUK WHERE ODANO = :ODANO ORDER BY ADI"));
+    detail.setMasterSource(&source);
+    master.open();
+    detail.open();
+    master.last();
+    ReportData data;
+    data.add(SnapshotDataSet(QStringLiteral("frDB"), &master));
+    data.add(
+        SnapshotDetailDataSet(QStringLiteral("frDB2"), &detail, QStringLiteral("frDB"), &master));
+    QCOMPARE(master.recNo(), 2);
+    const QByteArray xml =
+        "<KjxReport><Page>"
+        "<Band kind=\"MasterData\" name=\"MasterData1\" dataSource=\"frDB\" height=\"20\">"
+        "<Memo name=\"Oda\"><Text>Oda [frDB.\"ODANO\"]</Text></Memo></Band>"
+        "<Band kind=\"DetailData\" name=\"DetailData1\" dataSource=\"frDB2\" height=\"16\">"
+        "<Memo name=\"Kisi\"><Text>[frDB2.\"ADI\"] [frDB2.\"TUTAR\"]</Text></Memo></Band>"
+        "</Page></KjxReport>";
+    const PreparedReport r = PrepareReport(ParseDesign(xml, QStringLiteral("md.FR3")), data);
+    QStringList texts;
+    for (const PreparedObject& o : r.pages[0].objects)
+        texts << o.text;
+    QCOMPARE(texts, (QStringList{"Oda 101", "Ali Veli 20", "Ayşe Yılmaz 10.5", "Oda 102",
+                                 "Çağrı Öz 7.25"}));
+    m_fx->stopSharedModule();
 }
 
 QTEST_MAIN(TstReportCommandLine)
