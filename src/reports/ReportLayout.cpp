@@ -290,8 +290,6 @@ private:
                 return -1; // an optional logo that is not installed
             QImageReader reader(path);
             reader.setDecideFormatFromContent(true);
-            // A damaged or hostile file must not eat the memory.
-            QImageReader::setAllocationLimit(256);
             if (!reader.read(&image))
                 fail(o.name, QStringLiteral("the picture file %1 is not an image (%2)")
                                  .arg(QDir::toNativeSeparators(path), reader.errorString()));

@@ -446,6 +446,15 @@ void TstReportEngine::badInput_data()
                                  << "Report design bad.FR3, object Memo1: division by zero";
     QTest::newRow("broken expression")
         << memo("[frDB.\"ADI\" +]") << "Report design bad.FR3, object Memo1: incomplete expression";
+    QTest::newRow("nested too deeply")
+        << memo(("[" + QByteArray(100000, '(') + "1" + QByteArray(100000, ')') + "]").constData())
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("signs nested too deeply")
+        << memo(("[" + QByteArray(100000, '-') + "1]").constData())
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("row count out of range")
+        << page("<Band kind=\"MasterData\" name=\"MasterData1\" rowCount=\"2000000000\"/>")
+        << "Report design bad.FR3, object MasterData1: rowCount=\"2e+09\" is not usable";
     QTest::newRow("unknown function")
         << memo("[Explode(1)]") << "Report design bad.FR3, object Memo1: unknown function EXPLODE";
     QTest::newRow("unknown variable")
