@@ -30,6 +30,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -270,23 +271,20 @@ bool wantsPainting(int argc, char** argv)
 
 int runShellClient(int argc, char** argv)
 {
+    std::unique_ptr<QCoreApplication> app;
     if (wantsPainting(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
             qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("kjxphone"));
-        QCommandLineParser cli;
-        describeCommandLine(cli);
-        cli.process(app);
-        return runClient(cli);
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kjxphone"));
     QCommandLineParser cli;
     describeCommandLine(cli);
-    cli.process(app);
+    cli.process(*app);
     return runClient(cli);
 }
 

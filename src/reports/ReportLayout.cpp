@@ -213,10 +213,19 @@ private:
         auto it = m_setIndex.constFind(key);
         if (it != m_setIndex.constEnd())
             return *it;
-        int found = -1;
-        for (int i = 0; i < m_data.sets.size(); ++i)
-            if (m_data.sets[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                found = i;
+        auto lookup = [this](const QString& n) {
+            for (int i = 0; i < m_data.sets.size(); ++i)
+                if (m_data.sets[i].name.compare(n, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        int found = lookup(name);
+        // The list runner's detail queries are known by their own names
+        // too: qFRD is bound to frDB2 and QFRD2 to frDB3.
+        if (found < 0 && key == QLatin1String("qfrd"))
+            found = lookup(QStringLiteral("frDB2"));
+        else if (found < 0 && key == QLatin1String("qfrd2"))
+            found = lookup(QStringLiteral("frDB3"));
         m_setIndex.insert(key, found);
         return found;
     }

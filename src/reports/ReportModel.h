@@ -256,8 +256,9 @@ struct ReportDesign
 };
 
 // The names of the data sources a design may bind its bands and
-// expressions to: "frDB", "frDB2" ... "frDB6". (The list runner's detail
-// queries qFRD and QFRD2 are bound to frDB2 and frDB3.)
+// expressions to: "frDB", "frDB2" ... "frDB6". The list runner's detail
+// queries qFRD and QFRD2 are bound to frDB2 and frDB3, and a design may
+// name them either way.
 QStringList ReportDataSourceNames();
 
 // Reads a design file. Throws KjxError with a text naming the file and,

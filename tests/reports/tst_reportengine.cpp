@@ -533,7 +533,7 @@ void TstReportEngine::emptyDatasetGivesTitleOnly()
 }
 
 // A detail band prints the rows of its master's current row only, as the
-// list runner's detail query on frDB2 does.
+// list runner's detail query qFRD (bound to frDB2, named either way) does.
 void TstReportEngine::masterDetail()
 {
     ReportDataSet rooms;
@@ -553,7 +553,7 @@ void TstReportEngine::masterDetail()
         "<Band kind=\"MasterData\" name=\"MasterData1\" dataSource=\"frDB\" height=\"20\">"
         "<Memo name=\"Oda\"><Text>Oda [frDB.\"ODANO\"]</Text></Memo></Band>"
         "<Band kind=\"DetailData\" name=\"DetailData1\" dataSource=\"frDB2\" height=\"16\">"
-        "<Memo name=\"Kisi\"><Text>[Line#]. [frDB2.\"ADI\"]</Text></Memo></Band>"
+        "<Memo name=\"Kisi\"><Text>[Line#]. [qFRD.\"ADI\"]</Text></Memo></Band>"
         "<Band kind=\"Footer\" name=\"Footer1\" height=\"16\">"
         "<Memo "
         "name=\"Toplam\"><Text>[SUM(&lt;frDB2.\"TUTAR\"&gt;,DetailData1)]</Text></Memo></Band>"
