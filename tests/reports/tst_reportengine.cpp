@@ -134,6 +134,7 @@ private slots:
     void largeDatasetAndCancel();
     void simpleListDesign();
     void pagesAsTheyAreMade();
+    void orientationSwitchesWithinOneFile();
     void groupFooterWithoutHeader();
 };
 
@@ -639,6 +640,35 @@ void TstReportEngine::pagesAsTheyAreMade()
                                            dataOf(numbered(25)), options);
     QCOMPARE(early, (QStringList{"Sayfa 1 / ...", "Sayfa 2 / ...", "Sayfa 3 / ..."}));
     QCOMPARE(r.pages[1].find(QStringLiteral("Memo36"))->text, QStringLiteral("Sayfa 2 / 3"));
+}
+
+// A design whose second page is landscape: one PDF, the first page
+// portrait, the second landscape, each with its own text.
+void TstReportEngine::orientationSwitchesWithinOneFile()
+{
+    if (!havePdfTools())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const PreparedReport r =
+        PrepareReport(LoadDesign(designPath(QStringLiteral("switch.FR3"))), dataOf(guests()));
+    QCOMPARE(r.pages.size(), 2);
+    QCOMPARE(r.pages[1].find(QStringLiteral("Memo4"))->rect.left(), kMargin + 900);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("switch.pdf"));
+    WriteReportPdf(r, pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                        QStringLiteral("-l"), QStringLiteral("2"), pdf});
+    QVERIFY(p.waitForFinished(30000));
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595 x 842"))),
+             qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +842 x 595"))),
+             qPrintable(info));
+    QVERIFY(pdfText(pdf, 1).contains(QStringLiteral("Dikey sayfa")));
+    const QString second = pdfText(pdf, 2);
+    QVERIFY2(second.contains(QStringLiteral("Yatay sayfa")) &&
+                 second.contains(QStringLiteral("Ece Su")),
+             qPrintable(second));
 }
 
 // A group footer with no group header above closes the whole run once.
