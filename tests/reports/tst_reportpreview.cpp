@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,7 +54,15 @@ void TstReportPreview::preparesInBackgroundAndCancels()
     ReportPreview preview;
     preview.show();
     QSignalSpy finished(&preview, &ReportPreview::preparingFinished);
-    preview.prepare(grouped(), rows(100000));
+    // The worker waits at row 3,000 until the test has pressed "İptal", so
+    // a fast machine cannot finish first.
+    QSemaphore gate;
+    PrepareOptions options;
+    options.progress = [&gate](qint64 done, qint64, int) {
+        if (done == 3072)
+            gate.tryAcquire(1, 20000);
+    };
+    preview.prepare(grouped(), rows(100000), options);
     QVERIFY(preview.isPreparing());
     QVERIFY(preview.progressBar()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(preview.pageCount() >= 3, 20000);
@@ -61,6 +70,7 @@ void TstReportPreview::preparesInBackgroundAndCancels()
     preview.setCurrentPage(2);
     QCOMPARE(preview.currentPage(), 2);
     QTest::mouseClick(preview.cancelButton(), Qt::LeftButton);
+    gate.release();
     QVERIFY(finished.wait(20000) || finished.count() == 1);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
@@ -127,9 +137,18 @@ void TstReportPreview::closingWhilePreparing()
 {
     auto* preview = new ReportPreview;
     preview->show();
-    preview->prepare(grouped(), rows(100000));
+    // Held at row 1,024 so that the window is closed while preparing; the
+    // close cancels and waits for the worker.
+    QSemaphore gate;
+    PrepareOptions options;
+    options.progress = [&gate](qint64 done, qint64, int) {
+        if (done == 1024)
+            gate.tryAcquire(1, 20000);
+    };
+    preview->prepare(grouped(), rows(100000), options);
     QTRY_VERIFY_WITH_TIMEOUT(preview->pageCount() >= 1, 20000);
     QVERIFY(preview->isPreparing());
+    gate.release();
     preview->close();
     QVERIFY(!preview->isPreparing());
     delete preview;
