@@ -4,6 +4,7 @@
 #include "ProgramFolder.h"
 #include "ProgramSetup.h"
 #include "RawPrint.h"
+#include "ReportScriptBindings.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
@@ -294,6 +295,7 @@ int main(int argc, char** argv)
     RegisterSecurityForms();
     RegisterToolsForms();
     RegisterStandardForms();
+    RegisterReportScriptBindings();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();

@@ -1,5 +1,7 @@
 #include "ReportRunner.h"
 
+#include "ReportDesigner.h"
+
 #include "KjxError.h"
 #include "ListDesignPlan.h"
 #include "LoginState.h"
@@ -199,11 +201,11 @@ ReportDesign BuiltInListLayout()
 
 void EnsureLanguageReportCopy(const QString& name, const QString& baseFolder)
 {
-    if (!Login().nonTurkish && InterfaceIsTurkish())
-        return;
-    // Copies what is missing (from the English folder first for languages
-    // other than English); a failed copy is shown and the run goes on.
-    LanguageCopyOfFile(baseFolder, name);
+    // The interface language is the login's. Copies what is missing (from
+    // the English folder first for languages other than English); a failed
+    // copy is shown and the run goes on.
+    if (!InterfaceIsTurkish())
+        LanguageCopyOfFile(baseFolder, name);
 }
 
 void UpdateReportFromFtp(const QString& name, const QString& folder,
@@ -345,17 +347,24 @@ void RunFR3List(const QString& name, TDDSet* dataset)
             ShowWarning(QStringLiteral("Detay SQL İçin Master Field Tanımlayınız : MFIELD ?"));
         if (!design.hasVariable(QStringLiteral("DFIELD")))
             ShowWarning(QStringLiteral("Detay SQL İçin Detay Field Tanımlayınız  : DFIELD ?"));
+        // A design file may come from the FTP site: its detail query is
+        // read, never a command that changes data.
+        const QString sql = design.variable(sqlName).trimmed();
+        if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+            sql.contains(QLatin1Char(';')))
+            throw KjxError(design.name + QStringLiteral(": ") + sqlName +
+                           QStringLiteral(" tek bir SELECT sorgusu olmalı"));
         auto detail = std::make_unique<TDDSet>();
         detail->setObjectName(i == 0 ? QStringLiteral("qFRD") : QStringLiteral("QFRD2"));
-        detail->setCommandText(design.variable(sqlName));
+        detail->setCommandText(sql);
         detail->setParamCheck(false);
+        detail->open();
         bindings.insert(dataSourceName(i + 2), detail.get());
-        ReportDetailLinks()[dataSourceName(i + 2)] = {QStringLiteral("frDB"),
-                                                       design.variable(QStringLiteral("MFIELD")),
-                                                       design.variable(QStringLiteral("DFIELD"))};
+        bindings.details.insert(dataSourceName(i + 2),
+                                {QStringLiteral("frDB"), design.variable(QStringLiteral("MFIELD")),
+                                 design.variable(QStringLiteral("DFIELD"))});
         details[i] = std::move(detail);
     }
-    auto dropLinks = qScopeGuard([] { ReportDetailLinks().clear(); });
 
     if (!UiServices::instance().isFormOpen(QStringLiteral("FFilitre")) && Login().level >= 6) {
         const int choice = ReportHooks().prompt();
@@ -503,8 +512,12 @@ ReportRunHooks& ReportHooks()
     static ReportRunHooks hooks = [] {
         ReportRunHooks h;
         h.prompt = runPrompt;
-        h.preview = [](const ReportDesign& d, const ReportBindings& b) { ShowReportPreview(d, b); };
-        h.print = [](const ReportDesign& d, const ReportBindings& b) { PrintReportWithDialog(d, b); };
+        h.preview = [](const ReportDesign& d, const ReportBindings&) {
+            throw KjxError(d.name + QStringLiteral(": önizleme henüz yok"));
+        };
+        h.print = [](const ReportDesign& d, const ReportBindings&) {
+            throw KjxError(d.name + QStringLiteral(": yazdırma henüz yok"));
+        };
         h.design = [](const QString& path, const ReportBindings& b) { OpenReportDesigner(path, b); };
         return h;
     }();

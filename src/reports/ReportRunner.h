@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportModel.h"
+#include "TDDSet.h"
 
 #include <QMap>
 #include <QPointer>
@@ -8,17 +9,31 @@
 
 #include <functional>
 
-class TDDSet;
-class QWidget;
 
 // Runs banded report designs from the report folder (FR3, or FR3_<language>
 // after a login in another language): the language copy, the refresh from
 // the FTP site by version, the list right, the run prompt, the named
 // objects and variables, then preview, print or the designer.
 
+// A detail query's tie to its master: the detail's rows whose fields
+// `detailFields` equal the master row's `masterFields` (";"-separated
+// lists of the same length).
+struct ReportDetailLink
+{
+    QString master;
+    QString masterFields;
+    QString detailFields;
+};
+
 // The datasets a run binds to the design's data sources, by their names
-// ("frDB" ... "frDB6").
-using ReportBindings = QMap<QString, QPointer<TDDSet>>;
+// ("frDB" ... "frDB6"), and the detail ties among them.
+struct ReportBindings
+{
+    QMap<QString, QPointer<TDDSet>> sources;
+    QMap<QString, ReportDetailLink> details;
+    void insert(const QString& name, TDDSet* data) { sources.insert(name, data); }
+    TDDSet* value(const QString& name) const { return sources.value(name); }
+};
 
 // A design's file in the report folder. Report names become file names, so
 // a name that would leave the folder (separators, "..", control
