@@ -4,11 +4,13 @@
 #include "ProgramFolder.h"
 #include "ProgramSetup.h"
 #include "RawPrint.h"
+#include "ReportCommandLine.h"
 #include "ReportScriptBindings.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
 #include "SimCallChannel.h"
+#include "StartupSequence.h"
 #include "TFDM.h"
 #include "TFMain.h"
 #include "TFSDM.h"
@@ -23,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTextStream>
@@ -63,8 +66,8 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call", "caller-id",      "hangup",
-                                          "show", "store-password", "text-report"};
+constexpr const char* kClientOptions[] = {"call",   "caller-id",      "hangup",     "show",
+                                          "report", "store-password", "text-report"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.
@@ -98,6 +101,17 @@ void describeCommandLine(QCommandLineParser& cli)
     cli.addOption({QStringLiteral("printer"),
                    QStringLiteral("CUPS queue that receives the text report as a raw job."),
                    QStringLiteral("QUEUE")});
+    cli.addOption({QStringLiteral("report"),
+                   QStringLiteral("Render the banded report design NAME of the report folder on "
+                                  "the rows of --sql (bound to frDB) into the PDF file --pdf. A "
+                                  "design that does not exist yet is made as a plain list of the "
+                                  "statement's fields and saved under NAME."),
+                   QStringLiteral("NAME")});
+    cli.addOption({QStringLiteral("sql"),
+                   QStringLiteral("The statement whose rows the banded report shows."),
+                   QStringLiteral("STATEMENT")});
+    cli.addOption({QStringLiteral("pdf"), QStringLiteral("File that receives the banded report."),
+                   QStringLiteral("FILE")});
     cli.addPositionalArgument(
         QStringLiteral("database"),
         QStringLiteral("Desktop database file, or server database name followed by server, "
@@ -180,6 +194,37 @@ int runTextReport(const QCommandLineParser& cli)
     return 0;
 }
 
+// A banded report from a shell into a PDF file. Fonts and painting need
+// the GUI application, which runs on the offscreen platform when there is
+// no display.
+int runBandedReport(const QCommandLineParser& cli)
+{
+    const QString name = cli.value(QStringLiteral("report"));
+    const QString sql = cli.value(QStringLiteral("sql"));
+    const QString pdf = cli.value(QStringLiteral("pdf"));
+    if (sql.trimmed().isEmpty() || pdf.isEmpty()) {
+        fprintf(stderr, "--report needs --sql STATEMENT and --pdf FILE.\n");
+        return 2;
+    }
+    QString error;
+    if (!SetUpProgramFolder(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    InstallMessageTranslation();
+    TFSDM::setCommandLine(cli.positionalArguments());
+    TFSDM::setNeededTables({QStringLiteral("CONFIG")});
+    RegisterSetupStartupSteps();
+    try {
+        TFSDM fsdm;
+        RenderReportToPdf(ProgramFolder::folder(Startup().reportFolderFR3), name, sql, pdf);
+    } catch (const KjxError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
 // The client options above: no window, no display needed.
 int runClient(const QCommandLineParser& cli)
 {
@@ -193,6 +238,8 @@ int runClient(const QCommandLineParser& cli)
     }
     if (cli.isSet(QStringLiteral("text-report")))
         return runTextReport(cli);
+    if (cli.isSet(QStringLiteral("report")))
+        return runBandedReport(cli);
     QString error;
     if (!SetUpProgramFolder(&error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
@@ -209,8 +256,33 @@ bool isClientRequest(const QCommandLineParser& cli)
     return false;
 }
 
+// The banded report paints with fonts, which needs the GUI application.
+bool wantsPainting(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--")
+            return false;
+        if (argument == "--report" || argument.startsWith("--report="))
+            return true;
+    }
+    return false;
+}
+
 int runShellClient(int argc, char** argv)
 {
+    if (wantsPainting(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("kjxphone"));
+        QCommandLineParser cli;
+        describeCommandLine(cli);
+        cli.process(app);
+        return runClient(cli);
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kjxphone"));
     QCommandLineParser cli;
