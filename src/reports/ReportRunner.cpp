@@ -9,6 +9,8 @@
 #include "Passwords.h"
 #include "ProcessState.h"
 #include "ProgramFolder.h"
+#include "ReportLayout.h"
+#include "ReportPreview.h"
 #include "Rights.h"
 #include "SettingsStore.h"
 #include "SmallRoutines.h"
@@ -105,6 +107,34 @@ ReportDesign loadNamed(const QString& path)
     return design;
 }
 
+QStringList fieldList(const QString& fields)
+{
+    QStringList out;
+    for (const QString& f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        out << f.trimmed();
+    return out;
+}
+
+// The engine's preview window, on its own: the report is prepared from a
+// copy of the rows, so the run may end (and free its queries) while the
+// window stays open.
+void showPreview(const ReportDesign& design, const ReportBindings& bindings)
+{
+    auto* window = new ReportPreview;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(design.name);
+    window->resize(900, 1000);
+    window->show();
+    window->prepare(design, ReportDataOf(bindings));
+}
+
+void printWithDialog(const ReportDesign& design, const ReportBindings& bindings)
+{
+    ReportPreview printer;
+    printer.setReport(PrepareReport(design, ReportDataOf(bindings)));
+    printer.print();
+}
+
 int runPrompt()
 {
     TFRSor prompt;
@@ -113,6 +143,21 @@ int runPrompt()
 }
 
 } // namespace
+
+ReportData ReportDataOf(const ReportBindings& bindings)
+{
+    ReportData data;
+    for (auto it = bindings.sources.constBegin(); it != bindings.sources.constEnd(); ++it)
+        if (!bindings.details.contains(it.key()))
+            data.add(SnapshotDataSet(it.key(), it.value()));
+    for (auto it = bindings.details.constBegin(); it != bindings.details.constEnd(); ++it) {
+        ReportDataSet detail = SnapshotDataSet(it.key(), bindings.value(it.key()));
+        if (const ReportDataSet* master = data.find(it->master))
+            LinkDetail(detail, *master, fieldList(it->masterFields), fieldList(it->detailFields));
+        data.add(detail);
+    }
+    return data;
+}
 
 QString ReportFolder()
 {
@@ -512,12 +557,8 @@ ReportRunHooks& ReportHooks()
     static ReportRunHooks hooks = [] {
         ReportRunHooks h;
         h.prompt = runPrompt;
-        h.preview = [](const ReportDesign& d, const ReportBindings&) {
-            throw KjxError(d.name + QStringLiteral(": önizleme henüz yok"));
-        };
-        h.print = [](const ReportDesign& d, const ReportBindings&) {
-            throw KjxError(d.name + QStringLiteral(": yazdırma henüz yok"));
-        };
+        h.preview = showPreview;
+        h.print = printWithDialog;
         h.design = [](const QString& path, const ReportBindings& b) { OpenReportDesigner(path, b); };
         return h;
     }();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportData.h"
 #include "ReportModel.h"
 #include "TDDSet.h"
 
@@ -34,6 +35,10 @@ struct ReportBindings
     void insert(const QString& name, TDDSet* data) { sources.insert(name, data); }
     TDDSet* value(const QString& name) const { return sources.value(name); }
 };
+
+// The rows of the bound datasets as the engine prepares them: a copy of
+// each, the detail queries tied to their masters by their field lists.
+ReportData ReportDataOf(const ReportBindings& bindings);
 
 // A design's file in the report folder. Report names become file names, so
 // a name that would leave the folder (separators, "..", control

@@ -9,6 +9,7 @@
 #include "Passwords.h"
 #include "ProcessState.h"
 #include "ProgramFolder.h"
+#include "ReportLayout.h"
 #include "ReportRunner.h"
 #include "ReportScriptBindings.h"
 #include "ScriptEngine.h"
@@ -96,6 +97,7 @@ private slots:
     void listDesignPlan();
     void listDesignWithGroups();
     void listDesignWithoutGroupsAndUnvan();
+    void listDesignPrepares();
     void buildListDesignSavesOnceAndClears();
     void reportNamesStayInTheFolder_data();
     void reportNamesStayInTheFolder();
@@ -356,6 +358,28 @@ void TstReportRunner::listDesignWithoutGroupsAndUnvan()
     QVERIFY(!unvan->wordWrap);
     // Three summed columns: "$", "~" and "+"; "|" and ">" are not summed.
     QCOMPARE(d.findBand(QStringLiteral("Footer1"))->objects.size(), 1 + 3);
+}
+
+void TstReportRunner::listDesignPrepares()
+{
+    // The built design runs on the engine: rows, group sums, grand total.
+    auto data = rows(QStringLiteral("SELECT * FROM REPTEST ORDER BY GRUP, ID"));
+    const ReportDesign d = MakeListDesign(QStringLiteral("groups.LST"), data.get());
+    ReportBindings bindings;
+    bindings.insert(QStringLiteral("frDB"), data.get());
+    const PreparedReport report = PrepareReport(d, ReportDataOf(bindings));
+    QCOMPARE(report.pages.size(), 1);
+    QStringList sums;
+    QStringList groups;
+    for (const PreparedObject& o : report.pages.first().objects) {
+        if (o.text.contains(QLatin1Char('.')) && (o.band == QLatin1String("GroupFooter1") ||
+                                                  o.band == QLatin1String("Footer1")))
+            sums << o.band + QLatin1Char(':') + o.text;
+        if (o.name == QLatin1String("GMemo"))
+            groups << o.text;
+    }
+    QCOMPARE(groups, (QStringList{"A", "B"}));
+    QCOMPARE(sums, (QStringList{"GroupFooter1:1244.75", "GroupFooter1:2500.75", "Footer1:3745.50"}));
 }
 
 void TstReportRunner::buildListDesignSavesOnceAndClears()
