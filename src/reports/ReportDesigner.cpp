@@ -178,7 +178,7 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
 {
     setObjectName(QStringLiteral("frxDesigner1"));
     setWindowTitle(QStringLiteral("Rapor Tasarımı - ") + QFileInfo(path).fileName());
-    resize(1180, 820);
+    resize(1250, 840);
 
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -214,7 +214,7 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     fieldTree = new QTreeWidget(split);
     fieldTree->setObjectName(QStringLiteral("fieldTree"));
     fieldTree->setHeaderLabel(QStringLiteral("Veri Kaynakları"));
-    fieldTree->setToolTip(QStringLiteral("Alana çift tıklayın: seçili metne eklenir"));
+    fieldTree->setToolTip(QStringLiteral("Alana çift tıklayın: banda alanı gösteren bir metin eklenir"));
 
     m_scene = new QGraphicsScene(this);
     view = new QGraphicsView(m_scene, split);
@@ -246,6 +246,10 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     edText->setObjectName(QStringLiteral("edText"));
     edText->setMinimumHeight(90);
     of->addRow(QStringLiteral("Metin / ifade"), edText);
+    btnInsertField = new QPushButton(QStringLiteral("Seçili alanı metne ekle"), objectPage);
+    btnInsertField->setObjectName(QStringLiteral("btnInsertField"));
+    btnInsertField->setAutoDefault(false);
+    of->addRow(QString(), btnInsertField);
     edLeft = spin(objectPage, 5000);
     edTop = spin(objectPage, 5000);
     edWidth = spin(objectPage, 5000);
@@ -293,7 +297,7 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
-    split->setSizes({200, 700, 280});
+    split->setSizes({170, 780, 270});
 
     connect(btnAddBand, &QPushButton::clicked, this,
             [this] { addBand(ReportBandKind(cbBandKind->currentData().toInt())); });
@@ -315,6 +319,7 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     connect(btnClose, &QPushButton::clicked, this, &TFReportDesigner::close);
     connect(fieldTree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { fieldChosen(item); });
+    connect(btnInsertField, &QPushButton::clicked, this, &TFReportDesigner::insertField);
     connect(m_scene, &QGraphicsScene::selectionChanged, this,
             &TFReportDesigner::sceneSelectionChanged);
 
@@ -592,13 +597,17 @@ void TFReportDesigner::fieldChosen(QTreeWidgetItem* item)
     const QString ref = item ? item->data(0, Qt::UserRole).toString() : QString();
     if (ref.isEmpty())
         return;
-    const QString expression = QLatin1Char('[') + ref + QLatin1Char(']');
+    addObject(ReportObjectKind::Memo, QLatin1Char('[') + ref + QLatin1Char(']'));
+}
+
+void TFReportDesigner::insertField()
+{
+    QTreeWidgetItem* item = fieldTree->currentItem();
+    const QString ref = item ? item->data(0, Qt::UserRole).toString() : QString();
     ReportObject* o = currentObject();
-    if (o && o->kind == ReportObjectKind::Memo) {
-        edText->insertPlainText(expression);
+    if (ref.isEmpty() || !o || o->kind != ReportObjectKind::Memo)
         return;
-    }
-    addObject(ReportObjectKind::Memo, expression);
+    edText->insertPlainText(QLatin1Char('[') + ref + QLatin1Char(']'));
 }
 
 void TFReportDesigner::addBand(ReportBandKind kind)

@@ -39,7 +39,8 @@ public:
     void addBand(ReportBandKind kind);
     void removeSelectedBand();
     // A memo (or line) on the selected band, or on the band of the selected
-    // object; `text` may hold expressions.
+    // object, after the objects already there; `text` may hold expressions.
+    // A double click on a field of the tree adds a memo showing it.
     void addObject(ReportObjectKind kind, const QString& text = QString());
     void removeSelectedObject();
     bool save();
@@ -71,6 +72,8 @@ public:
     QLabel* lblSelection;
     // Object properties.
     QPlainTextEdit* edText;
+    // Puts the field chosen in the tree into the memo's text at the cursor.
+    QPushButton* btnInsertField;
     QDoubleSpinBox* edLeft;
     QDoubleSpinBox* edTop;
     QDoubleSpinBox* edWidth;
@@ -103,6 +106,7 @@ private:
     void objectEdited();
     void bandEdited();
     void fieldChosen(QTreeWidgetItem* item);
+    void insertField();
     void sceneSelectionChanged();
     void changed();
     ReportPage& page();

@@ -148,15 +148,25 @@ void TstReportDesigner::fieldPickInsertsExpression()
         if (source->child(i)->text(0).compare("CAPTION", Qt::CaseInsensitive) == 0)
             caption = source->child(i);
     QVERIFY(caption);
-    // With a band selected a new memo holds the field.
-    designer.selectBand(QStringLiteral("MasterData1"));
+    // A double click adds a memo showing the field beside the band's
+    // objects, also when a memo is selected (the band's shading memo
+    // covers the whole band).
+    designer.selectObject(QStringLiteral("Memo4"));
     emit designer.fieldTree->itemDoubleClicked(caption, 0);
     const QString memo = designer.selectedObject();
+    QVERIFY(memo != QLatin1String("Memo4"));
     QCOMPARE(designer.design().findObject(memo)->text,
              QStringLiteral("[frDB.\"") + caption->text(0) + QStringLiteral("\"]"));
-    // With a memo selected the field goes into its text.
+    QCOMPARE(designer.design().findObject(QStringLiteral("Memo4"))->text, QString());
     emit designer.fieldTree->itemDoubleClicked(caption, 0);
-    QCOMPARE(designer.design().findObject(memo)->text,
+    const QString second = designer.selectedObject();
+    QVERIFY(designer.design().findObject(second)->left >=
+            designer.design().findObject(memo)->left + designer.design().findObject(memo)->width);
+    // The button puts the chosen field into the selected memo's text.
+    designer.fieldTree->setCurrentItem(caption);
+    designer.edText->moveCursor(QTextCursor::End);
+    designer.btnInsertField->click();
+    QCOMPARE(designer.design().findObject(second)->text,
              QStringLiteral("[frDB.\"%1\"][frDB.\"%1\"]").arg(caption->text(0)));
     designer.btnSave->click();
 }
