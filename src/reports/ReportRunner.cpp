@@ -135,6 +135,29 @@ void printWithDialog(const ReportDesign& design, const ReportBindings& bindings)
     printer.print();
 }
 
+// A group header left without a condition (as in the built-in layout a
+// new design starts from) groups all rows as one: its header prints before
+// the first row and its footer after the last, as such designs were made
+// to print.
+void groupAllRowsWithoutCondition(ReportDesign& design)
+{
+    for (ReportPage& page : design.pages)
+        for (ReportBand& band : page.bands)
+            if (band.kind == ReportBandKind::GroupHeader && band.condition.trimmed().isEmpty())
+                band.condition = QStringLiteral("'1'");
+}
+
+// What both runners do before the design is shown or printed.
+void fillForRun(ReportDesign& design)
+{
+    try {
+        FillNamedReportObjects(design);
+    } catch (...) {
+        // A design the values do not fit still runs.
+    }
+    groupAllRowsWithoutCondition(design);
+}
+
 int runPrompt()
 {
     TFRSor prompt;
@@ -344,11 +367,7 @@ void RunFR3Report(const QString& name, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TD
             break;
         }
     }
-    try {
-        FillNamedReportObjects(design);
-    } catch (...) {
-        // A design the values do not fit still runs.
-    }
+    fillForRun(design);
     if (printing)
         ReportHooks().print(design, bindings);
     else
@@ -420,10 +439,7 @@ void RunFR3List(const QString& name, TDDSet* dataset)
             return;
         }
     }
-    try {
-        FillNamedReportObjects(design);
-    } catch (...) {
-    }
+    fillForRun(design);
     ReportHooks().preview(design, bindings);
 }
 

@@ -704,6 +704,12 @@ void TstReportRunner::scriptBindings()
              qPrintable(engine.lastError().text()));
     QCOMPARE(m_rec.previews, 1);
     QCOMPARE(m_rec.lastBindings.value("frDB"), FSDM->q);
+    // The built-in layout as a new design has stood: it prepares on the
+    // rows, its condition-less group around all of them.
+    const PreparedReport report = PrepareReport(m_rec.lastDesign, ReportDataOf(m_rec.lastBindings));
+    QCOMPARE(report.pages.size(), 1);
+    QCOMPARE(report.pages.first().findAll(QStringLiteral("Memo4")).size(), 3);
+    QCOMPARE(report.pages.first().findAll(QStringLiteral("GMemo")).size(), 1);
 
     // Errors of a run are script exceptions; query reports are not there yet.
     QVERIFY(!engine.execute(QStringLiteral("FRYazdir('../x.FR3', FSDM.q)")));
