@@ -14,8 +14,9 @@ bool holdsBraces(const QString& line)
 
 bool isTitleLine(const QString& line)
 {
-    static const char* const listWords[] = {"LİSTESİ", "R A P O R U", "RAPORU", "L İ S T E S İ",
-                                            "L I S T",  "LIST",        "R E P O R T", "REPORT"};
+    static const char* const listWords[] = {"LİSTESİ",       "R A P O R U", "RAPORU",
+                                            "L İ S T E S İ", "L I S T",     "LIST",
+                                            "R E P O R T",   "REPORT"};
     static const char* const analysisWords[] = {"A N A L İ Z İ", "ANALİZİ", "A N A L Y ", "ANALY"};
     for (const char* w : analysisWords)
         if (line.contains(QString::fromUtf8(w)))
@@ -54,7 +55,8 @@ QString fieldNameOf(const QString& inner)
             ++i;
             continue;
         }
-        if (c.isDigit() && i > 0 && (inner[i - 1] == QLatin1Char('~') || inner[i - 1] == QLatin1Char('|')))
+        if (c.isDigit() && i > 0 &&
+            (inner[i - 1] == QLatin1Char('~') || inner[i - 1] == QLatin1Char('|')))
             continue;
         if (dropped.contains(c))
             continue;
@@ -115,7 +117,8 @@ void resolveField(ListDesignColumn& column, TDDSet* data)
     if (f->isDateTime()) {
         const QString& n = column.fieldName;
         const bool timeName = n.contains(QLatin1String("TIME")) ||
-                              n.contains(QLatin1String("Time")) || n.contains(QLatin1String("SAAT"));
+                              n.contains(QLatin1String("Time")) ||
+                              n.contains(QLatin1String("SAAT"));
         const bool dateName = n.contains(QLatin1String("Date")) ||
                               n.contains(QLatin1String("Tarih")) ||
                               n.contains(QStringLiteral("Tarıh"));
@@ -147,8 +150,8 @@ ListDesignPlan PlanListDesign(const QStringList& lines, TDDSet* data)
     if (close < 0)
         return plan;
     const QString detail = detailLine.mid(open, close - open + 1);
-    const QString captions = detailIndex >= 3 ? lines[detailIndex - 2].mid(open, close - open + 1)
-                                              : QString();
+    const QString captions =
+        detailIndex >= 3 ? lines[detailIndex - 2].mid(open, close - open + 1) : QString();
 
     for (qsizetype from = detail.indexOf(QLatin1Char('[')); from >= 0;
          from = detail.indexOf(QLatin1Char('['), from + 1)) {
@@ -162,8 +165,8 @@ ListDesignPlan PlanListDesign(const QStringList& lines, TDDSet* data)
         column.caption = captionOf(captions, from, to);
         column.alignRight = QStringLiteral("$+>|~€").contains(marker) && !marker.isNull();
         column.numberFormat = numberFormatOf(marker, next);
-        column.summed = marker == QLatin1Char('$') || marker == QLatin1Char('+') ||
-                        marker == QLatin1Char('~');
+        column.summed =
+            marker == QLatin1Char('$') || marker == QLatin1Char('+') || marker == QLatin1Char('~');
         column.group = marker == QLatin1Char('^');
         column.width = int(to - from + 1);
         column.fieldName = fieldNameOf(inner);
@@ -182,8 +185,8 @@ ListDesignPlan PlanListDesign(const QStringList& lines, TDDSet* data)
         }
     plan.landscape = plan.totalWidth > 139;
     if (plan.totalWidth > 0)
-        plan.pixelsPerCharacter = double((plan.totalWidth < 140 ? 718 : 1060) - 3 * (laidOut - 1)) /
-                                  plan.totalWidth;
+        plan.pixelsPerCharacter =
+            double((plan.totalWidth < 140 ? 718 : 1060) - 3 * (laidOut - 1)) / plan.totalWidth;
     int left = 0;
     for (ListDesignColumn& c : plan.columns) {
         if (c.fieldName.isEmpty())

@@ -38,11 +38,11 @@ constexpr double kCaptionHeight = 16;
 constexpr double kGap = 4;
 constexpr double kHandle = 7;
 
-const ReportBandKind kBandKinds[] = {
-    ReportBandKind::ReportTitle, ReportBandKind::PageHeader,  ReportBandKind::Header,
-    ReportBandKind::GroupHeader, ReportBandKind::MasterData,  ReportBandKind::DetailData,
-    ReportBandKind::GroupFooter, ReportBandKind::Footer,      ReportBandKind::ReportSummary,
-    ReportBandKind::PageFooter};
+const ReportBandKind kBandKinds[] = {ReportBandKind::ReportTitle,   ReportBandKind::PageHeader,
+                                     ReportBandKind::Header,        ReportBandKind::GroupHeader,
+                                     ReportBandKind::MasterData,    ReportBandKind::DetailData,
+                                     ReportBandKind::GroupFooter,   ReportBandKind::Footer,
+                                     ReportBandKind::ReportSummary, ReportBandKind::PageFooter};
 
 bool isDataBand(ReportBandKind kind)
 {
@@ -51,8 +51,8 @@ bool isDataBand(ReportBandKind kind)
 
 QString bandCaption(const ReportBand& band)
 {
-    QString text = band.name + QStringLiteral(" (") + ReportBandKindName(band.kind) +
-                   QLatin1Char(')');
+    QString text =
+        band.name + QStringLiteral(" (") + ReportBandKindName(band.kind) + QLatin1Char(')');
     if (isDataBand(band.kind) && !band.dataSource.isEmpty())
         text += QStringLiteral(" : ") + band.dataSource;
     if (band.kind == ReportBandKind::GroupHeader && !band.condition.isEmpty())
@@ -132,7 +132,8 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override
     {
         const QRectF r = rect();
-        m_resizing = event->pos().x() >= r.right() - kHandle && event->pos().y() >= r.bottom() - kHandle;
+        m_resizing =
+            event->pos().x() >= r.right() - kHandle && event->pos().y() >= r.bottom() - kHandle;
         m_grip = r.bottomRight() - event->pos();
         QGraphicsRectItem::mousePressEvent(event);
     }
@@ -214,7 +215,8 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     fieldTree = new QTreeWidget(split);
     fieldTree->setObjectName(QStringLiteral("fieldTree"));
     fieldTree->setHeaderLabel(QStringLiteral("Veri Kaynakları"));
-    fieldTree->setToolTip(QStringLiteral("Alana çift tıklayın: banda alanı gösteren bir metin eklenir"));
+    fieldTree->setToolTip(
+        QStringLiteral("Alana çift tıklayın: banda alanı gösteren bir metin eklenir"));
 
     m_scene = new QGraphicsScene(this);
     view = new QGraphicsView(m_scene, split);
@@ -456,8 +458,8 @@ void TFReportDesigner::rebuild()
         label->setAcceptedMouseButtons(Qt::NoButton);
         y += kCaptionHeight;
         m_bandTops.insert(band.name, y);
-        auto* area = m_scene->addRect(0, y, width, band.height, QPen(QColor(0xB0, 0xB0, 0xB0)),
-                                      Qt::white);
+        auto* area =
+            m_scene->addRect(0, y, width, band.height, QPen(QColor(0xB0, 0xB0, 0xB0)), Qt::white);
         area->setData(1, band.name);
         area->setFlag(QGraphicsItem::ItemIsSelectable);
         if (m_band == band.name && m_object.isEmpty())
@@ -618,8 +620,8 @@ void TFReportDesigner::addBand(ReportBandKind kind)
     band.name = m_design.uniqueName(ReportBandKindName(kind));
     band.height = 20;
     if (isDataBand(kind))
-        band.dataSource = kind == ReportBandKind::MasterData ? QStringLiteral("frDB")
-                                                             : QStringLiteral("frDB2");
+        band.dataSource =
+            kind == ReportBandKind::MasterData ? QStringLiteral("frDB") : QStringLiteral("frDB2");
     int at = int(p.bands.size());
     const QString anchor = currentBand() ? currentBand()->name : QString();
     for (int i = 0; i < p.bands.size(); ++i) {
@@ -665,7 +667,7 @@ void TFReportDesigner::addObject(ReportObjectKind kind, const QString& text)
     ReportObject o;
     o.kind = kind;
     o.name = m_design.uniqueName(kind == ReportObjectKind::Line ? QStringLiteral("Line")
-                                                                 : QStringLiteral("Memo"));
+                                                                : QStringLiteral("Memo"));
     o.left = 4;
     o.top = 1;
     o.width = kind == ReportObjectKind::Line ? 200 : 120;

@@ -77,7 +77,8 @@ void setMemoText(ReportDesign& design, const QString& name, const QString& text)
 
 [[noreturn]] void refuseDesign()
 {
-    throw KjxError(TranslateText(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.")));
+    throw KjxError(
+        TranslateText(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.")));
 }
 
 // The run prompt's design choice: the design password, then the designer.
@@ -189,8 +190,8 @@ QString ReportFolder()
 
 QString ReportDesignPath(const QString& name)
 {
-    bool bad = name.trimmed().isEmpty() || name == QLatin1String(".") ||
-               name == QLatin1String("..");
+    bool bad =
+        name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
     for (const QChar c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(';') ||
             c == QLatin1Char(':') || c.category() == QChar::Other_Control)
@@ -255,8 +256,8 @@ ReportDesign BuiltInListLayout()
     rule.frame.top = true;
     ReportObject signer = memo(QStringLiteral("Yetkili"), 0, 3, 300, 16);
     signer.font.size = 8;
-    ReportObject pageNo = memo(QStringLiteral("Memo34"), w - 200, 3, 200, 16,
-                               QStringLiteral("Sayfa : [Page#]"));
+    ReportObject pageNo =
+        memo(QStringLiteral("Memo34"), w - 200, 3, 200, 16, QStringLiteral("Sayfa : [Page#]"));
     pageNo.font.size = 8;
     pageNo.hAlign = ReportHAlign::Right;
     pageFooter.objects << rule << signer << pageNo;
@@ -276,10 +277,10 @@ void EnsureLanguageReportCopy(const QString& name, const QString& baseFolder)
         LanguageCopyOfFile(baseFolder, name);
 }
 
-void UpdateReportFromFtp(const QString& name, const QString& folder,
-                         const QString& requiredVersion)
+void UpdateReportFromFtp(const QString& name, const QString& folder, const QString& requiredVersion)
 {
-    if (ReadSetting(QStringLiteral("ftp"), QStringLiteral("Raporlari Otomatik ftp sitesinden guncelle"),
+    if (ReadSetting(QStringLiteral("ftp"),
+                    QStringLiteral("Raporlari Otomatik ftp sitesinden guncelle"),
                     QStringLiteral("1")) == QLatin1String("0"))
         return;
     QString relative = folder;
@@ -287,9 +288,8 @@ void UpdateReportFromFtp(const QString& name, const QString& folder,
         relative += QLatin1Char('\\');
     const QString path = ProgramFolder::path() +
                          QString(relative + name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool needed =
-        !QFileInfo::exists(path) ||
-        ReadSetting(kVersionSection, name, requiredVersion) != requiredVersion;
+    const bool needed = !QFileInfo::exists(path) ||
+                        ReadSetting(kVersionSection, name, requiredVersion) != requiredVersion;
     if (!needed)
         return;
     try {
@@ -309,7 +309,8 @@ void CheckReportListRight(const QString& name)
                     QStringLiteral("0")) != QLatin1String("1"))
         return;
     if (!CanListForm(Login().rightsCode, name))
-        throw KjxError(name + TranslateText(QStringLiteral(" raporunu almaya yetkili degilsiniz.")));
+        throw KjxError(name +
+                       TranslateText(QStringLiteral(" raporunu almaya yetkili degilsiniz.")));
 }
 
 void FillNamedReportObjects(ReportDesign& design)
@@ -387,7 +388,8 @@ void RunFR3List(const QString& name, TDDSet* dataset)
     bindings.insert(QStringLiteral("frDB"), dataset);
 
     if (!QFileInfo::exists(path)) {
-        if (!AskConfirm(QStringLiteral("FR3 dizaynı bulunmadı; şimdi siz oluşturmak ister misiniz ? ")))
+        if (!AskConfirm(
+                QStringLiteral("FR3 dizaynı bulunmadı; şimdi siz oluşturmak ister misiniz ? ")))
             return;
         ReportDesign design = BuiltInListLayout();
         design.name = name;
@@ -491,8 +493,8 @@ ReportDesign MakeListDesign(const QString& templateName, TDDSet* dataset)
             continue;
         const ReportHAlign align = c.alignRight ? ReportHAlign::Right : ReportHAlign::Left;
         if (ReportBand* header = design.findBand(QStringLiteral("Header1"))) {
-            ReportObject caption =
-                memo(design.uniqueName(QStringLiteral("Memo")), c.left, 1, c.pixelWidth, 16, c.caption);
+            ReportObject caption = memo(design.uniqueName(QStringLiteral("Memo")), c.left, 1,
+                                        c.pixelWidth, 16, c.caption);
             caption.fill = QColor(0x80, 0, 0);
             caption.font.color = Qt::white;
             caption.font.size = 8;
@@ -520,10 +522,11 @@ ReportDesign MakeListDesign(const QString& templateName, TDDSet* dataset)
         }
         if (!c.summed || c.fieldName == QLatin1String("#"))
             continue;
-        const QString sum = QStringLiteral("[SUM(<") + fieldRef(c.fieldName) +
-                            QStringLiteral(">,MasterData1)]");
+        const QString sum =
+            QStringLiteral("[SUM(<") + fieldRef(c.fieldName) + QStringLiteral(">,MasterData1)]");
         auto sumMemo = [&](const ReportDisplayFormat& f) {
-            ReportObject o = memo(design.uniqueName(QStringLiteral("Memo")), c.left, 2, c.pixelWidth, 16, sum);
+            ReportObject o =
+                memo(design.uniqueName(QStringLiteral("Memo")), c.left, 2, c.pixelWidth, 16, sum);
             o.displayFormat = f;
             o.font.size = 8;
             o.wordWrap = false;
@@ -534,7 +537,8 @@ ReportDesign MakeListDesign(const QString& templateName, TDDSet* dataset)
             footer->objects << sumMemo(format);
         if (!plan.groupField.isEmpty())
             if (ReportBand* groupFooter = design.findBand(QStringLiteral("GroupFooter1")))
-                groupFooter->objects << sumMemo({ReportDisplayKind::Numeric, QStringLiteral("%2.2f")});
+                groupFooter->objects
+                    << sumMemo({ReportDisplayKind::Numeric, QStringLiteral("%2.2f")});
     }
     return design;
 }
@@ -560,7 +564,8 @@ void BuildListDesign(const QString& templateName, TDDSet* dataset)
 
 void RunQueryReport(const QString& name)
 {
-    throw KjxError(name + QStringLiteral(": sorgu raporları (sorgu ekranı) bu sürümde kullanılamıyor"));
+    throw KjxError(name +
+                   QStringLiteral(": sorgu raporları (sorgu ekranı) bu sürümde kullanılamıyor"));
 }
 
 void RefreshQueryReport(const QString& name, const QString&)
@@ -575,7 +580,9 @@ ReportRunHooks& ReportHooks()
         h.prompt = runPrompt;
         h.preview = showPreview;
         h.print = printWithDialog;
-        h.design = [](const QString& path, const ReportBindings& b) { OpenReportDesigner(path, b); };
+        h.design = [](const QString& path, const ReportBindings& b) {
+            OpenReportDesigner(path, b);
+        };
         return h;
     }();
     return hooks;

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-
 // Runs banded report designs from the report folder (FR3, or FR3_<language>
 // after a login in another language): the language copy, the refresh from
 // the FTP site by version, the list right, the run prompt, the named
@@ -57,7 +56,8 @@ ReportDesign BuiltInListLayout();
 
 // Copies the design into the language's report folder when the user's
 // language is not Turkish and the copy is missing there.
-void EnsureLanguageReportCopy(const QString& name, const QString& baseFolder = QStringLiteral("FR3"));
+void EnsureLanguageReportCopy(const QString& name,
+                              const QString& baseFolder = QStringLiteral("FR3"));
 // Fetches folder + name from the FTP site when it is missing or its stored
 // version differs from `requiredVersion`, unless switched off
 // ("ftp" / "Raporlari Otomatik ftp sitesinden guncelle" = "0").

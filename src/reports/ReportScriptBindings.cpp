@@ -24,14 +24,16 @@ template <typename F> QVariant hostCall(F&& run)
 
 void registerOn(ScriptEngine* engine)
 {
-    engine->registerProcedure(
-        QStringLiteral("FRYazdir"), {QMetaType::fromType<QString>(), QMetaType::fromType<QVariant>()},
-        [](const QVariantList& a) {
-            TDDSet* data = qobject_cast<TDDSet*>(a.value(1).value<QObject*>());
-            if (!data)
-                throw HostError(QStringLiteral("FRYazdir: ikinci parametre bir veri kümesi olmalı"));
-            return hostCall([&] { RunFR3List(a.value(0).toString(), data); });
-        });
+    engine->registerProcedure(QStringLiteral("FRYazdir"),
+                              {QMetaType::fromType<QString>(), QMetaType::fromType<QVariant>()},
+                              [](const QVariantList& a) {
+                                  TDDSet* data =
+                                      qobject_cast<TDDSet*>(a.value(1).value<QObject*>());
+                                  if (!data)
+                                      throw HostError(QStringLiteral(
+                                          "FRYazdir: ikinci parametre bir veri kümesi olmalı"));
+                                  return hostCall([&] { RunFR3List(a.value(0).toString(), data); });
+                              });
     engine->registerProcedure(QStringLiteral("RaporHazirla"), {QMetaType::fromType<QString>()},
                               [](const QVariantList& a) {
                                   return hostCall([&] {

@@ -76,7 +76,8 @@ std::shared_ptr<const CachedTemplate> loadTemplate(const QString& path)
 // the template folder, never one elsewhere.
 QString templatePath(const QString& templateName, const QString& folder)
 {
-    const QString path = folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path =
+        folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!QDir::cleanPath(path).startsWith(QDir::cleanPath(folder) + QLatin1Char('/')))
         throw KjxError(path + QStringLiteral(": the template name leaves the folder ") + folder);
     return path;

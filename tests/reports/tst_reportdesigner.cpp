@@ -127,8 +127,7 @@ void TstReportDesigner::dragMovesAndSizes()
     const double masterTop = designer.bandTopInScene(QStringLiteral("MasterData1"));
     designer.placeObject(QStringLiteral("Yetkili"), 10, masterTop - bandTop + 2, 100, 15);
     ReportDesign placed = designer.design();
-    QCOMPARE(placed.bandOfObject(QStringLiteral("Yetkili"))->name,
-             QStringLiteral("MasterData1"));
+    QCOMPARE(placed.bandOfObject(QStringLiteral("Yetkili"))->name, QStringLiteral("MasterData1"));
     QCOMPARE(designer.design().findObject(QStringLiteral("Yetkili"))->top, 2.0);
     QVERIFY(designer.isModified());
     designer.btnSave->click();

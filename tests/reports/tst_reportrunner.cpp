@@ -230,31 +230,30 @@ void TstReportRunner::listDesignPlan_data()
     // Markers: "$" two decimals summed, "~1" one decimal summed, "|2" two
     // decimals not summed, "+" and ">" whole numbers, ":" drops the letter
     // after it, "#" the line number. 68 characters on a portrait page.
-    QTest::newRow("markers.LST")
-        << fixture("markers.LST") << "Liste"
-        << QStringList{"AD|Ad|L|||7|T|@0+72",
-                       "TUTAR|Tutar|R|###,###.##|S|11|N%2.2f|@75+113",
-                       "TUTAR||R|###,###.#|S|11|N%2.2f|@191+113",
-                       "TUTAR||R|###,###.##||12|N%2.2f|@307+123",
-                       "ADET||R|###,###|S|7|T|@433+72",
-                       "ADET||R|###,###||7|T|@508+72",
-                       "D||L|||9|T|@583+92",
-                       "#||L|||4|T|@678+41"}
-        << "" << false << 697.0 / 68;
+    QTest::newRow("markers.LST") << fixture("markers.LST") << "Liste"
+                                 << QStringList{"AD|Ad|L|||7|T|@0+72",
+                                                "TUTAR|Tutar|R|###,###.##|S|11|N%2.2f|@75+113",
+                                                "TUTAR||R|###,###.#|S|11|N%2.2f|@191+113",
+                                                "TUTAR||R|###,###.##||12|N%2.2f|@307+123",
+                                                "ADET||R|###,###|S|7|T|@433+72",
+                                                "ADET||R|###,###||7|T|@508+72",
+                                                "D||L|||9|T|@583+92",
+                                                "#||L|||4|T|@678+41"}
+                                 << "" << false << 697.0 / 68;
     // "^" the group field, "_" a sub-group mark; captions from the line two
     // above the detail line.
     QTest::newRow("groups.LST") << fixture("groups.LST") << ""
-                                << QStringList{"GRUP|Ad|L||G|7|T|@0+155",
-                                               "ALT||L|||6|T|@158+133",
+                                << QStringList{"GRUP|Ad|L||G|7|T|@0+155", "ALT||L|||6|T|@158+133",
                                                "AD||L|||8|T|@294+177",
                                                "TUTAR||R|###,###.##|S|11|N%2.2f|@474+244"}
                                 << "GRUP" << false << 709.0 / 32;
     // The title scan stops at the SQL marker; the caption line is whatever
     // stands two lines above the detail line (here the statement).
-    QTest::newRow("sql.LST") << fixture("sql.LST") << ""
-                             << QStringList{"AD|SELECT AD|L|||8|T|@0+301",
-                                            "TUTAR|AD, TUTAR FROM|R|###,###.##|S|11|N%2.2f|@304+414"}
-                             << "" << false << 715.0 / 19;
+    QTest::newRow("sql.LST")
+        << fixture("sql.LST") << ""
+        << QStringList{"AD|SELECT AD|L|||8|T|@0+301",
+                       "TUTAR|AD, TUTAR FROM|R|###,###.##|S|11|N%2.2f|@304+414"}
+        << "" << false << 715.0 / 19;
 
     const QString wide = QStringLiteral("[AD") + QString(66, ' ') + QLatin1Char(']');
     QTest::newRow("140 characters: landscape")
@@ -268,13 +267,14 @@ void TstReportRunner::listDesignPlan_data()
         << 715.0 / 139;
     QTest::newRow("title words, braces and the SQL marker")
         << QStringList{" Misafir listesi", " Gelir ANALİZİ {x}", "{[AD] LIST}",
-                       ">>>>>>>>>>>>>", " SATIS RAPORU", " No  Ad"}
+                       ">>>>>>>>>>>>>",    " SATIS RAPORU",      " No  Ad"}
         << "Gelir ANALİZİ {x}" << QStringList{"AD||L|||4|T|@0+718"} << "" << false << 718.0 / 4;
     QTest::newRow("field numbers and date-time kinds")
         << QStringList{" x", " Tarih     Saat      İsim", " ----",
                        "{[TARIH   ][SAAT    ][.01    ][.99]}"}
-        << "" << QStringList{"TARIH|Tarih|L|||10|D|@0+246", "SAAT|Saat|L|||10|H|@249+246",
-                             "AD|İsim|L|||9|T|@498+221", "||L|||5|T"}
+        << ""
+        << QStringList{"TARIH|Tarih|L|||10|D|@0+246", "SAAT|Saat|L|||10|H|@249+246",
+                       "AD|İsim|L|||9|T|@498+221", "||L|||5|T"}
         << "" << false << 712.0 / 29;
 }
 
@@ -330,7 +330,8 @@ void TstReportRunner::listDesignWithGroups()
     QCOMPARE(caption.font.color, QColor(Qt::white));
     QCOMPARE(caption.top, 1.0);
     QCOMPARE(caption.height, 16.0);
-    QCOMPARE(d.findObject(QStringLiteral("Kosullar"))->text, QStringLiteral(" Koşullar : GRUP = A"));
+    QCOMPARE(d.findObject(QStringLiteral("Kosullar"))->text,
+             QStringLiteral(" Koşullar : GRUP = A"));
     QCOMPARE(d.findObject(QStringLiteral("Yetkili"))->text, QStringLiteral("Yetkili:ADM"));
     QCOMPARE(d.findObject(QStringLiteral("Unvan1"))->text, QStringLiteral("Orvanix \n"));
     QCOMPARE(d.pages.first().orientation, ReportOrientation::Portrait);
@@ -372,14 +373,15 @@ void TstReportRunner::listDesignPrepares()
     QStringList sums;
     QStringList groups;
     for (const PreparedObject& o : report.pages.first().objects) {
-        if (o.text.contains(QLatin1Char('.')) && (o.band == QLatin1String("GroupFooter1") ||
-                                                  o.band == QLatin1String("Footer1")))
+        if (o.text.contains(QLatin1Char('.')) &&
+            (o.band == QLatin1String("GroupFooter1") || o.band == QLatin1String("Footer1")))
             sums << o.band + QLatin1Char(':') + o.text;
         if (o.name == QLatin1String("GMemo"))
             groups << o.text;
     }
     QCOMPARE(groups, (QStringList{"A", "B"}));
-    QCOMPARE(sums, (QStringList{"GroupFooter1:1244.75", "GroupFooter1:2500.75", "Footer1:3745.50"}));
+    QCOMPARE(sums,
+             (QStringList{"GroupFooter1:1244.75", "GroupFooter1:2500.75", "Footer1:3745.50"}));
 }
 
 void TstReportRunner::buildListDesignSavesOnceAndClears()
@@ -468,7 +470,8 @@ void TstReportRunner::ftpRefresh()
     auto data = rows(QStringLiteral("SELECT * FROM REPTEST"));
     RunFR3Report(QStringLiteral("Liste.FR3"), data.get());
 
-    const bool asked = m_ui->texts("form").join('\n').contains("ftp sitesinden dosyalar indirilecek");
+    const bool asked =
+        m_ui->texts("form").join('\n').contains("ftp sitesinden dosyalar indirilecek");
     QCOMPARE(asked, downloaded);
     if (!localFirst && !downloaded) {
         // Nothing fetched: the built-in layout was saved and designed.
@@ -498,10 +501,10 @@ void TstReportRunner::runPrompt_data()
     QTest::newRow("level 6 prints") << 6 << false << false << int(TFRSor::Print) << 1 << 0 << 1;
     QTest::newRow("level 6 gives up") << 6 << false << false << int(TFRSor::Cancel) << 1 << 0 << 0;
     QTest::newRow("print directly, no prompt") << 7 << true << false << 0 << 0 << 0 << 1;
-    QTest::newRow("list runner: print previews") << 6 << false << true << int(TFRSor::Print) << 1
-                                                 << 1 << 0;
-    QTest::newRow("list runner gives up") << 6 << false << true << int(TFRSor::Cancel) << 1 << 0
-                                          << 0;
+    QTest::newRow("list runner: print previews")
+        << 6 << false << true << int(TFRSor::Print) << 1 << 1 << 0;
+    QTest::newRow("list runner gives up")
+        << 6 << false << true << int(TFRSor::Cancel) << 1 << 0 << 0;
 }
 
 void TstReportRunner::runPrompt()

@@ -1,6 +1,6 @@
 #include "DataFixture.h"
-#include "FtpTestServer.h"
 #include "FtpSession.h"
+#include "FtpTestServer.h"
 #include "KjxError.h"
 #include "ModalAnswer.h"
 #include "Passwords.h"
