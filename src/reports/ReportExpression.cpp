@@ -210,7 +210,12 @@ private:
 
     NodePtr expression()
     {
+        // Nesting deeper than any real expression would only exhaust the
+        // stack.
+        if (++m_depth > 200)
+            fail(QStringLiteral("the expression is nested too deeply"));
         NodePtr left = simple();
+        --m_depth;
         static const char* const rel[] = {"=", "<>", "<", ">", "<=", ">="};
         for (const char* op : rel)
             if (isOp(op)) {
@@ -282,11 +287,14 @@ private:
                 return e;
             }
             if (isOp("-") || isOp("+")) {
+                if (++m_depth > 200)
+                    fail(QStringLiteral("the expression is nested too deeply"));
                 const QString op = m_tok.text;
                 advance(true);
                 n->kind = Node::Unary;
                 n->name = op;
                 n->args = {factor()};
+                --m_depth;
                 return n;
             }
             fail(QStringLiteral("unexpected \"%1\" in \"%2\"").arg(m_tok.text, m_s));
@@ -294,10 +302,13 @@ private:
             break;
         }
         if (isWord("not")) {
+            if (++m_depth > 200)
+                fail(QStringLiteral("the expression is nested too deeply"));
             advance(true);
             n->kind = Node::Unary;
             n->name = QStringLiteral("not");
             n->args = {factor()};
+            --m_depth;
             return n;
         }
         if (isWord("true") || isWord("false")) {
@@ -426,6 +437,7 @@ private:
 
     QString m_s;
     int m_pos = 0;
+    int m_depth = 0;
     Token m_tok;
     QList<ReportAggregate>* m_aggregates;
 };

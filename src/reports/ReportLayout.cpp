@@ -290,8 +290,6 @@ private:
                 return -1; // an optional logo that is not installed
             QImageReader reader(path);
             reader.setDecideFormatFromContent(true);
-            // A damaged or hostile file must not eat the memory.
-            QImageReader::setAllocationLimit(256);
             if (!reader.read(&image))
                 fail(o.name, QStringLiteral("the picture file %1 is not an image (%2)")
                                  .arg(QDir::toNativeSeparators(path), reader.errorString()));
@@ -674,8 +672,17 @@ private:
             m_y += placeNow(i, objects);
         }
         m_pageOpen = false;
-        if (m_options.pageReady)
-            m_options.pageReady(m_out.pages.last(), m_out);
+        if (m_options.pageReady) {
+            if (!m_usesTotalPages) {
+                m_options.pageReady(m_out.pages.last(), m_out);
+            } else {
+                // The page count is not known yet.
+                PreparedPage early = m_out.pages.last();
+                for (PreparedObject& o : early.objects)
+                    o.text.replace(kTotalPagesMark, QStringLiteral("..."));
+                m_options.pageReady(early, m_out);
+            }
+        }
     }
 
     void breakPage()
@@ -740,10 +747,11 @@ private:
             flowBand(c.header);
         const int levels = int(c.groupHeaders.size());
         QStringList keys(levels);
-        auto footersFrom = [&](int level) {
+        auto footersFrom = [&](int level, bool end) {
             // Innermost first; footer k closes group header levels-1-k.
+            // Footers beyond the headers close the whole run.
             for (int k = 0; k < c.groupFooters.size(); ++k)
-                if (levels - 1 - k >= level)
+                if (k < levels ? levels - 1 - k >= level : end)
                     flowBand(c.groupFooters[k]);
         };
         for (int i = 0; i < range.second; ++i) {
@@ -760,7 +768,7 @@ private:
             if (i > 0 && changed < levels) {
                 setRow(row - 1);
                 m_line = i;
-                footersFrom(changed);
+                footersFrom(changed, false);
                 setRow(row);
                 m_line = i + 1;
             }
@@ -775,7 +783,7 @@ private:
         }
         setRow(range.first + range.second - 1);
         m_line = range.second;
-        footersFrom(0);
+        footersFrom(0, true);
         if (c.footer >= 0)
             flowBand(c.footer);
         m_line = keepLine;

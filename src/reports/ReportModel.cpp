@@ -254,7 +254,12 @@ private:
         if (b.height < 0 || b.height > 20000)
             fail(o, QStringLiteral("the height is not usable"));
         b.dataSource = attr("dataSource");
-        b.rowCount = int(num(o, "rowCount", b.rowCount));
+        const double rows = num(o, "rowCount", b.rowCount);
+        // A band without data prints its rows at once; a count in the
+        // millions is a typing error, not a report.
+        if (rows < 0 || rows > 100000)
+            fail(o, QStringLiteral("rowCount=\"%1\" is not usable").arg(rows));
+        b.rowCount = int(rows);
         b.condition = attr("condition");
         b.startNewPage = flag(o, "startNewPage", b.startNewPage);
         b.printOnFirstPage = flag(o, "printOnFirstPage", b.printOnFirstPage);

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -383,24 +385,18 @@ bool ReportPreview::print(QPrinter* printer)
 {
     if (m_report.pages.isEmpty())
         return false;
-    std::unique_ptr<QPrinter> own;
-    if (!printer) {
-        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        own->setDocName(m_report.designName);
-        QPrintDialog dialog(own.get(), this);
-        dialog.setMinMax(1, pageCount());
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        printer = own.get();
+    if (printer) {
+        PrintReportOn(*printer, m_report, m_page);
+        return true;
     }
-    int from = 0, to = pageCount() - 1;
-    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
-        from = printer->fromPage() - 1;
-        to = printer->toPage() > 0 ? printer->toPage() - 1 : to;
-    } else if (printer->printRange() == QPrinter::CurrentPage) {
-        from = to = m_page;
-    }
-    PaintReportPages(*printer, m_report, from, to);
+    QPrinter own(QPrinter::HighResolution);
+    own.setDocName(m_report.designName);
+    QPrintDialog dialog(&own, this);
+    dialog.setMinMax(1, pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    PrintReportOn(own, m_report, m_page);
     return true;
 }
 
@@ -433,4 +429,58 @@ void ReportPreview::updateControls()
             m_zoomBox->setCurrentIndex(i);
     m_view->resize(m_view->sizeHint());
     m_view->update();
+}
+
+void PrintReportOn(QPrinter& printer, const PreparedReport& report, int currentPage)
+{
+    const int last = int(report.pages.size()) - 1;
+    if (last < 0)
+        return;
+    int from = 0, to = last;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage() - 1;
+        to = printer.toPage() > 0 ? printer.toPage() - 1 : last;
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        from = to = qBound(0, currentPage, last);
+    }
+    PaintReportPages(printer, report, from, to);
+}
+
+bool PrintReport(const PreparedReport& report, QWidget* parent, const QString& printerName)
+{
+    if (report.pages.isEmpty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(report.designName);
+    const bool named = !printerName.isEmpty() && !QPrinterInfo::printerInfo(printerName).isNull();
+    if (named) {
+        printer.setPrinterName(printerName);
+    } else {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setMinMax(1, int(report.pages.size()));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    PrintReportOn(printer, report);
+    return true;
+}
+
+ReportPreview* ShowReportPreview(const ReportDesign& design, const ReportData& data,
+                                 const PrepareOptions& options, QWidget* parent, bool modal)
+{
+    auto* preview = new ReportPreview(parent);
+    preview->setWindowFlag(Qt::Window, true);
+    preview->setAttribute(Qt::WA_DeleteOnClose, true);
+    preview->setWindowTitle(QStringLiteral("Önizleme - %1").arg(design.name));
+    preview->prepare(design, data, options);
+    if (!modal) {
+        preview->show();
+        return preview;
+    }
+    preview->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
+    preview->show();
+    loop.exec();
+    return nullptr;
 }

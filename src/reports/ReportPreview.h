@@ -108,3 +108,19 @@ private:
     QPushButton* m_cancel = nullptr;
     QLabel* m_status = nullptr;
 };
+
+// Prints prepared pages: on the installed printer named `printerName`
+// without a dialog, else after the print dialog (its page range and
+// copies are honoured). False when cancelled or there is nothing to print.
+bool PrintReport(const PreparedReport& report, QWidget* parent = nullptr,
+                 const QString& printerName = {});
+// Prints on a printer set up by the caller (page range from it; the
+// current page is `currentPage` for a "current page" range).
+void PrintReportOn(QPrinter& printer, const PreparedReport& report, int currentPage = 0);
+
+// Opens a preview window that prepares the design on the rows in the
+// background; it is deleted when closed. With `modal` the call returns
+// once the window is closed (and returns null).
+ReportPreview* ShowReportPreview(const ReportDesign& design, const ReportData& data,
+                                 const PrepareOptions& options = {}, QWidget* parent = nullptr,
+                                 bool modal = false);

@@ -121,19 +121,15 @@ QStringList fieldList(const QString& fields)
 // window stays open.
 void showPreview(const ReportDesign& design, const ReportBindings& bindings)
 {
-    auto* window = new ReportPreview;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(design.name);
-    window->resize(900, 1000);
-    window->show();
-    window->prepare(design, ReportDataOf(bindings));
+    if (ReportPreview* window = ShowReportPreview(design, ReportDataOf(bindings))) {
+        window->setWindowTitle(design.name);
+        window->resize(900, 1000);
+    }
 }
 
 void printWithDialog(const ReportDesign& design, const ReportBindings& bindings)
 {
-    ReportPreview printer;
-    printer.setReport(PrepareReport(design, ReportDataOf(bindings)));
-    printer.print();
+    PrintReport(PrepareReport(design, ReportDataOf(bindings)));
 }
 
 // A group header left without a condition (as in the built-in layout a

@@ -133,6 +133,8 @@ private slots:
     void masterDetail();
     void largeDatasetAndCancel();
     void simpleListDesign();
+    void pagesAsTheyAreMade();
+    void groupFooterWithoutHeader();
 };
 
 void TstReportEngine::designFileRoundTrip()
@@ -446,6 +448,15 @@ void TstReportEngine::badInput_data()
                                  << "Report design bad.FR3, object Memo1: division by zero";
     QTest::newRow("broken expression")
         << memo("[frDB.\"ADI\" +]") << "Report design bad.FR3, object Memo1: incomplete expression";
+    QTest::newRow("nested too deeply")
+        << memo(("[" + QByteArray(100000, '(') + "1" + QByteArray(100000, ')') + "]").constData())
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("signs nested too deeply")
+        << memo(("[" + QByteArray(100000, '-') + "1]").constData())
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("row count out of range")
+        << page("<Band kind=\"MasterData\" name=\"MasterData1\" rowCount=\"2000000000\"/>")
+        << "Report design bad.FR3, object MasterData1: rowCount=\"2e+09\" is not usable";
     QTest::newRow("unknown function")
         << memo("[Explode(1)]") << "Report design bad.FR3, object Memo1: unknown function EXPLODE";
     QTest::newRow("unknown variable")
@@ -613,6 +624,33 @@ void TstReportEngine::simpleListDesign()
     }
     QCOMPARE(SimpleListDesign(QStringLiteral("W.FR3"), QString(), wide).pages[0].orientation,
              ReportOrientation::Landscape);
+}
+
+// Pages handed out while preparing goes on show "..." for the page count,
+// which only the finished report knows.
+void TstReportEngine::pagesAsTheyAreMade()
+{
+    QStringList early;
+    PrepareOptions options;
+    options.pageReady = [&](const PreparedPage& page, const PreparedReport&) {
+        early << page.find(QStringLiteral("Memo36"))->text;
+    };
+    const PreparedReport r = PrepareReport(LoadDesign(designPath(QStringLiteral("pagebreak.FR3"))),
+                                           dataOf(numbered(25)), options);
+    QCOMPARE(early, (QStringList{"Sayfa 1 / ...", "Sayfa 2 / ...", "Sayfa 3 / ..."}));
+    QCOMPARE(r.pages[1].find(QStringLiteral("Memo36"))->text, QStringLiteral("Sayfa 2 / 3"));
+}
+
+// A group footer with no group header above closes the whole run once.
+void TstReportEngine::groupFooterWithoutHeader()
+{
+    ReportDesign d = LoadDesign(designPath(QStringLiteral("grouped.FR3")));
+    QVERIFY(d.removeBand(QStringLiteral("GroupHeader1")));
+    const PreparedReport r = PrepareReport(d, dataOf(guests()));
+    const auto sums = r.pages[0].findAll(QStringLiteral("Memo2"));
+    QCOMPARE(sums.size(), 1);
+    QCOMPARE(sums[0]->text, QStringLiteral("Oda toplamı 138.50"));
+    QVERIFY(sums[0]->rect.top() > r.pages[0].findAll(QStringLiteral("Memo4")).last()->rect.top());
 }
 
 QTEST_MAIN(TstReportEngine)

@@ -43,6 +43,7 @@ private slots:
     void findZoomAndPrint();
     void errorIsShown();
     void closingWhilePreparing();
+    void shownPreviewIsFreedOnClose();
 };
 
 // 100,000 rows: pages show while the rest is prepared, the window keeps
@@ -132,6 +133,18 @@ void TstReportPreview::closingWhilePreparing()
     preview->close();
     QVERIFY(!preview->isPreparing());
     delete preview;
+}
+
+void TstReportPreview::shownPreviewIsFreedOnClose()
+{
+    QPointer<ReportPreview> preview = ShowReportPreview(grouped(), rows(20));
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isPreparing(), 20000);
+    QCOMPARE(preview->pageCount(), 1);
+    QVERIFY(preview->windowTitle().contains(QStringLiteral("grouped.FR3")));
+    preview->close();
+    QTRY_VERIFY(preview.isNull());
 }
 
 QTEST_MAIN(TstReportPreview)
