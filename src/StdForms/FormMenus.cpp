@@ -178,9 +178,10 @@ void buildToolBar(QToolBar* bar, QWidget* form)
     }
 }
 
-void notAvailable(const QString& name)
+QList<std::function<void(ScriptEngine*)>>& extraBindings()
 {
-    throw HostError(name + QStringLiteral(": raporlar bu sürümde kullanılamıyor"));
+    static QList<std::function<void(ScriptEngine*)>> registrars;
+    return registrars;
 }
 
 } // namespace
@@ -262,20 +263,16 @@ void RegisterScriptBindings(ScriptEngine* engine)
             return QVariant();
         },
         1);
-    engine->registerProcedure(QStringLiteral("RaporHazirla"), {QMetaType::fromType<QString>()},
-                              [](const QVariantList&) -> QVariant {
-                                  notAvailable(QStringLiteral("RaporHazirla"));
-                                  return {};
-                              });
-    engine->registerProcedure(QStringLiteral("FRYazdir"),
-                              {QMetaType::fromType<QString>(), QMetaType::fromType<QVariant>()},
-                              [](const QVariantList&) -> QVariant {
-                                  notAvailable(QStringLiteral("FRYazdir"));
-                                  return {};
-                              });
     engine->registerFunction(
         QStringLiteral("Confirm"), {QMetaType::fromType<QString>()}, QMetaType::fromType<bool>(),
         [](const QVariantList& a) { return QVariant(AskConfirm(a.value(0).toString())); });
+    for (const auto& add : extraBindings())
+        add(engine);
+}
+
+void AddScriptBindings(std::function<void(ScriptEngine*)> registrar)
+{
+    extraBindings().append(std::move(registrar));
 }
 
 void FCSR(const QString& formName, int mode)

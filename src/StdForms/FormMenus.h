@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QToolBar;
 class QWidget;
@@ -26,6 +28,9 @@ void RunMenuCommand(QAction* item);
 
 // Makes the framework's objects and functions known to `engine`.
 void RegisterScriptBindings(kjx::script::ScriptEngine* engine);
+// Bindings that higher parts of the program (reports, ...) add to every
+// engine RegisterScriptBindings prepares; installed at program start.
+void AddScriptBindings(std::function<void(kjx::script::ScriptEngine*)> registrar);
 
 // Opens a registered form from a script: its FORMLAR class, or the
 // standard form built from the registry row.

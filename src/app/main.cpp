@@ -5,6 +5,7 @@
 #include "ProgramSetup.h"
 #include "RawPrint.h"
 #include "ReportCommandLine.h"
+#include "ReportScriptBindings.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
@@ -364,6 +365,7 @@ int main(int argc, char** argv)
     RegisterSecurityForms();
     RegisterToolsForms();
     RegisterStandardForms();
+    RegisterReportScriptBindings();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();

@@ -25,3 +25,8 @@ LoginState& Login()
 {
     return ProcessState().login;
 }
+
+SharedReportState& SharedReport()
+{
+    return ProcessState().report;
+}

@@ -8,6 +8,17 @@
 #include <QString>
 #include <QStringList>
 
+// What the caller of a banded report sets just before the run: the query
+// dialog a readable summary of its conditions (" Koşullar : ..."), a data
+// form its caption. The list runners clear both when they end.
+struct SharedReportState
+{
+    QString conditions;
+    QString title;
+};
+
+SharedReportState& SharedReport();
+
 // The data subsystem's process-wide state, all in this one place: the
 // values the shared data module's start-up sets, the steps higher layers
 // lend it, the log switches, the interface language, the command line's
@@ -20,6 +31,7 @@ struct DataProcessState
     StartupHooks startupSteps;
     LogSwitches logging;
     LoginState login;
+    SharedReportState report;
     // "tr" unless a login chose another language.
     QString interfaceLanguage = QStringLiteral("tr");
     // The translation messages pass through (installed by the translation

@@ -72,6 +72,22 @@ std::shared_ptr<const CachedTemplate> loadTemplate(const QString& path)
     return entry;
 }
 
+// Names come from forms, menus and the command line: they name a file in
+// the template folder, never one elsewhere.
+QString templatePath(const QString& templateName, const QString& folder)
+{
+    const QString path =
+        folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!QDir::cleanPath(path).startsWith(QDir::cleanPath(folder) + QLatin1Char('/')))
+        throw KjxError(path + QStringLiteral(": the template name leaves the folder ") + folder);
+    return path;
+}
+
+QString defaultTemplateFolder(const QString& given)
+{
+    return given.isEmpty() ? ProgramFolder::path() + QStringLiteral("Tsr/") : given;
+}
+
 QString located(const QString& path, int line, const QString& text)
 {
     return path + QLatin1Char(':') + QString::number(line) + QStringLiteral(": ") + text;
@@ -956,14 +972,8 @@ TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, T
 {
     Expansion ex;
     ex.name = templateName;
-    const QString folder = context.templateFolder.isEmpty()
-                               ? ProgramFolder::path() + QStringLiteral("Tsr/")
-                               : context.templateFolder;
-    ex.path = folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // Names come from forms, menus and the command line: they name a file
-    // in the template folder, never one elsewhere.
-    if (!QDir::cleanPath(ex.path).startsWith(QDir::cleanPath(folder) + QLatin1Char('/')))
-        throw KjxError(ex.path + QStringLiteral(": the template name leaves the folder ") + folder);
+    const QString folder = defaultTemplateFolder(context.templateFolder);
+    ex.path = templatePath(templateName, folder);
     ex.header = headerData;
     ex.list = listData;
     ex.context = &context;
@@ -1014,4 +1024,9 @@ TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, T
         ++i;
     }
     return {ex.out, g_header1, g_header2};
+}
+
+QStringList ReadTextTemplateLines(const QString& templateName, const QString& templateFolder)
+{
+    return loadTemplate(templatePath(templateName, defaultTemplateFolder(templateFolder)))->lines;
 }

@@ -48,6 +48,11 @@ struct TextReport
 TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, TDDSet* listData,
                               const TextReportContext& context = {});
 
+// The lines of Tsr/NAME (folder `templateFolder`, empty: the program
+// folder's), as ExpandTextTemplate reads them; the same errors.
+QStringList ReadTextTemplateLines(const QString& templateName,
+                                  const QString& templateFolder = QString());
+
 // One column of a grid as MakeGridTemplate reads it.
 struct GridTemplateColumn
 {

@@ -228,10 +228,10 @@ void TstFormMenus::commandsRunAsScripts_data()
                             << "exception"
                             << "olmadı"
                             << "";
-    QTest::newRow("report not available") << "RaporHazirla('ODA.FR3')"
-                                          << "exception"
-                                          << "RaporHazirla"
-                                          << "";
+    QTest::newRow("unknown routine") << "RaporYok('ODA.FR3')"
+                                     << "exception"
+                                     << "RaporYok"
+                                     << "";
     QTest::newRow("empty") << "   "
                            << ""
                            << ""

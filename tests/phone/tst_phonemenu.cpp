@@ -10,7 +10,11 @@
 #include "ModalAnswer.h"
 #include "Passwords.h"
 #include "ProgramFolder.h"
+#include "ReportRunner.h"
+#include "ReportScriptBindings.h"
 #include "SetupDatabase.h"
+#include "SqlHelpers.h"
+#include "TFRSor.h"
 #include "TFStdFtp.h"
 #include "TestDatabases.h"
 
@@ -22,6 +26,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -72,7 +78,8 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     QStringList tops;
     for (QAction* a : bar->actions())
         tops << a->text();
-    QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem")}));
+    QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem"),
+                                QStringLiteral("Raporlar")}));
     QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
     QVERIFY(!p.w->findChild<QTabBar*>(QStringLiteral("PCForms")));
 
@@ -135,6 +142,38 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     QCOMPARE(host->count(), 2);
     ftpForm->close();
     QTRY_COMPARE(host->count(), 1);
+
+    // The guest report: on first use the built-in layout is saved under
+    // the report's name and the designer opens on the guests' fields; the
+    // saved design then previews the guests.
+    RegisterReportScriptBindings();
+    const ReportRunHooks hooks = ReportHooks();
+    auto restoreHooks = qScopeGuard([hooks] { ReportHooks() = hooks; });
+    QStringList designed;
+    QStringList fields;
+    qsizetype guests = -1;
+    ReportHooks().design = [&](const QString& path, const ReportBindings& b) {
+        designed << QFileInfo(path).fileName();
+        fields = ReportDataOf(b).find(QStringLiteral("frDB"))->fields;
+    };
+    ReportHooks().preview = [&](const ReportDesign&, const ReportBindings& b) {
+        guests = ReportDataOf(b).find(QStringLiteral("frDB"))->rows.size();
+    };
+    QAction* report = item(bar, QStringLiteral("Raporlar"), QStringLiteral("Misafir Raporu"));
+    QVERIFY(report);
+    // No download from the FTP site; yes, make the design.
+    p.ui.formAnswers << false << true;
+    report->trigger();
+    QCOMPARE(designed, QStringList{QStringLiteral("Misafirler.FR3")});
+    QCOMPARE(fields.size(), 5);
+    {
+        ModalAnswer<TFRSor> show([](TFRSor* prompt, QStringList&) { prompt->BtnGoster->click(); });
+        report->trigger();
+        QVERIFY2(show.ok(), qPrintable(show.failures()));
+    }
+    QCOMPARE(guests, qsizetype(SqlLookup(QStringLiteral("SELECT COUNT(*) FROM MISAFIR")).toInt()));
+    QVERIFY2(p.ui.texts(QStringLiteral("exception")).isEmpty(),
+             qPrintable(p.ui.texts(QStringLiteral("exception")).join('\n')));
 
     // The phone pages are as they were.
     QCOMPARE(p.w->centralWidget(), p.w->PC);

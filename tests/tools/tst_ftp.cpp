@@ -1,5 +1,6 @@
 #include "DataFixture.h"
 #include "FtpSession.h"
+#include "FtpTestServer.h"
 #include "KjxError.h"
 #include "ModalAnswer.h"
 #include "Passwords.h"
@@ -27,46 +28,9 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("kjx");
-const QString kPassword = QStringLiteral("gizli şifre");
-
-// The project's FTP test server (pyftpdlib) on a free port of 127.0.0.1.
-class FtpServer
-{
-public:
-    explicit FtpServer(const QString& root, int rate = 0, const QString& tlsCert = QString())
-    {
-        QStringList args{qEnvironmentVariable("KJX_SOURCE_DIR") + "/tests/tools/ftpserver.py", root,
-                         kUser, kPassword};
-        if (rate)
-            args << "--rate" << QString::number(rate);
-        if (!tlsCert.isEmpty())
-            args << "--tls" << tlsCert;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!m_process.waitForStarted())
-            return;
-        while (m_process.state() == QProcess::Running && !m_process.canReadLine())
-            m_process.waitForReadyRead(5000);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).toInt();
-    }
-    ~FtpServer() { kill(); }
-    bool ok() const { return m_port > 0; }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
+const QString kUser = FtpTestServer::user();
+const QString kPassword = FtpTestServer::password();
+using FtpServer = FtpTestServer;
 
 void writeFile(const QString& path, const QByteArray& data)
 {

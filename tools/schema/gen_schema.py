@@ -549,11 +549,19 @@ DEFAULT_FORMS = [
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
 # captions and their items (caption, form name).
+# The banded list of the guests: the design is made on first use.
+GUEST_REPORT_COMMAND = (
+    "FSDM.q.Active := False; FSDM.q.CommandText := 'SELECT ADI, SEHIR, ULKE, TEL1, GELIR "
+    "FROM MISAFIR ORDER BY ADI'; FSDM.q.Active := True; FRYazdir('Misafirler.FR3', FSDM.q)")
+assert len(GUEST_REPORT_COMMAND) <= 200  # TDMENU.KOMUT
+
 DEFAULT_MENU = [
     ("Listeler", [("Misafir Listesi", "FMisafir"), ("Gelen Aramalar", "FTapiLog"),
                   ("Log Listesi", "FLog")]),
     ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcılar", "FUser"),
                 ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp")]),
+    # A report item runs its script as it stands; the others open a form.
+    ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND)]),
 ]
 
 
@@ -586,7 +594,7 @@ def default_menu_statements(engine):
                    % (menu, mcols, text("FMain"), text(top), text("1"), menu, form,
                       text("FMain"), cap, text(top), ust, ust))
         for caption, target in items:
-            command = "FCSR('%s',0)" % target
+            command = target if "(" in target else "FCSR('%s',0)" % target
             out.append(
                 "INSERT INTO %s (%s) SELECT %s,%s,p.%s,NULL,%s FROM %s p WHERE p.%s = %s "
                 "AND p.%s = %s AND (p.%s = 0 OR p.%s IS NULL) AND NOT EXISTS "
