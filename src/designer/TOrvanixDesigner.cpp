@@ -281,14 +281,16 @@ void TOrvanixDesigner::LoadDesign()
     }
     rows.reset();
     // A root under a layout grows to hold the placed controls (the record
-    // page scrolls).
+    // page scrolls); a set minimum replaces the layout's own, so it takes
+    // that in too.
     if (QWidget* root = Root(); root && root->layout()) {
         QRect area;
         for (QWidget* c : std::as_const(built))
-            if (c->parentWidget() == root)
+            if (c->parentWidget() == root && !c->isHidden())
                 area |= c->geometry();
-        root->setMinimumSize(
-            root->minimumSize().expandedTo(QSize(area.right() + 8, area.bottom() + 8)));
+        if (area.isValid())
+            root->setMinimumSize(root->layout()->totalMinimumSize().expandedTo(
+                QSize(area.right() + 8, area.bottom() + 8)));
     }
 
     // The script and its event bindings.

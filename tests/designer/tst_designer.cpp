@@ -715,6 +715,10 @@ void TstDesigner::designingThroughTheWidgets()
     TOrvanixDesigner* d = form->designer();
     QVERIFY(d->IsDesigning());
     QCOMPARE(form->pages()->currentWidget()->objectName(), QStringLiteral("TSR"));
+    // The generated editors keep their height beside the designed page.
+    QWidget* generated = form->findChild<QWidget*>(QStringLiteral("ESOYAD"));
+    QVERIFY(generated);
+    QCOMPARE(generated->height(), generated->sizeHint().height());
     TFToolForm* tool = d->toolForm();
     QVERIFY(tool->isVisible());
     QCOMPARE(tool->windowTitle(), QStringLiteral("Orvanix Form Designer"));
