@@ -338,7 +338,14 @@ bool TFObjectInspector::setValue(const QString& property, const QString& value)
 QWidget* TFObjectInspector::editorFor(const QString& property, const QVariant& value, int type,
                                       bool isEnum)
 {
-    const QStringList list = valueList(property);
+    QStringList list = valueList(property);
+    if (isEnum)
+        if (QWidget* c = inspected()) {
+            const QMetaProperty p =
+                c->metaObject()->property(c->metaObject()->indexOfProperty(property.toLatin1()));
+            for (int k = 0; k < p.enumerator().keyCount(); ++k)
+                list << QString::fromLatin1(p.enumerator().key(k));
+        }
     if (!eventsMode() && type == QMetaType::Bool) {
         auto* b = new QCheckBox;
         b->setChecked(value.toBool());
