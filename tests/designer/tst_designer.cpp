@@ -105,6 +105,8 @@ private slots:
     void boundRoutineChangesField();
     void brokenScriptLeavesFormLoaded_data();
     void brokenScriptLeavesFormLoaded();
+    void lookupListFromStoredSql_data();
+    void lookupListFromStoredSql();
     void newFieldName_data();
     void newFieldName();
     void droppedDateFieldWithCaption();
@@ -530,6 +532,44 @@ void TstDesigner::brokenScriptLeavesFormLoaded()
     label->setText(QStringLiteral("-"));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(label->text(), clickWorks ? QStringLiteral("Tamam") : QStringLiteral("-"));
+}
+
+void TstDesigner::lookupListFromStoredSql_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("query") << "SELECT MID, AD FROM MISAFIR ORDER BY MID" << true;
+    QTest::newRow("not a query") << "DELETE FROM MISAFIR" << false;
+}
+
+void TstDesigner::lookupListFromStoredSql()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, listed);
+    QVERIFY(start(SqlEngine::SQLite));
+    storeRow({QStringLiteral("cxDBLookupComboBox1"), QStringLiteral("TcxDBLookupComboBox"),
+              QStringLiteral("Panel3"), QStringLiteral("MID"), QStringLiteral("dsDBG"), 300, 10, 21,
+              121},
+             1);
+    execOrFail(FSDM->DB, QStringLiteral("UPDATE FORMDETAY SET LTABLOSQL=%1, LLISTEALANI='AD', "
+                                        "LKEYALANI='MID', LVERIKAYNAGI='dsGone'")
+                             .arg(QuoteSql(sql)));
+    TFStdDev* form = openGuests();
+    QVERIFY(form);
+    auto* lookup = form->findChild<TDBLookupComboBox*>(QStringLiteral("cxDBLookupComboBox1"));
+    QVERIFY(lookup);
+    // Stored text that is no query is not run on opening the form.
+    QCOMPARE(scalar(FSDM->DB, QStringLiteral("SELECT COUNT(*) FROM MISAFIR")).toInt(), 2);
+    QCOMPARE(lookup->listSource() != nullptr, listed);
+    if (!listed)
+        return;
+    QCOMPARE(lookup->listField(), QStringLiteral("AD"));
+    QCOMPARE(lookup->keyField(), QStringLiteral("MID"));
+    QStringList items;
+    for (int i = 0; i < lookup->count(); ++i)
+        items << lookup->itemText(i);
+    QVERIFY2(items.contains(QStringLiteral("Ali")) && items.contains(QStringLiteral("Ayşe")),
+             qPrintable(items.join(QLatin1Char('|'))));
 }
 
 void TstDesigner::newFieldName_data()
