@@ -447,6 +447,9 @@ void TFStdDev::build()
     });
     connect(tDBG, &TDDSet::rowRemoved, this, [this] { RecordNoShow(); });
     connect(tDBG, &TDDSet::rowInserted, this, [this] { RecordNoShow(); });
+    bar->addAction(makeAction("AFormDizayn", QStringLiteral("Form Tasarımı Aktif"),
+                              [this] { AFormDizaynExecute(); }));
+    hookRecordScriptEvents();
     updateActions();
 }
 
@@ -773,6 +776,7 @@ void TFStdDev::firstShow()
         for (TField* f : tDBG->fields())
             f->setRequired(m_mandatory.contains(f->name() + QLatin1Char(',')));
     buildRecordEditors();
+    prepareDesigner();
     // Page pruning.
     if (m_detailTable.isEmpty() && !m_detailModel && PC->indexOf(TSD) >= 0)
         PC->removeTab(PC->indexOf(TSD));
@@ -909,10 +913,12 @@ void TFStdDev::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     guardedRun([this] { firstShow(); });
+    guardedRun([this] { RunScriptEvent(QStringLiteral("onFormAfterShow"), true); });
 }
 
 void TFStdDev::closeEvent(QCloseEvent* event)
 {
+    RunScriptEvent(QStringLiteral("onFormBeforeClose"), false);
     const bool changing =
         tDBG->state() == TDDSet::State::Edit || tDBG->state() == TDDSet::State::Insert;
     if (onRecordPage() && changing && tDBG->modified() && !m_navigating && m_modalResult == 0 &&

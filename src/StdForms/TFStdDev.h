@@ -25,6 +25,7 @@ class TDDSetModel;
 class TDataSource;
 class TField;
 class TFilterRow;
+class TOrvanixDesigner;
 
 // The standard list/edit form: a master table in a grid on the "Liste"
 // page (TSG), the focused row on the "Kayit" page (TSR), rows of a detail
@@ -65,6 +66,13 @@ public:
     QTabWidget* pages() const { return PC; }
     QWidget* recordPanel() const { return Panel3; }
     QAction* action(const QString& name) const;
+    // The runtime designer and script host of the form.
+    TOrvanixDesigner* designer() const { return OrvanixDesigner; }
+    // "Form Tasarımı Aktif": starts the designer on the record page.
+    void AFormDizaynExecute();
+    // Runs a script event of the form ("onFormBeforeShow", ...); `raise`
+    // passes its error on, otherwise it is dropped.
+    void RunScriptEvent(const QString& routine, bool raise);
 
     // The rights applied when the form was shown.
     const ActionRights& rights() const { return m_rights; }
@@ -166,11 +174,14 @@ protected:
     QLabel* mnuFormCaption = nullptr;
     QLabel* mnuRecInfo = nullptr;
     TFilterRow* m_filterRow = nullptr;
+    TOrvanixDesigner* OrvanixDesigner = nullptr;
 
 private:
     QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
     void build();
     void firstShow();
+    void prepareDesigner();
+    void hookRecordScriptEvents();
     void openMaster();
     void registerForm();
     void applyRegistryRow(TDDSet& row);

@@ -150,6 +150,13 @@ public:
     bool bindEvent(QObject* sender, const QByteArray& signal, const QString& routine);
     // Drops the bindings made for `sender` (every binding when null).
     void unbindEvents(QObject* sender = nullptr);
+    // Runs `routine` as a bound event of `sender` would run it (for events
+    // the host delivers itself, such as focus changes): nothing when the
+    // script does not define it, failures through eventFailed().
+    void runEventRoutine(QObject* sender, const QString& routine, const QVariantList& args = {})
+    {
+        fireEvent(sender, routine, args);
+    }
 
     // Reading and writing the script's global variables (host side).
     QVariant globalValue(const QString& name) const;

@@ -1,0 +1,84 @@
+// The standard form's side of the runtime designer: preparing it when the
+// form opens, the design action and the form's script events.
+
+#include "FormMenus.h"
+#include "KjxError.h"
+#include "Messages.h"
+#include "SettingsStore.h"
+#include "TDDSet.h"
+#include "TFSDM.h"
+#include "TFStdDev.h"
+#include "TOrvanixDesigner.h"
+
+#include <QTabWidget>
+
+namespace {
+
+bool designSwitchedOn()
+{
+    return ReadSetting(QStringLiteral("Tasarim"), QStringLiteral("Form Tasarimi Aktif"),
+                       QStringLiteral("1")) != QLatin1String("0");
+}
+
+// Chains a script event after the hook the dataset already has; the record
+// events swallow their errors.
+void chain(TDDSet::Hook& hook, TFStdDev* form, const QString& routine)
+{
+    TDDSet::Hook before = hook;
+    hook = [before, form, routine](TDDSet& ds) {
+        if (before)
+            before(ds);
+        form->RunScriptEvent(routine, false);
+    };
+}
+
+} // namespace
+
+void TFStdDev::hookRecordScriptEvents()
+{
+    OrvanixDesigner = new TOrvanixDesigner(this);
+    chain(tDBG->beforePost, this, QStringLiteral("onRecordBeforePost"));
+    chain(tDBG->afterPost, this, QStringLiteral("onRecordAfterPost"));
+    chain(tDBG->beforeDelete, this, QStringLiteral("onRecordBeforeDelete"));
+    chain(tDBG->afterDelete, this, QStringLiteral("onRecordAfterDelete"));
+}
+
+void TFStdDev::prepareDesigner()
+{
+    if (!designSwitchedOn() || !m_designAllowed || !FSDM)
+        return;
+    OrvanixDesigner->setConnection(FSDM->DB);
+    OrvanixDesigner->setRoot(Panel3);
+    OrvanixDesigner->setBindingsRegistrar(RegisterScriptBindings);
+    OrvanixDesigner->LoadDesign();
+    try {
+        RunScriptEvent(QStringLiteral("onFormBeforeShow"), true);
+    } catch (const KjxError& e) {
+        ShowInfoMessage(e.text());
+    }
+}
+
+void TFStdDev::RunScriptEvent(const QString& routine, bool raise)
+{
+    if (OrvanixDesigner)
+        OrvanixDesigner->RunScriptEvent(routine, raise);
+}
+
+void TFStdDev::AFormDizaynExecute()
+{
+    if (!designSwitchedOn())
+        throw KjxError(QStringLiteral("Konfigürasyon Tablosunda Form Tasarimi Aktif Değil"));
+    if (!m_designAllowed) {
+        ShowInfoMessage(QStringLiteral("Bu Form İçin Tasarim Aktif Değil !"));
+        return;
+    }
+    if (PC->indexOf(TSR) < 0)
+        PC->insertTab(1, TSR, QStringLiteral("Kayit"));
+    PC->setCurrentWidget(TSR);
+    if (!OrvanixDesigner->Connection() && FSDM) {
+        OrvanixDesigner->setConnection(FSDM->DB);
+        OrvanixDesigner->setRoot(Panel3);
+        OrvanixDesigner->setBindingsRegistrar(RegisterScriptBindings);
+    }
+    OrvanixDesigner->StartDesign(true);
+}
