@@ -4,6 +4,7 @@
 #include "FormMenus.h"
 #include "FormOpeners.h"
 #include "KjxError.h"
+#include "ListGrouping.h"
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
@@ -367,6 +368,9 @@ void TFStdDev::build()
     m_listModel = new TDDSetModel(tDBG, this);
     DBG->setModel(m_listModel);
     DBG->setSelectionModel(m_listModel->selectionModel());
+    m_grouping = new TListGrouping(this, tDBG, m_listModel, DBG, gl, bar);
+    connect(m_grouping, &TListGrouping::recordChosen, this,
+            [this] { trigger(QStringLiteral("AYenile")); });
     connect(DBG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         TField* f = m_listModel->fieldAt(section);
         if (!f)

@@ -25,6 +25,7 @@ class TDDSetModel;
 class TDataSource;
 class TField;
 class TFilterRow;
+class TListGrouping;
 
 // The standard list/edit form: a master table in a grid on the "Liste"
 // page (TSG), the focused row on the "Kayit" page (TSR), rows of a detail
@@ -65,6 +66,8 @@ public:
     QTabWidget* pages() const { return PC; }
     QWidget* recordPanel() const { return Panel3; }
     QAction* action(const QString& name) const;
+    // Grouping, footer and group footers of the list grid.
+    TListGrouping* listGrouping() const { return m_grouping; }
 
     // The rights applied when the form was shown.
     const ActionRights& rights() const { return m_rights; }
@@ -166,6 +169,7 @@ protected:
     QLabel* mnuFormCaption = nullptr;
     QLabel* mnuRecInfo = nullptr;
     TFilterRow* m_filterRow = nullptr;
+    TListGrouping* m_grouping = nullptr;
 
 private:
     QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
