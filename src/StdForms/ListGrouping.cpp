@@ -596,7 +596,11 @@ void TListGrouping::setGroupField(const QString& fieldName)
 
 void TListGrouping::setGroupByBoxVisible(bool on)
 {
-    m_aBox->setChecked(on);
+    // The action's toggle comes back here.
+    if (m_aBox->isChecked() != on) {
+        m_aBox->setChecked(on);
+        return;
+    }
     m_box->setVisible(on);
     // Closing the box gives up the grouping and shows the grouped column.
     if (!on && !m_groupField.isEmpty())
@@ -610,7 +614,11 @@ bool TListGrouping::groupByBoxVisible() const
 
 void TListGrouping::setFooterVisible(bool on)
 {
-    m_aFooter->setChecked(on);
+    // The action's toggle comes back here.
+    if (m_aFooter->isChecked() != on) {
+        m_aFooter->setChecked(on);
+        return;
+    }
     m_footer->setVisible(on);
     refresh();
 }
@@ -622,7 +630,11 @@ bool TListGrouping::footerVisible() const
 
 void TListGrouping::setGroupFootersVisible(bool on)
 {
-    m_aGroupFooter->setChecked(on);
+    // The action's toggle comes back here.
+    if (m_aGroupFooter->isChecked() != on) {
+        m_aGroupFooter->setChecked(on);
+        return;
+    }
     rememberOpenGroups();
     m_model->setGroupFooters(on);
     reopenGroups();
