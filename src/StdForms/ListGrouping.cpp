@@ -569,6 +569,8 @@ QStringList TListGrouping::sumFields() const
 
 void TListGrouping::refreshFieldBox()
 {
+    if (!m_master->active())
+        return;
     m_filling = true;
     m_fieldBox->clear();
     m_fieldBox->addItem(QString(), QString());

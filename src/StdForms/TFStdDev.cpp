@@ -114,7 +114,8 @@ public:
         m_apply = apply;
         // A requery (closed, then open with the same columns) keeps the
         // editors: one of them may be the one whose Enter started it.
-        if (names.isEmpty() || names == m_names) {
+        const bool closed = !model->dataSet() || !model->dataSet()->active();
+        if (closed || names.isEmpty() || names == m_names) {
             place();
             return;
         }

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -115,6 +116,7 @@ private slots:
 
     void groupsAndTotalsFollowTheList_data();
     void groupsAndTotalsFollowTheList();
+    void typedFilterKeepsColumnWidths();
 
 private:
     bool start(SqlEngine engine);
@@ -316,6 +318,24 @@ void TstListGrouping::groupsAndTotalsFollowTheList()
     QVERIFY(form->listView()->isVisible());
     QVERIFY(!grouping->groupedView()->isVisible());
     QVERIFY(m_ui->texts(QStringLiteral("error")).isEmpty());
+}
+
+void TstListGrouping::typedFilterKeepsColumnWidths()
+{
+    QVERIFY(start(SqlEngine::SQLite));
+    OpenFormByName(QStringLiteral("FMisafir"), OpenList, false);
+    auto* form = qobject_cast<TFStdDev*>(FindOpenForm(QStringLiteral("FMisafir")));
+    QVERIFY(form);
+    QHeaderView* header = form->listView()->horizontalHeader();
+    auto* list = qobject_cast<TDDSetModel*>(form->listView()->model());
+    const int soyad = list->columnOf(QStringLiteral("SOYAD"));
+    header->resizeSection(soyad, 231);
+    auto* adFilter = form->findChild<QLineEdit*>(QStringLiteral("Filter_AD"));
+    adFilter->setText(QStringLiteral("Veli"));
+    QTest::keyClick(adFilter, Qt::Key_Return);
+    QCOMPARE(form->master()->eFilterUser(), QStringLiteral(" (AD LIKE 'Veli%')"));
+    QCOMPARE(header->sectionSize(soyad), 231);
+    QCOMPARE(list->data(list->index(0, soyad)).toString(), QStringLiteral("Demir"));
 }
 
 QTEST_MAIN(TstListGrouping)
