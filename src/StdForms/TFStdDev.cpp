@@ -4,6 +4,7 @@
 #include "FormMenus.h"
 #include "FormOpeners.h"
 #include "KjxError.h"
+#include "ListGrouping.h"
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
@@ -113,7 +114,8 @@ public:
         m_apply = apply;
         // A requery (closed, then open with the same columns) keeps the
         // editors: one of them may be the one whose Enter started it.
-        if (names.isEmpty() || names == m_names) {
+        const bool closed = !model->dataSet() || !model->dataSet()->active();
+        if (closed || names.isEmpty() || names == m_names) {
             place();
             return;
         }
@@ -367,6 +369,9 @@ void TFStdDev::build()
     m_listModel = new TDDSetModel(tDBG, this);
     DBG->setModel(m_listModel);
     DBG->setSelectionModel(m_listModel->selectionModel());
+    m_grouping = new TListGrouping(this, tDBG, m_listModel, DBG, gl, bar);
+    connect(m_grouping, &TListGrouping::recordChosen, this,
+            [this] { trigger(QStringLiteral("AYenile")); });
     connect(DBG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         TField* f = m_listModel->fieldAt(section);
         if (!f)

@@ -26,6 +26,7 @@ class TDataSource;
 class TField;
 class TFilterRow;
 class TOrvanixDesigner;
+class TListGrouping;
 
 // The standard list/edit form: a master table in a grid on the "Liste"
 // page (TSG), the focused row on the "Kayit" page (TSR), rows of a detail
@@ -73,6 +74,8 @@ public:
     // Runs a script event of the form ("onFormBeforeShow", ...); `raise`
     // passes its error on, otherwise it is dropped.
     void RunScriptEvent(const QString& routine, bool raise);
+    // Grouping, footer and group footers of the list grid.
+    TListGrouping* listGrouping() const { return m_grouping; }
 
     // The rights applied when the form was shown.
     const ActionRights& rights() const { return m_rights; }
@@ -175,6 +178,7 @@ protected:
     QLabel* mnuRecInfo = nullptr;
     TFilterRow* m_filterRow = nullptr;
     TOrvanixDesigner* OrvanixDesigner = nullptr;
+    TListGrouping* m_grouping = nullptr;
 
 private:
     QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);

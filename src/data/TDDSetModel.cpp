@@ -21,11 +21,9 @@ void TDDSetModel::setDataSet(TDDSet* ds)
         disconnect(m_ds, nullptr, this, nullptr);
     beginResetModel();
     m_ds = ds;
-    m_columns.clear();
+    visibleColumns(&m_columns, &m_columnNames);
+    m_rowCount = ds ? ds->fetchedCount() : 0;
     if (ds) {
-        for (TField* f : ds->fields())
-            if (f->visible())
-                m_columns << f->index();
         connect(ds, &TDDSet::rowsReset, this, &TDDSetModel::onReset);
         // While rows come and go the selection model shifts its current
         // index; that must not move the dataset, which is mid-change.
@@ -34,6 +32,7 @@ void TDDSetModel::setDataSet(TDDSet* ds)
             beginInsertRows({}, row, row);
         });
         connect(ds, &TDDSet::rowInserted, this, [this](int) {
+            ++m_rowCount;
             endInsertRows();
             m_syncing = false;
         });
@@ -42,6 +41,7 @@ void TDDSetModel::setDataSet(TDDSet* ds)
             beginRemoveRows({}, row, row);
         });
         connect(ds, &TDDSet::rowRemoved, this, [this](int) {
+            --m_rowCount;
             endRemoveRows();
             m_syncing = false;
             followDataSet();
@@ -52,7 +52,10 @@ void TDDSetModel::setDataSet(TDDSet* ds)
         });
         connect(ds, &TDDSet::rowsAboutToBeFetched, this,
                 [this](int first, int last) { beginInsertRows({}, first, last); });
-        connect(ds, &TDDSet::rowsFetched, this, [this](int, int) { endInsertRows(); });
+        connect(ds, &TDDSet::rowsFetched, this, [this](int first, int last) {
+            m_rowCount += last - first + 1;
+            endInsertRows();
+        });
         connect(ds, &TDDSet::rowsAboutToBeMoved, this, [this] {
             m_syncing = true;
             emit layoutAboutToBeChanged();
@@ -70,6 +73,8 @@ void TDDSetModel::setDataSet(TDDSet* ds)
         connect(ds, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_columns.clear();
+            m_columnNames.clear();
+            m_rowCount = 0;
             endResetModel();
         });
     }
@@ -77,21 +82,59 @@ void TDDSetModel::setDataSet(TDDSet* ds)
     followDataSet();
 }
 
+void TDDSetModel::visibleColumns(QVector<int>* indexes, QStringList* names) const
+{
+    indexes->clear();
+    names->clear();
+    if (!m_ds)
+        return;
+    for (TField* f : m_ds->fields())
+        if (f->visible()) {
+            *indexes << f->index();
+            *names << f->name();
+        }
+}
+
 void TDDSetModel::refreshColumns()
 {
     beginResetModel();
-    m_columns.clear();
-    if (m_ds)
-        for (TField* f : m_ds->fields())
-            if (f->visible())
-                m_columns << f->index();
+    visibleColumns(&m_columns, &m_columnNames);
+    m_rowCount = m_ds ? m_ds->fetchedCount() : 0;
     endResetModel();
     followDataSet();
 }
 
+// A requery (close, then open with new conditions) reads the same columns
+// again: the rows are replaced and the columns stay, so that a view keeps
+// its header (column widths, order, sort indicator) and does not lay out
+// every column twice. While the dataset is closed in between, the columns
+// are kept and show nothing.
 void TDDSetModel::onReset()
 {
-    refreshColumns();
+    QVector<int> indexes;
+    QStringList names;
+    visibleColumns(&indexes, &names);
+    const bool closed = m_ds && !m_ds->active();
+    if (m_columnNames.isEmpty() || (!closed && names != m_columnNames)) {
+        refreshColumns();
+        return;
+    }
+    m_syncing = true;
+    if (m_rowCount > 0) {
+        beginRemoveRows({}, 0, m_rowCount - 1);
+        m_rowCount = 0;
+        endRemoveRows();
+    }
+    if (!closed) {
+        m_columns = indexes;
+        if (const int n = m_ds->fetchedCount(); n > 0) {
+            beginInsertRows({}, 0, n - 1);
+            m_rowCount = n;
+            endInsertRows();
+        }
+    }
+    m_syncing = false;
+    followDataSet();
 }
 
 TField* TDDSetModel::fieldAt(int column) const
@@ -113,7 +156,7 @@ int TDDSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_ds)
         return 0;
-    return m_ds->fetchedCount();
+    return m_rowCount;
 }
 
 int TDDSetModel::columnCount(const QModelIndex& parent) const

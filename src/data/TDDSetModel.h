@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QStringList>
 #include <QVector>
 
 class TDDSet;
@@ -53,11 +54,17 @@ public:
 
 private:
     void onReset();
+    // The visible fields' indexes and names of the dataset as it is now.
+    void visibleColumns(QVector<int>* indexes, QStringList* names) const;
     void followDataSet();
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
 
     QPointer<TDDSet> m_ds;
     QVector<int> m_columns; // field indexes of visible fields
+    QStringList m_columnNames;
+    // Rows the views know of: changes only between the begin / end
+    // notifications, as the dataset's own count may already have moved.
+    int m_rowCount = 0;
     QItemSelectionModel* m_selection;
     bool m_syncing = false;
     bool m_checkBoxes = true;

@@ -20,6 +20,7 @@ private slots:
     void init();
     void cleanup();
     void columnsAndValues();
+    void requeryKeepsTheColumns();
     void sortingKeepsCurrentRecord_data();
     void sortingKeepsCurrentRecord();
     void selectionAndDatasetFollowEachOther();
@@ -75,6 +76,30 @@ void TstDDSetModel::columnsAndValues()
     RefreshDataSet(m_ds.get());
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.columnCount(), 5);
+}
+
+void TstDDSetModel::requeryKeepsTheColumns()
+{
+    TDDSetModel model(m_ds.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    // The same columns with other rows: the rows change, the columns (and
+    // with them a view's header) stay.
+    m_ds->setEFilter("MID <= 3");
+    RefreshDataSet(m_ds.get());
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.columnCount(), 5);
+    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("Ayşe"));
+    QCOMPARE(model.headerData(2, Qt::Horizontal, TDDSetModel::FieldNameRole).toString(),
+             QStringLiteral("SOYAD"));
+    // Other columns: the model starts over.
+    m_ds->close();
+    m_ds->setEColumns("MID,AD");
+    m_ds->open();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.rowCount(), 3);
 }
 
 void TstDDSetModel::sortingKeepsCurrentRecord_data()
