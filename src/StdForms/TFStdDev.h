@@ -92,6 +92,18 @@ public:
     // A header click: the order becomes that field, descending when asked.
     void sortByColumn(const QString& fieldName, bool descending);
 
+    // The branch edit "Sube :" (shown when the master has a branch column)
+    // and the codes chosen in it (",A,B,").
+    QLineEdit* branchEdit() const { return BESubeler; }
+    QString branchCodes() const;
+    void setBranchCodes(const QString& codes);
+    // The master's branch condition for the chosen codes (and the user's
+    // own branches): what ListeyiYenile stores in eFilterSube.
+    QString branchCondition() const;
+    // What "AShowSQL" shows: the master's, the detail's and the record
+    // lines' statements and the connection's database.
+    QString ShowSQLText() const;
+
     // --- virtual operations ----------------------------------------------
     virtual void BtnVazgecClick();
     virtual void RecordNoShow();
@@ -143,6 +155,21 @@ protected:
     void ANavigate(int how);
     void AKayitGecmisiExecute();
     void updateActions();
+    // The actions beyond adding, changing and moving: viewing, the detail
+    // page, printing, rights, the statements, the branch edit
+    // (TFStdDevActions.cpp).
+    void buildMoreActions(QToolBar* bar);
+    void AGorExecute();
+    void ADetayExecute();
+    void ADYenileExecute();
+    void AYazdirExecute();
+    void AListeleExecute();
+    void AYetkilerExecute();
+    void BESubelerClick();
+    // Shows the branch edit when the open master has a branch column.
+    void setupBranchEdit();
+    // The record page's lines grid's dataset, when the form has one.
+    TDDSet* recordLines() const;
 
     // Components.
     QTabWidget* PC = nullptr;
@@ -166,6 +193,8 @@ protected:
     QLabel* mnuFormCaption = nullptr;
     QLabel* mnuRecInfo = nullptr;
     TFilterRow* m_filterRow = nullptr;
+    QLineEdit* BESubeler = nullptr;
+    QWidget* PSube = nullptr;
 
 private:
     QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
@@ -178,6 +207,8 @@ private:
     void setupGroupTabs();
     void refreshCaption();
     QString composedDateClause() const;
+    // The names of the mandatory list (ZORUNLUALAN), upper case.
+    QStringList mandatoryNames() const;
     QList<int> selectedRows() const;
     bool onRecordPage() const;
     void showError(const QString& text) const;
@@ -207,7 +238,13 @@ private:
     bool m_generatedEditors = false;
     FilterList::Join m_filterJoin = FilterList::And;
     QHash<QString, QString> m_typedFilter;
+    // The list's auto-edit while "Gör" shows a row for viewing only.
+    bool m_autoEditBeforeView = true;
+    bool m_viewing = false;
 };
 
 // The opener's class registry learns TFStdDev and TFFormList.
 void RegisterStandardForms();
+// The top count of a new form's list: "DataSet" / "Listelerde Std Kayit
+// Sayisi" (default "1000").
+QString StandardListSize();
