@@ -6,7 +6,7 @@
 void RunFormReport(TFStdDev* form, FormReportKind kind)
 {
     Q_UNUSED(form);
-    throw KjxError((kind == FormReportKind::Print ? QStringLiteral("Yazdırma")
-                                                  : QStringLiteral("Listeleme")) +
-                   QStringLiteral(": raporlar bu sürümde kullanılamıyor"));
+    throw KjxError(
+        (kind == FormReportKind::Print ? QStringLiteral("Yazdırma") : QStringLiteral("Listeleme")) +
+        QStringLiteral(": raporlar bu sürümde kullanılamıyor"));
 }

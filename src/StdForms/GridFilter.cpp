@@ -82,8 +82,8 @@ QString lookupSql(const FilterCriterion& c, SqlEngine engine)
     if (test.isEmpty())
         return {};
     return QStringLiteral("(") + c.keyFields + QStringLiteral(" IN ") + QStringLiteral("(SELECT ") +
-           c.lookupKeyFields + QStringLiteral(" FROM ") + c.lookupTable + QStringLiteral(" WHERE ") +
-           test + QStringLiteral(" )) ");
+           c.lookupKeyFields + QStringLiteral(" FROM ") + c.lookupTable +
+           QStringLiteral(" WHERE ") + test + QStringLiteral(" )) ");
 }
 
 QString criterionSql(const FilterCriterion& c, SqlEngine engine)

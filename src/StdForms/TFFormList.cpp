@@ -29,20 +29,20 @@ struct Column
 
 // "Genel": the row's settings in two columns, the check boxes below.
 const Column kLeft[] = {
-    {"FORMADI", "Form Adı"},        {"CAPTION", "Başlık"},          {"CLASSNAME", "Sınıf Adı"},
-    {"LBASLIK", "Liste Başlığı"},   {"KBASLIK", "Kayıt Başlığı"},   {"DBASLIK", "Detay Başlığı"},
-    {"ETABLENAME", "Tablo Adı"},    {"ECOLUMNS", "Kolonlar"},       {"EFILTER", "Filtre"},
-    {"EORDER", "Sıralama"},         {"MAXKAYIT", "Max Kayıt"},      {"ZORUNLUALAN", "Zorunlu Alanlar"},
+    {"FORMADI", "Form Adı"},      {"CAPTION", "Başlık"},        {"CLASSNAME", "Sınıf Adı"},
+    {"LBASLIK", "Liste Başlığı"}, {"KBASLIK", "Kayıt Başlığı"}, {"DBASLIK", "Detay Başlığı"},
+    {"ETABLENAME", "Tablo Adı"},  {"ECOLUMNS", "Kolonlar"},     {"EFILTER", "Filtre"},
+    {"EORDER", "Sıralama"},       {"MAXKAYIT", "Max Kayıt"},    {"ZORUNLUALAN", "Zorunlu Alanlar"},
     {"ETIKETLER", "Etiketler"},
 };
 const Column kRight[] = {
-    {"WSTATE", "Pencere Durumu"}, {"WIDTH", "Genişlik"},         {"HEIGHT", "Yükseklik"},
-    {"TARIHALANI", "Tarih Alanı"}, {"TABALAN", "Tab Alanı"},      {"TABGENISLIK", "Tab Genişlik"},
+    {"WSTATE", "Pencere Durumu"},  {"WIDTH", "Genişlik"},    {"HEIGHT", "Yükseklik"},
+    {"TARIHALANI", "Tarih Alanı"}, {"TABALAN", "Tab Alanı"}, {"TABGENISLIK", "Tab Genişlik"},
     {"TABSQL", "Tab SQL"},
 };
 const Column kChecks[] = {
-    {"LGIRIS", "Listeden Giriş"},       {"DGIRIS", "Detaydan Giriş"},
-    {"TASARIMAKTIF", "Tasarım Aktif"},  {"KAYITSAYFASIAKTIF", "Kayıt Sayfası Boşken de Kalsın"},
+    {"LGIRIS", "Listeden Giriş"},          {"DGIRIS", "Detaydan Giriş"},
+    {"TASARIMAKTIF", "Tasarım Aktif"},     {"KAYITSAYFASIAKTIF", "Kayıt Sayfası Boşken de Kalsın"},
     {"KAYITAKTIF", "Kayıt Sayfası Aktif"}, {"ETIKETPASIF", "Etiket Pasif"},
 };
 const Column kDetail[] = {
@@ -187,7 +187,8 @@ void TFFormList::buildRecordPage()
     m_detayGrid->setMinimumHeight(120);
     ll->addWidget(m_detayGrid);
     tl->addWidget(lower);
-    for (QObject* o : {static_cast<QObject*>(lower), static_cast<QObject*>(m_detayGrid->viewport())})
+    for (QObject* o :
+         {static_cast<QObject*>(lower), static_cast<QObject*>(m_detayGrid->viewport())})
         o->installEventFilter(this);
 
     static_cast<QVBoxLayout*>(Panel3->layout())->insertWidget(0, top);

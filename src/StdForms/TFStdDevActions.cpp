@@ -90,12 +90,10 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
     bar->addAction(makeAction("AYazdir", QStringLiteral("Ya&zdır"), [this] { AYazdirExecute(); }));
     bar->addAction(
         makeAction("AListele", QStringLiteral("&Listele"), [this] { AListeleExecute(); }));
-    makeAction("AYetkiler", QStringLiteral("Form Yetki Tanımları"),
-               [this] { AYetkilerExecute(); });
+    makeAction("AYetkiler", QStringLiteral("Form Yetki Tanımları"), [this] { AYetkilerExecute(); });
     makeAction("AYetkiler2", QStringLiteral("Form Yetki Tanımları"),
                [this] { AYetkilerExecute(); });
-    makeAction("AShowSQL", QStringLiteral("AShowSQL"),
-               [this] { ShowInfoMessage(ShowSQLText()); });
+    makeAction("AShowSQL", QStringLiteral("AShowSQL"), [this] { ShowInfoMessage(ShowSQLText()); });
     makeAction("btnKaydetYeni", QStringLiteral("Kaydet Yeni"), [this] {
         if (!onRecordPage())
             return;
@@ -118,8 +116,8 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
     BESubeler = new QLineEdit(PSube);
     BESubeler->setObjectName(QStringLiteral("BESubeler"));
     BESubeler->setMaximumWidth(160);
-    QAction* pick = makeAction("BESubelerButton", QStringLiteral("Sube"),
-                               [this] { BESubelerClick(); });
+    QAction* pick =
+        makeAction("BESubelerButton", QStringLiteral("Sube"), [this] { BESubelerClick(); });
     pick->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     BESubeler->addAction(pick, QLineEdit::TrailingPosition);
     sl->addWidget(BESubeler);
@@ -195,7 +193,8 @@ QString TFStdDev::ShowSQLText() const
     TDDSet* lines = recordLines();
     QString text = statementOf(tDBG);
     text += QStringLiteral("\nDetay : ") + openText(TDBD) + statementOf(TDBD);
-    text += QStringLiteral("\nRecord : ") + openText(lines) + (lines ? statementOf(lines) : QString());
+    text +=
+        QStringLiteral("\nRecord : ") + openText(lines) + (lines ? statementOf(lines) : QString());
     const QString db = FSDM ? FSDM->DB->database().databaseName() : QString();
     return text + QStringLiteral("\nDB: ") + db;
 }

@@ -355,8 +355,8 @@ void TDDSet::addLookupField(const QString& name, const QString& keyField,
 {
     if (active())
         throw KjxError(QStringLiteral("Cannot perform this operation on an open dataset"));
-    m_lookupDefs << LookupDef{name, keyField, lookupTable, lookupKeyField, resultField,
-                              displayLabel};
+    m_lookupDefs << LookupDef{name,           keyField,    lookupTable,
+                              lookupKeyField, resultField, displayLabel};
 }
 
 void TDDSet::addLookupFields()

@@ -300,9 +300,12 @@ void TstFormList::missingTableOrColumnsOfferRepair_data()
     for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
         const char* n = e == SqlEngine::SQLite ? "sqlite" : "postgresql";
         QTest::addRow("%s missing table, yes", n)
-            << e << "YOKTABLO" << "" << true << " : Belirtilen Table Yok Yaratılsın mı ?";
-        QTest::addRow("%s missing table, no", n) << e << "YOKTABLO" << "" << false << "";
-        QTest::addRow("%s missing column, yes", n) << e << "MISAFIR" << "AD,YOKALAN" << true << "";
+            << e << "YOKTABLO"
+            << "" << true << " : Belirtilen Table Yok Yaratılsın mı ?";
+        QTest::addRow("%s missing table, no", n) << e << "YOKTABLO"
+                                                 << "" << false << "";
+        QTest::addRow("%s missing column, yes", n) << e << "MISAFIR"
+                                                   << "AD,YOKALAN" << true << "";
     }
 }
 
@@ -354,7 +357,8 @@ void TstFormList::tabQueryWidened()
     KJX_REQUIRE_PG_OR_SKIP();
     QVERIFY(start(SqlEngine::PostgreSQL));
     // An older registry's 100 characters.
-    execOrFail(FSDM->DB, QStringLiteral("ALTER TABLE formlar ALTER COLUMN tabsql TYPE varchar(100)"));
+    execOrFail(FSDM->DB,
+               QStringLiteral("ALTER TABLE formlar ALTER COLUMN tabsql TYPE varchar(100)"));
     const QString length = QStringLiteral(
         "SELECT character_maximum_length FROM information_schema.columns WHERE "
         "table_schema=current_schema() AND table_name='formlar' AND column_name='tabsql'");

@@ -254,9 +254,10 @@ void TstStdActions::detailPageActions()
 
     // Without the DETAY right the action is off.
     form->close();
-    execOrFail(FSDM->DB,
-               QStringLiteral("INSERT INTO USERD (KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,"
-                              "YAZDIR,RAPOR,DETAY) VALUES ('G','Misafir Listesi',1,1,1,1,1,1,0,1,0)"));
+    execOrFail(
+        FSDM->DB,
+        QStringLiteral("INSERT INTO USERD (KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,"
+                       "YAZDIR,RAPOR,DETAY) VALUES ('G','Misafir Listesi',1,1,1,1,1,1,0,1,0)"));
     Login().rightsEnforced = true;
     Login().rightsCode = QStringLiteral("G");
     form = open(QStringLiteral("FMisafir"));
@@ -316,8 +317,7 @@ void TstStdActions::rightsActionNeedsPasswordAndEditor()
     QVERIFY(form);
     // Refused password: nothing more.
     {
-        ModalAnswer<TFSifreGir> cancel(
-            [](TFSifreGir* d, QStringList&) { d->BtnVazgec->click(); });
+        ModalAnswer<TFSifreGir> cancel([](TFSifreGir* d, QStringList&) { d->BtnVazgec->click(); });
         form->trigger(QStringLiteral("AYetkiler"));
         QVERIFY(cancel.answered());
     }
@@ -329,8 +329,9 @@ void TstStdActions::rightsActionNeedsPasswordAndEditor()
         QVERIFY(ok.answered());
     }
     QCOMPARE(m_ui->texts(QStringLiteral("error")).size(), 1);
-    QVERIFY(m_ui->texts(QStringLiteral("error")).first().startsWith(
-        QStringLiteral("Form yetki tanımlama ekranı bu sürümde yok")));
+    QVERIFY(m_ui->texts(QStringLiteral("error"))
+                .first()
+                .startsWith(QStringLiteral("Form yetki tanımlama ekranı bu sürümde yok")));
     // With one, it opens on this form's rows.
     RegisterFormClass(QStringLiteral("TFYetkiTDev"), [] { return new TFYetkiTDev; });
     {
@@ -355,7 +356,8 @@ void TstStdActions::printActionsSayNotAvailable()
     QTest::keyClicks(soyad, QStringLiteral("Printer"));
     // What was typed is stored before printing.
     form->trigger(QStringLiteral("AYazdir"));
-    QCOMPARE(text(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=1")), QStringLiteral("Printer"));
+    QCOMPARE(text(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=1")),
+             QStringLiteral("Printer"));
     form->trigger(QStringLiteral("AListele"));
     QCOMPARE(m_ui->texts(QStringLiteral("error")),
              QStringList({QStringLiteral("Yazdırma: raporlar bu sürümde kullanılamıyor"),

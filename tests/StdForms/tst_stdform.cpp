@@ -275,15 +275,14 @@ void TstStdForm::typedFilterRows_data()
          "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '0212''5%') )) ", "Sahin",
          "0212'5"},
         {"lookup wildcard", "", "", FilterList::And,
-         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '%887%') )) ", "Şahin",
-         "%887%"},
+         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '%887%') )) ", "Şahin", "%887%"},
         {"lookup statement", "", "", FilterList::And,
          "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '''); DELETE FROM TAPILOG; "
          "--%') )) ",
          "", "'); DELETE FROM TAPILOG; --"},
         {"lookup exact", "", "", FilterList::And,
-         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO <> '05321112233') )) ",
-         "Sahin|Şahin", "<> 05321112233"},
+         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO <> '05321112233') )) ", "Sahin|Şahin",
+         "<> 05321112233"},
         {"lookup null tests the key", "", "", FilterList::And, " (MID IS NULL)", "", "="},
         {"lookup and surname", "", "Şah", FilterList::And,
          " (SOYAD LIKE 'Şah%') AND (MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE "
