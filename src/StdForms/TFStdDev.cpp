@@ -66,9 +66,11 @@ QString joinAnd(const QString& a, const QString& b)
     return a + QStringLiteral(" AND ") + b;
 }
 
+} // namespace
+
 // Runs a handler the way the application runs one: an error it raises is
 // shown, a silent abort ends it.
-void guardedRun(const std::function<void()>& handler)
+void TFStdDev::guardedRun(const std::function<void()>& handler)
 {
     try {
         handler();
@@ -79,6 +81,8 @@ void guardedRun(const std::function<void()>& handler)
         ShowError(QString::fromUtf8(e.what()));
     }
 }
+
+namespace {
 
 QDate emptyDate()
 {
@@ -450,6 +454,7 @@ void TFStdDev::build()
     });
     connect(tDBG, &TDDSet::rowRemoved, this, [this] { RecordNoShow(); });
     connect(tDBG, &TDDSet::rowInserted, this, [this] { RecordNoShow(); });
+    buildContextMenu();
     updateActions();
 }
 

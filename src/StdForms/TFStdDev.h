@@ -159,6 +159,7 @@ protected:
     // page, printing, rights, the statements, the branch edit
     // (TFStdDevActions.cpp).
     void buildMoreActions(QToolBar* bar);
+    void buildContextMenu();
     void AGorExecute();
     void ADetayExecute();
     void ADYenileExecute();
@@ -168,6 +169,9 @@ protected:
     void BESubelerClick();
     // Shows the branch edit when the open master has a branch column.
     void setupBranchEdit();
+    // Runs a handler as the application runs one: an error it raises is
+    // shown.
+    static void guardedRun(const std::function<void()>& handler);
     // The record page's lines grid's dataset, when the form has one.
     TDDSet* recordLines() const;
 
@@ -241,6 +245,7 @@ private:
     // The list's auto-edit while "Gör" shows a row for viewing only.
     bool m_autoEditBeforeView = true;
     bool m_viewing = false;
+    bool m_askingDetail = false;
 };
 
 // The opener's class registry learns TFStdDev and TFFormList.

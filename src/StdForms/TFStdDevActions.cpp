@@ -18,6 +18,7 @@
 #include "TFormML.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +94,8 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
     makeAction("AYetkiler", QStringLiteral("Form Yetki Tanımları"), [this] { AYetkilerExecute(); });
     makeAction("AYetkiler2", QStringLiteral("Form Yetki Tanımları"),
                [this] { AYetkilerExecute(); });
-    makeAction("AShowSQL", QStringLiteral("AShowSQL"), [this] { ShowInfoMessage(ShowSQLText()); });
+    makeAction("AShowSQL", QStringLiteral("SQL Göster"),
+               [this] { ShowInfoMessage(ShowSQLText()); });
     makeAction("btnKaydetYeni", QStringLiteral("Kaydet Yeni"), [this] {
         if (!onRecordPage())
             return;
@@ -106,6 +108,22 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
     });
     makeAction("ATumunuSec", QStringLiteral("Tümünü Seç"), [this] { DBG->selectAll(); });
     makeAction("ATumBirak", QStringLiteral("Tümünü Bırak"), [this] { DBG->clearSelection(); });
+
+    // Leaving the detail grid with changes typed into it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inside = [this](QWidget* w) { return w && (w == DBD || DBD->isAncestorOf(w)); };
+        if (m_askingDetail || !inside(old) || inside(now))
+            return;
+        const auto st = TDBD->state();
+        if ((st != TDDSet::State::Edit && st != TDDSet::State::Insert) || !TDBD->modified())
+            return;
+        m_askingDetail = true;
+        const bool save = AskConfirm(
+            QStringLiteral("Yaptığınız Değişiklikler Kaydedilmedi; Kaydetmek İster misiniz ?"));
+        m_askingDetail = false;
+        if (save)
+            guardedRun([this] { TDBD->post(); });
+    });
 
     // The branch edit: "Sube :", the chosen codes, a button that picks them.
     PSube = new QWidget(this);
@@ -123,6 +141,25 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
     sl->addWidget(BESubeler);
     sl->addStretch();
     PSube->setVisible(false);
+}
+
+void TFStdDev::buildContextMenu()
+{
+    // The list grid's right-click menu holds what the bars leave out.
+    DBG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto separator = [this] {
+        auto* s = new QAction(DBG);
+        s->setSeparator(true);
+        DBG->addAction(s);
+    };
+    for (const char* name : {"AGor", "AKayitGecmisi"})
+        DBG->addAction(action(QString::fromLatin1(name)));
+    separator();
+    for (const char* name : {"ATumunuSec", "ATumBirak"})
+        DBG->addAction(action(QString::fromLatin1(name)));
+    separator();
+    for (const char* name : {"AYetkiler", "AShowSQL"})
+        DBG->addAction(action(QString::fromLatin1(name)));
 }
 
 TDDSet* TFStdDev::recordLines() const

@@ -7,6 +7,7 @@
 #include "ScriptedUi.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
+#include "TDDSetModel.h"
 #include "TFLCSecim.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -18,6 +19,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -242,6 +244,33 @@ void TstStdActions::detailPageActions()
     execOrFail(FSDM->DB, QStringLiteral("INSERT INTO TAPILOG (MID,ARAYANNO) VALUES (2,'0535')"));
     form->trigger(QStringLiteral("AFilitre"));
     QCOMPARE(form->detail()->recordCount(), 4);
+    // Leaving the detail grid with a change typed into it asks, and yes
+    // stores it.
+    auto* grid = form->findChild<QTableView*>(QStringLiteral("DBD"));
+    QVERIFY(grid);
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    auto* model = qobject_cast<TDDSetModel*>(grid->model());
+    QVERIFY(model);
+    form->detail()->first();
+    const QString id = form->detail()->fieldByName(QStringLiteral("ID"))->asString();
+    QVERIFY(model->setData(model->index(0, model->columnOf(QStringLiteral("ARAYANNO"))),
+                           QStringLiteral("0999")));
+    QCOMPARE(form->detail()->state(), TDDSet::State::Edit);
+    m_ui->formAnswers.enqueue(true);
+    form->trigger(QStringLiteral("ADgeri"));
+    QCOMPARE(pageOf(form), QStringLiteral("TSG"));
+    QCOMPARE(m_ui->texts(QStringLiteral("form")),
+             QStringList{QStringLiteral(
+                 "Yaptığınız Değişiklikler Kaydedilmedi; Kaydetmek İster misiniz ?")});
+    QCOMPARE(text(QStringLiteral("SELECT ARAYANNO FROM TAPILOG WHERE ID=") + id),
+             QStringLiteral("0999"));
+    m_ui->clear();
+    form->trigger(QStringLiteral("ADetay"));
+    QCOMPARE(pageOf(form), QStringLiteral("TSD"));
+
     // Deleting is not done from the detail page.
     form->trigger(QStringLiteral("ASil"));
     QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM MISAFIR")), QStringLiteral("2"));
