@@ -69,6 +69,8 @@ TFFormList::TFFormList(QWidget* parent) : TFStdDev(parent)
 {
     setObjectName(QStringLiteral("FFormList"));
     setWindowTitle(QStringLiteral("Form Listesi"));
+    // Room for the record page and the design rows below it.
+    resize(1060, 760);
     tDBG->setETableName(QStringLiteral("FORMLAR"));
     tDBG->setEOrder(QStringLiteral("FORMADI"));
     // A new registry row builds a standard form with the usual list size
@@ -134,7 +136,10 @@ void TFFormList::buildRecordPage()
     tabs->setMaximumHeight(70);
     right->addRow(label("Sabit Tablar"), tabs);
     columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addLayout(right);
+    rightColumn->addStretch();
+    columns->addLayout(rightColumn, 1);
     gl->addLayout(columns);
     auto* checks = new QHBoxLayout;
     for (const Column& c : kChecks) {

@@ -305,8 +305,10 @@ void TFStdDev::build()
     auto* bars = new QHBoxLayout;
     bars->setSpacing(0);
     bars->addWidget(bar);
-    bars->addWidget(nav);
     root->addLayout(bars);
+    // Moving through the rows sits on the caption row, beside the record
+    // counter, so the standard bar keeps its width for the actions.
+    captionBar->insertWidget(captionBar->actions().constLast(), nav);
     root->addWidget(PSube);
 
     PStdT = new QToolBar(QStringLiteral("PStdT"), this);
