@@ -64,8 +64,32 @@ QString valueLiteral(const FilterCriterion& c, const QString& value, SqlEngine e
     }
 }
 
+QString criterionSql(const FilterCriterion& c, SqlEngine engine);
+
+// A lookup column's test runs on the other table and selects this table's
+// rows by key. A null test asks whether the key is empty: the lookup value
+// has no column here to be tested.
+QString lookupSql(const FilterCriterion& c, SqlEngine engine)
+{
+    FilterCriterion inner = c;
+    inner.lookupTable.clear();
+    if (c.nullTest) {
+        inner.field = c.keyFields;
+        return criterionSql(inner, engine);
+    }
+    inner.field = c.lookupResultField;
+    const QString test = criterionSql(inner, engine);
+    if (test.isEmpty())
+        return {};
+    return QStringLiteral("(") + c.keyFields + QStringLiteral(" IN ") + QStringLiteral("(SELECT ") +
+           c.lookupKeyFields + QStringLiteral(" FROM ") + c.lookupTable +
+           QStringLiteral(" WHERE ") + test + QStringLiteral(" )) ");
+}
+
 QString criterionSql(const FilterCriterion& c, SqlEngine engine)
 {
+    if (c.isLookup())
+        return lookupSql(c, engine);
     if (c.nullTest) {
         if (c.op == QLatin1String("<>"))
             return QStringLiteral(" (") + c.field + QStringLiteral(" IS NOT NULL)");

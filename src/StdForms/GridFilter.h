@@ -33,6 +33,11 @@ struct FilterCriterion
     QString value2;
     // Compared as typed (an explicit operator): no prefix match.
     bool exact = false;
+    // A lookup column (its value comes from another table): the test is
+    // made on `lookupResultField` of `lookupTable` and turned into a
+    // condition on this table's `keyFields`.
+    QString keyFields, lookupTable, lookupKeyFields, lookupResultField;
+    bool isLookup() const { return !lookupTable.isEmpty(); }
 };
 
 struct FilterList

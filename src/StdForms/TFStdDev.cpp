@@ -15,6 +15,7 @@
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
+#include "TFFormList.h"
 #include "TFLog.h"
 #include "TFSDM.h"
 #include "Translation.h"
@@ -66,9 +67,11 @@ QString joinAnd(const QString& a, const QString& b)
     return a + QStringLiteral(" AND ") + b;
 }
 
+} // namespace
+
 // Runs a handler the way the application runs one: an error it raises is
 // shown, a silent abort ends it.
-void guardedRun(const std::function<void()>& handler)
+void TFStdDev::guardedRun(const std::function<void()>& handler)
 {
     try {
         handler();
@@ -79,6 +82,8 @@ void guardedRun(const std::function<void()>& handler)
         ShowError(QString::fromUtf8(e.what()));
     }
 }
+
+namespace {
 
 QDate emptyDate()
 {
@@ -288,7 +293,7 @@ void TFStdDev::build()
     bar->addAction(makeAction("AVazgec", QStringLiteral("&Vazgeç"), [this] { BtnVazgecClick(); }));
     bar->addAction(
         makeAction("AFilitre", QStringLiteral("&Filitrele"), [this] { AFilitreExecute(); }));
-    bar->addAction(makeAction("ADetay", QStringLiteral("&Detay"), [] {}));
+    bar->addAction(makeAction("ADetay", QStringLiteral("&Detay"), [this] { ADetayExecute(); }));
     bar->addAction(makeAction("ADgeri", QStringLiteral("Geri"), [this] { ADgeriExecute(); }));
     bar->addAction(makeAction("AKayitGecmisi", QStringLiteral("Kayıt Geçmişi"),
                               [this] { AKayitGecmisiExecute(); }));
@@ -298,11 +303,15 @@ void TFStdDev::build()
     nav->addAction(makeAction("ASonraki", QStringLiteral("Sonraki"), [this] { ANavigate(2); }));
     nav->addAction(makeAction("ASonKayit", QStringLiteral("Son Kayit"), [this] { ANavigate(3); }));
     action(QStringLiteral("ADetay"))->setVisible(false);
+    buildMoreActions(bar);
     auto* bars = new QHBoxLayout;
     bars->setSpacing(0);
     bars->addWidget(bar);
-    bars->addWidget(nav);
     root->addLayout(bars);
+    // Moving through the rows sits on the caption row, beside the record
+    // counter, so the standard bar keeps its width for the actions.
+    captionBar->insertWidget(captionBar->actions().constLast(), nav);
+    root->addWidget(PSube);
 
     PStdT = new QToolBar(QStringLiteral("PStdT"), this);
     PStdT->setObjectName(QStringLiteral("PStdT"));
@@ -455,6 +464,7 @@ void TFStdDev::build()
     bar->addAction(makeAction("AFormDizayn", QStringLiteral("Form Tasarımı Aktif"),
                               [this] { AFormDizaynExecute(); }));
     hookRecordScriptEvents();
+    buildContextMenu();
     updateActions();
 }
 
@@ -462,11 +472,8 @@ void TFStdDev::build()
 
 void TFStdDev::registerForm()
 {
-    const QString stdSize =
-        ReadSetting(QStringLiteral("DataSet"), QStringLiteral("Listelerde Std Kayit Sayisi"),
-                    QStringLiteral("1000"));
     bool ok = false;
-    const int size = stdSize.trimmed().toInt(&ok);
+    const int size = StandardListSize().trimmed().toInt(&ok);
     const QString caption = windowTitle();
     const QString q = QuoteSql(caption);
     const QString sql =
@@ -737,6 +744,11 @@ void TFStdDev::updateActions()
     set("ASil", m_rights.remove && !empty && kinds.testFlag(TDDSet::ukDelete) && browsing);
     set("ASec", m_rights.select && !empty && browsing);
     set("ACogalt", m_rights.copy && !empty && kinds.testFlag(TDDSet::ukInsert) && browsing);
+    set("AGor", !empty && browsing);
+    set("ADetay", m_rights.detail);
+    set("AYazdir", m_rights.print);
+    set("ADYazdir", m_rights.print);
+    set("AListele", m_rights.report);
     set("AKaydet", st == TDDSet::State::Edit || st == TDDSet::State::Insert);
     set("AVazgec", st == TDDSet::State::Edit || st == TDDSet::State::Insert);
     const int rec = tDBG->recNo();
@@ -776,15 +788,18 @@ void TFStdDev::firstShow()
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     openMaster();
-    // Mandatory fields are required exactly when "NAME," is listed.
+    setupBranchEdit();
+    // Mandatory fields are required exactly when listed by their whole
+    // name: "SOYAD," makes neither AD nor YAD required.
     if (tDBG->active())
         for (TField* f : tDBG->fields())
-            f->setRequired(m_mandatory.contains(f->name() + QLatin1Char(',')));
+            f->setRequired(mandatoryNames().contains(f->name().toUpper()));
     buildRecordEditors();
     prepareDesigner();
     // Page pruning.
     if (m_detailTable.isEmpty() && !m_detailModel && PC->indexOf(TSD) >= 0)
         PC->removeTab(PC->indexOf(TSD));
+    action(QStringLiteral("ADetay"))->setVisible(PC->indexOf(TSD) >= 0);
     const bool keep = m_recordPageKept || property("KeepRecordPage").toBool();
     const bool panelHasOwn = [&] {
         for (QObject* c : Panel3->children())
@@ -834,11 +849,18 @@ void TFStdDev::openMaster()
             ListeyiYenile();
             return;
         }
-        if (AskConfirm(QStringLiteral("Table Açılamadı, Yapısı Kontrol Edilip Versiyon "
-                                      "Düzeltilsin mi?") +
-                       QLatin1Char('\n') + QStringLiteral("Hata Mesajı") + QStringLiteral(" : ") +
-                       e.text() + QLatin1Char(' ') + tDBG->objectName()))
+        if (!AskConfirm(QStringLiteral("Table Açılamadı, Yapısı Kontrol Edilip Versiyon "
+                                       "Düzeltilsin mi?") +
+                        QLatin1Char('\n') + QStringLiteral("Hata Mesajı") + QStringLiteral(" : ") +
+                        e.text() + QLatin1Char(' ') + tDBG->objectName()))
+            return;
+        // A repair that cannot make the list open is reported; the form is
+        // still set up, so its pages, captions and actions work.
+        try {
             SyncTableWithFields(tDBG);
+        } catch (const KjxError& repair) {
+            ShowError(repair.text());
+        }
     }
 }
 
@@ -1022,8 +1044,10 @@ void TFStdDev::ListeyiYenile()
     m_dateClause = composedDateClause();
     condition = joinAnd(joinAnd(condition, m_dateClause), m_tabClause);
     tDBG->setETop(condition.trimmed().isEmpty() ? m_maxRows : QString());
-    if (condition != tDBG->eFilterUser() || !tDBG->active()) {
+    const QString branches = branchCondition();
+    if (condition != tDBG->eFilterUser() || branches != tDBG->eFilterSube() || !tDBG->active()) {
         tDBG->setEFilterUser(condition);
+        tDBG->setEFilterSube(branches);
         tDBG->close();
         if (!tDBG->eNotClrCT())
             tDBG->setCommandText(QString());
@@ -1050,8 +1074,15 @@ void TFStdDev::applyTypedFilter()
     list.join = m_filterJoin;
     for (TField* f : tDBG->fields()) {
         FilterCriterion c;
-        if (ParseTypedCriterion(f->name(), kindOf(f), m_typedFilter.value(f->name()), &c))
-            list.items.append({c, nullptr});
+        if (!ParseTypedCriterion(f->name(), kindOf(f), m_typedFilter.value(f->name()), &c))
+            continue;
+        if (f->isLookup()) {
+            c.keyFields = f->keyFields();
+            c.lookupTable = f->lookupTable();
+            c.lookupKeyFields = f->lookupKeyFields();
+            c.lookupResultField = f->lookupResultField();
+        }
+        list.items.append({c, nullptr});
     }
     m_gridFilterSql = GridFilterToSql(list, currentEngine());
     ListeyiYenile();
@@ -1099,6 +1130,10 @@ void TFStdDev::RecordShow()
 void TFStdDev::PCChange()
 {
     QWidget* w = PC->currentWidget();
+    if (m_viewing && w != TSR) {
+        m_viewing = false;
+        dsDBG->setAutoEdit(m_autoEditBeforeView);
+    }
     PStdT->setVisible(m_hasDateField && w != TSR);
     if (w == TSD && !m_detailTable.isEmpty()) {
         if (!TDBD->active())
@@ -1204,12 +1239,21 @@ void TFStdDev::ACogaltExecute()
     RecordShow();
 }
 
+QStringList TFStdDev::mandatoryNames() const
+{
+    QStringList names;
+    for (const QString& raw : m_mandatory.split(QLatin1Char(',')))
+        if (!raw.trimmed().isEmpty())
+            names << raw.trimmed().toUpper();
+    return names;
+}
+
 void TFStdDev::ZorunluAlanKontrol()
 {
     if (!isVisible() || !tDBG->active())
         return;
-    for (const QString& raw : m_mandatory.split(QLatin1Char(','))) {
-        TField* f = tDBG->findField(raw.trimmed());
+    for (const QString& name : mandatoryNames()) {
+        TField* f = tDBG->findField(name);
         if (!f)
             continue;
         if (f->isNull() || f->asString().isEmpty())
@@ -1332,8 +1376,15 @@ void TFStdDev::AKayitGecmisiExecute()
     ShowRecordHistory(ds->TableNameFind(), ds->field(0)->asString());
 }
 
+QString StandardListSize()
+{
+    return ReadSetting(QStringLiteral("DataSet"), QStringLiteral("Listelerde Std Kayit Sayisi"),
+                       QStringLiteral("1000"));
+}
+
 void RegisterStandardForms()
 {
     RegisterFormClass(QStringLiteral("TFStdDev"), [] { return new TFStdDev; });
+    RegisterFormClass(QStringLiteral("TFFormList"), [] { return new TFFormList; });
     RegisterFormClass(QStringLiteral("TFLog"), [] { return new TFLog; });
 }

@@ -103,6 +103,18 @@ public:
     // A header click: the order becomes that field, descending when asked.
     void sortByColumn(const QString& fieldName, bool descending);
 
+    // The branch edit "Sube :" (shown when the master has a branch column)
+    // and the codes chosen in it (",A,B,").
+    QLineEdit* branchEdit() const { return BESubeler; }
+    QString branchCodes() const;
+    void setBranchCodes(const QString& codes);
+    // The master's branch condition for the chosen codes (and the user's
+    // own branches): what ListeyiYenile stores in eFilterSube.
+    QString branchCondition() const;
+    // What "AShowSQL" shows: the master's, the detail's and the record
+    // lines' statements and the connection's database.
+    QString ShowSQLText() const;
+
     // --- virtual operations ----------------------------------------------
     virtual void BtnVazgecClick();
     virtual void RecordNoShow();
@@ -154,6 +166,25 @@ protected:
     void ANavigate(int how);
     void AKayitGecmisiExecute();
     void updateActions();
+    // The actions beyond adding, changing and moving: viewing, the detail
+    // page, printing, rights, the statements, the branch edit
+    // (TFStdDevActions.cpp).
+    void buildMoreActions(QToolBar* bar);
+    void buildContextMenu();
+    void AGorExecute();
+    void ADetayExecute();
+    void ADYenileExecute();
+    void AYazdirExecute();
+    void AListeleExecute();
+    void AYetkilerExecute();
+    void BESubelerClick();
+    // Shows the branch edit when the open master has a branch column.
+    void setupBranchEdit();
+    // Runs a handler as the application runs one: an error it raises is
+    // shown.
+    static void guardedRun(const std::function<void()>& handler);
+    // The record page's lines grid's dataset, when the form has one.
+    TDDSet* recordLines() const;
 
     // Components.
     QTabWidget* PC = nullptr;
@@ -179,6 +210,8 @@ protected:
     TFilterRow* m_filterRow = nullptr;
     TOrvanixDesigner* OrvanixDesigner = nullptr;
     TListGrouping* m_grouping = nullptr;
+    QLineEdit* BESubeler = nullptr;
+    QWidget* PSube = nullptr;
 
 private:
     QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
@@ -193,6 +226,8 @@ private:
     void setupGroupTabs();
     void refreshCaption();
     QString composedDateClause() const;
+    // The names of the mandatory list (ZORUNLUALAN), upper case.
+    QStringList mandatoryNames() const;
     QList<int> selectedRows() const;
     bool onRecordPage() const;
     void showError(const QString& text) const;
@@ -222,7 +257,14 @@ private:
     bool m_generatedEditors = false;
     FilterList::Join m_filterJoin = FilterList::And;
     QHash<QString, QString> m_typedFilter;
+    // The list's auto-edit while "Gör" shows a row for viewing only.
+    bool m_autoEditBeforeView = true;
+    bool m_viewing = false;
+    bool m_askingDetail = false;
 };
 
 // The opener's class registry learns TFStdDev and TFFormList.
 void RegisterStandardForms();
+// The top count of a new form's list: "DataSet" / "Listelerde Std Kayit
+// Sayisi" (default "1000").
+QString StandardListSize();

@@ -342,10 +342,67 @@ void TDDSet::readColumns(const QSqlQuery& q)
             kinds[i] = storeKindFor(c.type);
         }
     }
+    addLookupFields();
     for (int i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_index = i;
 
     m_rows.reset(kinds);
+}
+
+void TDDSet::addLookupField(const QString& name, const QString& keyField,
+                            const QString& lookupTable, const QString& lookupKeyField,
+                            const QString& resultField, const QString& displayLabel)
+{
+    if (active())
+        throw KjxError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    m_lookupDefs << LookupDef{name,           keyField,    lookupTable,
+                              lookupKeyField, resultField, displayLabel};
+}
+
+void TDDSet::addLookupFields()
+{
+    for (const LookupDef& d : std::as_const(m_lookupDefs)) {
+        if (findField(d.name))
+            continue;
+        auto* f = new TField(this, d.name, QMetaType::QString);
+        f->m_keyFields = d.keyField;
+        f->m_lookupTable = d.table;
+        f->m_lookupKeyFields = d.lookupKey;
+        f->m_lookupResultField = d.result;
+        f->m_label = d.label;
+        f->m_readOnly = true;
+        m_fields << f;
+    }
+}
+
+QVariant TDDSet::lookupValue(const TField* f, int row) const
+{
+    const TField* key = findField(f->m_keyFields);
+    if (!key || key->m_column < 0)
+        return QVariant();
+    const QVariant k = row < 0 ? cell(key->m_column) : m_rows.value(row, key->m_column);
+    if (k.isNull())
+        return QVariant();
+    if (!f->m_lookupRead) {
+        // The whole lookup table once per open, as a grid asks for one
+        // value after another.
+        f->m_lookupRead = true;
+        TOrvanixDB* db = m_openConnection ? m_openConnection.data() : m_connection.data();
+        if (!db)
+            return QVariant();
+        QSqlQuery q = db->newQuery();
+        const QString sql = QStringLiteral("SELECT ") + f->m_lookupKeyFields + QLatin1Char(',') +
+                            f->m_lookupResultField + QStringLiteral(" FROM ") + f->m_lookupTable;
+        if (db->exec(q, sql)) {
+            while (q.next()) {
+                const QString id = TField::textOf(q.value(0), key->m_type);
+                if (!f->m_lookupValues.contains(id))
+                    f->m_lookupValues.insert(id, q.value(1));
+            }
+        }
+        q.finish();
+    }
+    return f->m_lookupValues.value(TField::textOf(k, key->m_type));
 }
 
 int TDDSet::readRows(QSqlQuery& q)
@@ -831,6 +888,8 @@ QVariant TDDSet::rowValue(int row, int fieldIndex) const
 {
     if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= m_fields.size())
         return QVariant();
+    if (m_fields[fieldIndex]->isLookup())
+        return lookupValue(m_fields[fieldIndex], row == m_cur && !m_buffer.isEmpty() ? -1 : row);
     const int column = m_fields[fieldIndex]->m_column;
     if (row == m_cur && !m_buffer.isEmpty())
         return m_buffer.value(column);
@@ -841,6 +900,8 @@ QVariant TDDSet::currentValue(const TField* f) const
 {
     if (m_cur >= m_rows.size())
         return QVariant();
+    if (f->isLookup())
+        return m_cur < 0 ? QVariant() : lookupValue(f, -1);
     return cell(f->m_column);
 }
 

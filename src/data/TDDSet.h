@@ -231,6 +231,13 @@ public:
     // declared fields, taken from the query's columns of the same names
     // and converted to the declared type.
     TField* addPersistentField(const QString& name, QMetaType::Type type, int size = 0);
+    // Declares a lookup field, made at every open after the other fields:
+    // `resultField` of the `lookupTable` row whose `lookupKeyField` equals
+    // this dataset's `keyField` (one key column each). The names are the
+    // program's own, never a user's text.
+    void addLookupField(const QString& name, const QString& keyField, const QString& lookupTable,
+                        const QString& lookupKeyField, const QString& resultField,
+                        const QString& displayLabel = {});
 
     // --- changes ---------------------------------------------------------
     // Each returns false when it was cancelled silently (kind not allowed,
@@ -347,6 +354,10 @@ private:
     // (having changed nothing) unless it touched exactly one row.
     void execForOneRow(const QString& sql, const QVariantList& values, const QString& what);
     bool fieldChanged(const TField* f) const;
+    // A lookup field's value for the key held in `row` (-1: the current
+    // record, its edit buffer while editing).
+    QVariant lookupValue(const TField* f, int row) const;
+    void addLookupFields();
     QList<AuditField> auditFields(bool withOld) const;
     void writePostAudit(bool inserted);
     void writeDeleteAudit();
@@ -379,6 +390,11 @@ private:
     QString m_lastError;
 
     QList<TField*> m_fields;
+    struct LookupDef
+    {
+        QString name, keyField, table, lookupKey, result, label;
+    };
+    QList<LookupDef> m_lookupDefs;
     QVector<ColumnInfo> m_columnsInfo;
     RowStore m_rows;
     // The current row while editing or inserting (empty otherwise); stored

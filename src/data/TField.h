@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -47,10 +48,18 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     // Filled by the database (identity / auto-increment column).
     bool isAutoIncrement() const { return m_autoIncrement; }
-    // Calculated and lookup fields are not supported yet; kept so that the
-    // audit and the form engine can already ask.
+    // Calculated fields are not supported yet; kept so that the audit and
+    // the form engine can already ask.
     bool isCalculated() const { return false; }
-    bool isLookup() const { return false; }
+    // A lookup field shows a value of another table: `lookupResultField` of
+    // the `lookupTable` row whose `lookupKeyFields` equals this dataset's
+    // `keyFields` (TDDSet::addLookupField). It has no column of its own, is
+    // read-only and is neither posted nor audited.
+    bool isLookup() const { return !m_lookupTable.isEmpty(); }
+    QString keyFields() const { return m_keyFields; }
+    QString lookupTable() const { return m_lookupTable; }
+    QString lookupKeyFields() const { return m_lookupKeyFields; }
+    QString lookupResultField() const { return m_lookupResultField; }
     // Declared by a form rather than made from the query's columns.
     bool isPersistent() const { return m_persistent; }
 
@@ -113,4 +122,8 @@ private:
     bool m_autoIncrement = false;
     bool m_memo = false;
     bool m_persistent = false;
+    QString m_keyFields, m_lookupTable, m_lookupKeyFields, m_lookupResultField;
+    // Lookup fields: result by key text, read on first use after each open.
+    mutable QHash<QString, QVariant> m_lookupValues;
+    mutable bool m_lookupRead = false;
 };

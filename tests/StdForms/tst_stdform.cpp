@@ -57,6 +57,23 @@ QString listedSurnames(TFStdDev* form)
     return out.join(QLatin1Char('|'));
 }
 
+// The guest list with a lookup column: the number each guest called from
+// (TAPILOG.ARAYANNO by MID), as a descendant form declares one.
+class TFMisafirArama : public TFStdDev
+{
+    Q_OBJECT
+public:
+    TFMisafirArama()
+    {
+        setWindowTitle(QStringLiteral("Misafir Aramaları"));
+        master()->setETableName(QStringLiteral("MISAFIR"));
+        master()->setEColumns(QStringLiteral("MID,AD,SOYAD"));
+        master()->addLookupField(QStringLiteral("ARAYAN"), QStringLiteral("MID"),
+                                 QStringLiteral("TAPILOG"), QStringLiteral("MID"),
+                                 QStringLiteral("ARAYANNO"), QStringLiteral("Arayan No"));
+    }
+};
+
 } // namespace
 
 class TstStdForm : public QObject
@@ -95,6 +112,7 @@ private:
 void TstStdForm::initTestCase()
 {
     RegisterStandardForms();
+    RegisterFormClass(QStringLiteral("TFMisafirArama"), [] { return new TFMisafirArama; });
 }
 
 void TstStdForm::init()
@@ -138,6 +156,12 @@ bool TstStdForm::start(SqlEngine engine)
         if (!exec(QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD) VALUES (%1,%2,%3)")
                       .arg(QString::number(mid++), QuoteSql(QStringLiteral("Ali")),
                            QuoteSql(QString::fromUtf8(s)))))
+            return false;
+    // The numbers O'Brien, Şahin and Sahin called from.
+    const char* calls[][2] = {{"1", "05321112233"}, {"7", "05329998877"}, {"8", "0212'5550000"}};
+    for (const auto& c : calls)
+        if (!exec(QStringLiteral("INSERT INTO TAPILOG (MID,ARAYANNO) VALUES (%1,%2)")
+                      .arg(QString::fromLatin1(c[0]), QuoteSql(QString::fromLatin1(c[1])))))
             return false;
     return exec(QStringLiteral("INSERT INTO MISAFIR (MID,AD) VALUES (%1,'Veli')")
                     .arg(QString::number(mid)));
@@ -214,6 +238,7 @@ void TstStdForm::typedFilterRows_data()
     QTest::addColumn<int>("join");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("arayan");
     struct Case
     {
         const char* name;
@@ -222,6 +247,9 @@ void TstStdForm::typedFilterRows_data()
         FilterList::Join join;
         const char* sql;
         const char* rows;
+        // Typed into the lookup column of the caller's number (the guest
+        // list with that column is opened for these rows).
+        const char* arayan = nullptr;
     };
     const Case cases[] = {
         {"quote", "", "O'Brien", FilterList::And, " (SOYAD LIKE 'O''Brien%')", "O'Brien"},
@@ -240,12 +268,33 @@ void TstStdForm::typedFilterRows_data()
         {"not and", "Ali", "1", FilterList::NotAnd,
          "NOT ( (AD LIKE 'Ali%') AND  (SOYAD LIKE '1%'))",
          "<null>|O'Brien|[x]|a_b|axb|ığüşöç|Sahin|Şahin"},
+        {"lookup prefix", "", "", FilterList::And,
+         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '0532%') )) ", "O'Brien|Şahin",
+         "0532"},
+        {"lookup quote", "", "", FilterList::And,
+         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '0212''5%') )) ", "Sahin",
+         "0212'5"},
+        {"lookup wildcard", "", "", FilterList::And,
+         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '%887%') )) ", "Şahin", "%887%"},
+        {"lookup statement", "", "", FilterList::And,
+         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE '''); DELETE FROM TAPILOG; "
+         "--%') )) ",
+         "", "'); DELETE FROM TAPILOG; --"},
+        {"lookup exact", "", "", FilterList::And,
+         "(MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO <> '05321112233') )) ", "Sahin|Şahin",
+         "<> 05321112233"},
+        {"lookup null tests the key", "", "", FilterList::And, " (MID IS NULL)", "", "="},
+        {"lookup and surname", "", "Şah", FilterList::And,
+         " (SOYAD LIKE 'Şah%') AND (MID IN (SELECT MID FROM TAPILOG WHERE  (ARAYANNO LIKE "
+         "'0532%') )) ",
+         "Şahin", "0532"},
     };
     for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL})
         for (const Case& c : cases)
             QTest::addRow("%s %s", e == SqlEngine::SQLite ? "sqlite" : "postgresql", c.name)
                 << e << QString::fromUtf8(c.ad) << QString::fromUtf8(c.soyad) << int(c.join)
-                << QString::fromUtf8(c.sql) << QString::fromUtf8(c.rows);
+                << QString::fromUtf8(c.sql) << QString::fromUtf8(c.rows)
+                << (c.arayan ? QString::fromUtf8(c.arayan) : QString());
 }
 
 void TstStdForm::typedFilterRows()
@@ -256,12 +305,29 @@ void TstStdForm::typedFilterRows()
     QFETCH(int, join);
     QFETCH(QString, sql);
     QFETCH(QString, rows);
+    QFETCH(QString, arayan);
     if (engine == SqlEngine::PostgreSQL)
         KJX_REQUIRE_PG_OR_SKIP();
     QVERIFY(start(engine));
-    TFStdDev* form = openGuests();
+    TFStdDev* form = nullptr;
+    if (arayan.isEmpty()) {
+        form = openGuests();
+    } else {
+        QPointer<QWidget> ref;
+        OpenForm(QStringLiteral("TFMisafirArama"), &ref, OpenList, false, QString());
+        form = qobject_cast<TFStdDev*>(ref.data());
+    }
     QVERIFY(form);
     QCOMPARE(form->master()->eTop(), QStringLiteral("1000"));
+    if (!arayan.isEmpty()) {
+        // The lookup column shows the other table's value.
+        QVERIFY(form->master()->locate(QStringLiteral("MID"), 7));
+        QCOMPARE(form->master()->fieldByName(QStringLiteral("ARAYAN"))->asString(),
+                 QStringLiteral("05329998877"));
+        QLineEdit* lookupEdit = form->findChild<QLineEdit*>(QStringLiteral("Filter_ARAYAN"));
+        QVERIFY(lookupEdit);
+        lookupEdit->setText(arayan);
+    }
     // Typed into the filter row's editors, applied by Enter.
     form->setFilterJoin(FilterList::Join(join));
     QLineEdit* adEdit = form->findChild<QLineEdit*>(QStringLiteral("Filter_AD"));
@@ -277,12 +343,14 @@ void TstStdForm::typedFilterRows()
     expected.sort();
     QCOMPARE(listedSurnames(form), expected.join(QLatin1Char('|')));
     // Clearing the filter brings the top count back.
-    for (QLineEdit* e : {adEdit, soyadEdit})
+    const QRegularExpression filterEdits(QStringLiteral("^Filter_"));
+    for (QLineEdit* e : form->findChildren<QLineEdit*>(filterEdits))
         e->clear();
     QTest::keyClick(soyadEdit, Qt::Key_Return);
     QCOMPARE(form->gridFilterSql(), QString());
     QCOMPARE(form->master()->eTop(), QStringLiteral("1000"));
     QCOMPARE(scalarText(QStringLiteral("SELECT COUNT(*) FROM MISAFIR")), QStringLiteral("10"));
+    QCOMPARE(scalarText(QStringLiteral("SELECT COUNT(*) FROM TAPILOG")), QStringLiteral("3"));
 }
 
 void TstStdForm::sortingAndDateBar()

@@ -184,6 +184,15 @@ void TestSqlTranslator::translates_data()
         << "ALTER TABLE [T] ADD CONSTRAINT, UNIQUE ([A])";
     QTest::newRow("Jet ADD COLUMN") << lite << "ALTER TABLE [USER] ADD COLUMN MODUL1 SMALLINT"
                                     << "ALTER TABLE [USER] ADD COLUMN MODUL1 INTEGER";
+    QTest::newRow("pg column widened")
+        << pg << "ALTER TABLE FORMLAR ALTER COLUMN TABSQL NVARCHAR(250)"
+        << "ALTER TABLE FORMLAR ALTER COLUMN TABSQL TYPE varchar(250)";
+    QTest::newRow("pg own column type change")
+        << pg << "ALTER TABLE formlar ALTER COLUMN tabsql TYPE varchar(100)"
+        << "ALTER TABLE formlar ALTER COLUMN tabsql TYPE varchar(100)";
+    QTest::newRow("sqlite column widths are not kept")
+        << lite << "ALTER TABLE FORMLAR ALTER COLUMN TABSQL NVARCHAR(250)"
+        << "SELECT 1";
     QTest::newRow("NOLOCK hint") << lite << "SELECT * FROM MISAFIR WITH (NOLOCK) WHERE MID=1"
                                  << "SELECT * FROM MISAFIR  WHERE MID=1";
     QTest::newRow("pg expression index")

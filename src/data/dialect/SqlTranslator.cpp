@@ -1003,6 +1003,24 @@ bool Translator::alterTable()
         kill(k, next(k) + 1);
         k = after;
     }
+    if (is(k, "ALTER") && is(next(k), "COLUMN")) {
+        // Changing a column's type (widening a text column). SQLite keeps
+        // any length in any column, so there is nothing to change;
+        // PostgreSQL names the new type after TYPE.
+        if (!pg) {
+            m_replacement = QStringLiteral("SELECT 1");
+            return true;
+        }
+        const int columnKw = next(k);
+        const int col = next(columnKw);
+        if (!isName(col) || next(col) < 0)
+            return false;
+        if (is(next(col), "TYPE") || is(next(col), "SET") || is(next(col), "DROP"))
+            return true; // already PostgreSQL's own form
+        translateColumn(columnKw, int(m_t.size()), nullptr);
+        set(col, cur(col) + QStringLiteral(" TYPE"));
+        return true;
+    }
     if (!is(k, "ADD"))
         return true; // DROP COLUMN and the like run as written
     const int first = next(k);

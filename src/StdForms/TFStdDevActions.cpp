@@ -1,0 +1,279 @@
+// The standard form's actions beyond adding, changing and moving through
+// rows: viewing a row, the detail page, printing, the rights editor, the
+// statements of the form, and the branch edit.
+
+#include "FormOpeners.h"
+#include "FormReports.h"
+#include "KjxError.h"
+#include "LoginState.h"
+#include "Messages.h"
+#include "Passwords.h"
+#include "Rights.h"
+#include "SqlLiterals.h"
+#include "TDDSet.h"
+#include "TDDSetModel.h"
+#include "TDataSource.h"
+#include "TFSDM.h"
+#include "TFStdDev.h"
+#include "TFormML.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+
+namespace {
+
+QString statementOf(const TDDSet* ds)
+{
+    return ds->commandText().isEmpty() ? ds->composeSql() : ds->commandText();
+}
+
+QString openText(const TDDSet* ds)
+{
+    return ds && ds->active() ? QStringLiteral("(Acık) ") : QStringLiteral("(Kapalı) ");
+}
+
+// The codes of a comma-framed list as quoted literals: "'A','B'".
+QString quotedCodes(const QString& codes)
+{
+    QStringList out;
+    for (const QString& c : codes.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!c.trimmed().isEmpty())
+            out << QuoteSql(c.trimmed());
+    return out.join(QLatin1Char(','));
+}
+
+// The conditions on the master's branch columns for one codes text:
+// KSKODU or SKODU hold lists of codes, SUBEKODU one code, a branch-bound
+// SUBEID the branch's number.
+QString conditionFor(const TDDSet* master, const QString& codes)
+{
+    if (quotedCodes(codes).isEmpty())
+        return {};
+    QStringList parts;
+    for (const char* column : {"KSKODU", "SKODU"})
+        if (master->findField(QString::fromLatin1(column))) {
+            parts << QStringLiteral("(") +
+                         SqlCodeListCondition(codes, QString::fromLatin1(column)) +
+                         QLatin1Char(')');
+            break;
+        }
+    if (master->findField(QStringLiteral("SUBEKODU")))
+        parts << QStringLiteral(" (SUBEKODU IN (") + quotedCodes(codes) + QStringLiteral(")) ");
+    else if (master->eSubeZorunlu() && master->findField(QStringLiteral("SUBEID")))
+        parts << SqlBranchCondition(codes);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+bool hasBranchColumn(const TDDSet* master)
+{
+    return master->findField(QStringLiteral("KSKODU")) ||
+           master->findField(QStringLiteral("SKODU")) ||
+           master->findField(QStringLiteral("SUBEKODU")) ||
+           (master->eSubeZorunlu() && master->findField(QStringLiteral("SUBEID")));
+}
+
+} // namespace
+
+void TFStdDev::buildMoreActions(QToolBar* bar)
+{
+    QAction* gor = makeAction("AGor", QStringLiteral("Gör"), [this] { AGorExecute(); });
+    bar->insertAction(action(QStringLiteral("AKaydet")), gor);
+    makeAction("ADYenile", QStringLiteral("Detay Yenile"), [this] { ADYenileExecute(); });
+    makeAction("ADYazdir", QStringLiteral("Detay Yazdır"), [this] { AYazdirExecute(); });
+    bar->addAction(makeAction("AYazdir", QStringLiteral("Ya&zdır"), [this] { AYazdirExecute(); }));
+    bar->addAction(
+        makeAction("AListele", QStringLiteral("&Listele"), [this] { AListeleExecute(); }));
+    makeAction("AYetkiler", QStringLiteral("Form Yetki Tanımları"), [this] { AYetkilerExecute(); });
+    makeAction("AYetkiler2", QStringLiteral("Form Yetki Tanımları"),
+               [this] { AYetkilerExecute(); });
+    makeAction("AShowSQL", QStringLiteral("SQL Göster"),
+               [this] { ShowInfoMessage(ShowSQLText()); });
+    makeAction("btnKaydetYeni", QStringLiteral("Kaydet Yeni"), [this] {
+        if (!onRecordPage())
+            return;
+        AKaydetExecute();
+        AEkleExecute();
+    });
+    makeAction("btnFormKapat", QStringLiteral("Form Kapat"), [this] {
+        if (PC->currentWidget() == TSG)
+            close();
+    });
+    makeAction("ATumunuSec", QStringLiteral("Tümünü Seç"), [this] { DBG->selectAll(); });
+    makeAction("ATumBirak", QStringLiteral("Tümünü Bırak"), [this] { DBG->clearSelection(); });
+
+    // Leaving the detail grid with changes typed into it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inside = [this](QWidget* w) { return w && (w == DBD || DBD->isAncestorOf(w)); };
+        if (m_askingDetail || !inside(old) || inside(now))
+            return;
+        const auto st = TDBD->state();
+        if ((st != TDDSet::State::Edit && st != TDDSet::State::Insert) || !TDBD->modified())
+            return;
+        m_askingDetail = true;
+        const bool save = AskConfirm(
+            QStringLiteral("Yaptığınız Değişiklikler Kaydedilmedi; Kaydetmek İster misiniz ?"));
+        m_askingDetail = false;
+        if (save)
+            guardedRun([this] { TDBD->post(); });
+    });
+
+    // The branch edit: "Sube :", the chosen codes, a button that picks them.
+    PSube = new QWidget(this);
+    PSube->setObjectName(QStringLiteral("PSube"));
+    auto* sl = new QHBoxLayout(PSube);
+    sl->setContentsMargins(4, 1, 4, 1);
+    sl->addWidget(new QLabel(QStringLiteral("Sube :"), PSube));
+    BESubeler = new QLineEdit(PSube);
+    BESubeler->setObjectName(QStringLiteral("BESubeler"));
+    BESubeler->setMaximumWidth(160);
+    QAction* pick =
+        makeAction("BESubelerButton", QStringLiteral("Sube"), [this] { BESubelerClick(); });
+    pick->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    BESubeler->addAction(pick, QLineEdit::TrailingPosition);
+    sl->addWidget(BESubeler);
+    sl->addStretch();
+    PSube->setVisible(false);
+}
+
+void TFStdDev::buildContextMenu()
+{
+    // The list grid's right-click menu holds what the bars leave out.
+    DBG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto separator = [this] {
+        auto* s = new QAction(DBG);
+        s->setSeparator(true);
+        DBG->addAction(s);
+    };
+    for (const char* name : {"AGor", "AKayitGecmisi"})
+        DBG->addAction(action(QString::fromLatin1(name)));
+    separator();
+    for (const char* name : {"ATumunuSec", "ATumBirak"})
+        DBG->addAction(action(QString::fromLatin1(name)));
+    separator();
+    for (const char* name : {"AYetkiler", "AShowSQL"})
+        DBG->addAction(action(QString::fromLatin1(name)));
+}
+
+TDDSet* TFStdDev::recordLines() const
+{
+    auto* m = qobject_cast<TDDSetModel*>(RDBD->model());
+    return m ? m->dataSet() : nullptr;
+}
+
+void TFStdDev::AGorExecute()
+{
+    if (!tDBG->active() || tDBG->isEmpty())
+        throw KjxError(QStringLiteral("Kayıt Yok!"));
+    if (!m_viewing)
+        m_autoEditBeforeView = dsDBG->autoEdit();
+    m_viewing = true;
+    dsDBG->setAutoEdit(false);
+    if (!readOnlyMaster())
+        RecordShow();
+}
+
+void TFStdDev::ADetayExecute()
+{
+    if (PC->indexOf(TSD) >= 0)
+        PC->setCurrentWidget(TSD);
+}
+
+void TFStdDev::ADYenileExecute()
+{
+    if (m_detailTable.isEmpty())
+        return;
+    if (TDBD->active())
+        TDBD->requery();
+    else if (PC->currentWidget() == TSD)
+        TDBD->open();
+}
+
+void TFStdDev::AYazdirExecute()
+{
+    // The focused row counts as chosen; what is being typed is stored first.
+    if (DBG->selectionModel()->selectedRows().isEmpty() && DBG->currentIndex().isValid())
+        DBG->selectRow(DBG->currentIndex().row());
+    if (tDBG->state() == TDDSet::State::Edit || tDBG->state() == TDDSet::State::Insert)
+        tDBG->post();
+    RunFormReport(this, FormReportKind::Print);
+}
+
+void TFStdDev::AListeleExecute()
+{
+    RunFormReport(this, FormReportKind::ListPreview);
+}
+
+void TFStdDev::AYetkilerExecute()
+{
+    if (!AskSystemPassword())
+        return;
+    const QString caption = windowTitle();
+    const QString editor = QStringLiteral("TFYetkiTDev");
+    if (!IsFormClassRegistered(editor))
+        throw KjxError(
+            QStringLiteral("Form yetki tanımlama ekranı bu sürümde yok; yetkiler kullanıcı ve "
+                           "grup tanımlarından verilir."));
+    Login().rightsFormCaption = caption;
+    OpenForm(editor, nullptr, OpenList, true, TFormML::RightsFilter(caption));
+}
+
+QString TFStdDev::ShowSQLText() const
+{
+    TDDSet* lines = recordLines();
+    QString text = statementOf(tDBG);
+    text += QStringLiteral("\nDetay : ") + openText(TDBD) + statementOf(TDBD);
+    text +=
+        QStringLiteral("\nRecord : ") + openText(lines) + (lines ? statementOf(lines) : QString());
+    const QString db = FSDM ? FSDM->DB->database().databaseName() : QString();
+    return text + QStringLiteral("\nDB: ") + db;
+}
+
+// --- the branch edit ---------------------------------------------------------
+
+QString TFStdDev::branchCodes() const
+{
+    return BESubeler->text().trimmed();
+}
+
+void TFStdDev::setBranchCodes(const QString& codes)
+{
+    BESubeler->setText(codes);
+}
+
+QString TFStdDev::branchCondition() const
+{
+    if (!PSube->isVisibleTo(const_cast<TFStdDev*>(this)) || !tDBG->active())
+        return tDBG->eFilterSube();
+    QString condition = conditionFor(tDBG, branchCodes());
+    const QString own = conditionFor(tDBG, Login().allowedBranches);
+    if (!own.isEmpty())
+        condition = condition.isEmpty() ? own : condition + QStringLiteral(" AND ") + own;
+    return condition;
+}
+
+void TFStdDev::BESubelerClick()
+{
+    setBranchCodes(PickBranches(branchCodes(), this));
+    if (PC->currentWidget() == TSD)
+        ADYenileExecute();
+    else
+        ListeyiYenile();
+}
+
+void TFStdDev::setupBranchEdit()
+{
+    if (!tDBG->active() || !hasBranchColumn(tDBG))
+        return;
+    PSube->setVisible(true);
+    setBranchCodes(Login().allowedBranches);
+    if (branchCondition() != tDBG->eFilterSube())
+        ListeyiYenile();
+}
