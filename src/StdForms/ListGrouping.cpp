@@ -475,7 +475,8 @@ TListGrouping::TListGrouping(QWidget* form, TDDSet* master, TDDSetModel* listMod
     bl->addStretch();
     m_box->hide();
     // Above the filter row when there is one, else above the grid.
-    QWidget* above = form->findChild<QWidget*>(QStringLiteral("FilterRow"));
+    QWidget* above = list->parentWidget()->findChild<QWidget*>(QStringLiteral("FilterRow"),
+                                                               Qt::FindDirectChildrenOnly);
     const int at =
         pageLayout->indexOf(above) >= 0 ? pageLayout->indexOf(above) : pageLayout->indexOf(list);
     pageLayout->insertWidget(std::max(at, 0), m_box);
