@@ -250,6 +250,7 @@ private:
         s.wordWrap = o.wordWrap;
         s.lineWidth = o.lineWidth;
         s.lineColor = o.lineColor;
+        s.keepAspectRatio = o.keepAspectRatio;
         if (highlighted) {
             if (o.highlight.fillColor.isValid())
                 s.fill = o.highlight.fillColor;
@@ -274,7 +275,10 @@ private:
                          .arg(s.frame.color.name()))
                 .arg(int(s.hAlign) * 10 + int(s.vAlign))
                 .arg(s.wordWrap)
-                .arg(QStringLiteral("%1/%2").arg(s.lineWidth).arg(s.lineColor.name()));
+                .arg(QStringLiteral("%1/%2/%3")
+                         .arg(s.lineWidth)
+                         .arg(s.lineColor.name())
+                         .arg(s.keepAspectRatio));
         auto it = m_styleIndex.constFind(key);
         if (it != m_styleIndex.constEnd())
             return *it;

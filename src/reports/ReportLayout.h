@@ -29,6 +29,7 @@ struct PreparedStyle
     bool wordWrap = true;
     double lineWidth = 1;
     QColor lineColor;
+    bool keepAspectRatio = true; // pictures
 };
 
 struct PreparedObject

@@ -88,13 +88,13 @@ void paintMemo(QPainter& p, const PreparedObject& o, const PreparedStyle& s)
     }
 }
 
-void paintPicture(QPainter& p, const PreparedObject& o, const QImage& image)
+void paintPicture(QPainter& p, const PreparedObject& o, const QImage& image, bool keepAspectRatio)
 {
     if (image.isNull())
         return;
     QRectF target = o.rect;
-    const QSizeF scaled = QSizeF(image.size()).scaled(o.rect.size(), Qt::KeepAspectRatio);
-    target.setSize(scaled);
+    if (keepAspectRatio)
+        target.setSize(QSizeF(image.size()).scaled(o.rect.size(), Qt::KeepAspectRatio));
     p.drawImage(target, image);
 }
 
@@ -131,7 +131,7 @@ void PaintReportPage(QPainter& p, const PreparedReport& report, int pageIndex)
             break;
         case ReportObjectKind::Picture:
             if (o.picture >= 0 && o.picture < report.pictures.size())
-                paintPicture(p, o, report.pictures[o.picture]);
+                paintPicture(p, o, report.pictures[o.picture], !s || s->keepAspectRatio);
             break;
         case ReportObjectKind::Line:
             if (s) {

@@ -6,6 +6,7 @@
 #include "ReportRender.h"
 #include "TestFiles.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QImage>
 #include <QProcess>
@@ -135,6 +136,7 @@ private slots:
     void simpleListDesign();
     void pagesAsTheyAreMade();
     void orientationSwitchesWithinOneFile();
+    void pictures();
     void groupFooterWithoutHeader();
 };
 
@@ -669,6 +671,66 @@ void TstReportEngine::orientationSwitchesWithinOneFile()
     QVERIFY2(second.contains(QStringLiteral("Yatay sayfa")) &&
                  second.contains(QStringLiteral("Ece Su")),
              qPrintable(second));
+}
+
+// Pictures from a file and from embedded data, stretched or keeping their
+// proportions, land in their rectangles on the page image.
+void TstReportEngine::pictures()
+{
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("LOGO")));
+    QVERIFY(red.save(dir.filePath(QStringLiteral("LOGO/LOGO.JPG")), "JPG"));
+
+    ReportDesign d;
+    d.name = QStringLiteral("pic.FR3");
+    ReportPage page;
+    ReportBand band;
+    band.kind = ReportBandKind::ReportTitle;
+    band.name = QStringLiteral("ReportTitle1");
+    band.height = 200;
+    ReportObject stretched;
+    stretched.kind = ReportObjectKind::Picture;
+    stretched.name = QStringLiteral("Stretched");
+    stretched.pictureData = png;
+    stretched.keepAspectRatio = false;
+    stretched.width = 100;
+    stretched.height = 50;
+    ReportObject kept = stretched;
+    kept.name = QStringLiteral("Kept");
+    kept.keepAspectRatio = true;
+    kept.top = 100;
+    ReportObject logo = kept;
+    logo.name = QStringLiteral("PictureLogo");
+    logo.pictureData.clear();
+    logo.pictureFile = QStringLiteral("LOGO\\LOGO.JPG");
+    logo.left = 200;
+    ReportObject missing = logo;
+    missing.name = QStringLiteral("Picture1");
+    missing.pictureFile = QStringLiteral("LOGO/YOK.JPG");
+    band.objects << stretched << kept << logo << missing;
+    page.bands << band;
+    d.pages << page;
+    PrepareOptions options;
+    options.pictureFolder = dir.path();
+    const PreparedReport r = PrepareReport(ParseDesign(SerializeDesign(d), d.name), {}, options);
+    // A picture file that is not there is left out, as a logo not installed.
+    QVERIFY(!r.pages[0].find(QStringLiteral("Picture1")));
+    const QImage image = RenderReportPage(r, 0);
+    const int x = qRound(kMargin), y = qRound(kMargin);
+    auto isRed = [&](int px, int py) {
+        return qRed(image.pixel(px, py)) > 200 && qGreen(image.pixel(px, py)) < 60;
+    };
+    QVERIFY(isRed(x + 90, y + 25));   // stretched over the whole width
+    QVERIFY(isRed(x + 25, y + 125));  // kept square: 50 x 50
+    QVERIFY(!isRed(x + 90, y + 125)); // and nothing beside it
+    QVERIFY(isRed(x + 225, y + 125)); // the logo file
+    QVERIFY(!isRed(x + 290, y + 125));
 }
 
 // A group footer with no group header above closes the whole run once.
