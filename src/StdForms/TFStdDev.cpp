@@ -310,7 +310,8 @@ void TFStdDev::build()
     root->addLayout(bars);
     // Moving through the rows sits on the caption row, beside the record
     // counter, so the standard bar keeps its width for the actions.
-    captionBar->insertWidget(captionBar->actions().constLast(), nav);
+    captionBar->insertActions(captionBar->actions().constLast(), nav->actions());
+    nav->hide();
     root->addWidget(PSube);
 
     PStdT = new QToolBar(QStringLiteral("PStdT"), this);

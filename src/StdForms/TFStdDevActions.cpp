@@ -106,8 +106,12 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
         if (PC->currentWidget() == TSG)
             close();
     });
-    makeAction("ATumunuSec", QStringLiteral("Tümünü Seç"), [this] { DBG->selectAll(); });
-    makeAction("ATumBirak", QStringLiteral("Tümünü Bırak"), [this] { DBG->clearSelection(); });
+    // Selecting all / none in the grid of the shown page.
+    auto shownGrid = [this] { return PC->currentWidget() == TSD ? DBD : DBG; };
+    makeAction("ATumunuSec", QStringLiteral("Tümünü Seç"),
+               [shownGrid] { shownGrid()->selectAll(); });
+    makeAction("ATumBirak", QStringLiteral("Tümünü Bırak"),
+               [shownGrid] { shownGrid()->clearSelection(); });
 
     // Leaving the detail grid with changes typed into it.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -160,6 +164,10 @@ void TFStdDev::buildContextMenu()
     separator();
     for (const char* name : {"AYetkiler", "AShowSQL"})
         DBG->addAction(action(QString::fromLatin1(name)));
+    // The detail grid's: refresh, print, select, history.
+    DBD->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char* name : {"ADYenile", "ADYazdir", "ATumunuSec", "ATumBirak", "AKayitGecmisi"})
+        DBD->addAction(action(QString::fromLatin1(name)));
 }
 
 TDDSet* TFStdDev::recordLines() const
