@@ -1,12 +1,68 @@
 #include "FormReports.h"
 
 #include "KjxError.h"
+#include "ReportData.h"
+#include "ReportListLayout.h"
+#include "ReportPreview.h"
+#include "TDDSet.h"
+#include "TDDSetModel.h"
 #include "TFStdDev.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace {
+
+// The list grid as the operator sees it: its shown columns in their shown
+// order, each under its header caption.
+void previewShownGrid(TFStdDev* form)
+{
+    const ReportDataSet all = SnapshotDataSet(QStringLiteral("frDB"), form->master());
+    const QTableView* view = form->listView();
+    const QAbstractItemModel* model = view->model();
+    const QHeaderView* header = view->horizontalHeader();
+    ReportDataSet shown;
+    shown.name = all.name;
+    QStringList captions;
+    QList<int> taken;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        const QString field =
+            model->headerData(column, Qt::Horizontal, TDDSetModel::FieldNameRole).toString();
+        const int at = int(all.fields.indexOf(field));
+        if (at < 0)
+            continue;
+        taken << at;
+        shown.fields << field;
+        shown.types << all.types.value(at, QMetaType::QString);
+        captions << model->headerData(column, Qt::Horizontal).toString();
+    }
+    shown.rows.reserve(all.rows.size());
+    for (const auto& row : all.rows) {
+        QVector<QVariant> values;
+        values.reserve(taken.size());
+        for (int at : std::as_const(taken))
+            values << row.value(at);
+        shown.rows.append(std::move(values));
+    }
+    ReportDesign design = SimpleListDesign(QStringLiteral("Liste"), form->windowTitle(), shown);
+    for (int i = 0; i < captions.size(); ++i)
+        if (ReportObject* caption = design.findObject(QStringLiteral("Header%1").arg(i + 1)))
+            caption->text = captions[i];
+    ReportData data;
+    data.add(shown);
+    ShowReportPreview(design, data, {}, form, false);
+}
+
+} // namespace
 
 void RunFormReport(TFStdDev* form, FormReportKind kind)
 {
-    Q_UNUSED(form);
-    throw KjxError(
-        (kind == FormReportKind::Print ? QStringLiteral("Yazdırma") : QStringLiteral("Listeleme")) +
-        QStringLiteral(": raporlar bu sürümde kullanılamıyor"));
+    if (kind == FormReportKind::ListPreview) {
+        previewShownGrid(form);
+        return;
+    }
+    throw KjxError(QStringLiteral("Yazdırma: rapor seçimi bu sürümde kullanılamıyor"));
 }

@@ -12,6 +12,6 @@ enum class FormReportKind
 };
 
 // The one place the standard forms hand their printing to the report
-// runner. Throws KjxError with the operator's text while the runner is not
-// part of the program.
+// engine. "Listele" previews the grid; "Yazdır" throws KjxError with the
+// operator's text until the report chooser is part of the program.
 void RunFormReport(TFStdDev* form, FormReportKind kind);

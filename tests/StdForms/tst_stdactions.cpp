@@ -4,6 +4,7 @@
 #include "LoginState.h"
 #include "ModalAnswer.h"
 #include "Passwords.h"
+#include "ReportPreview.h"
 #include "ScriptedUi.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
@@ -15,6 +16,7 @@
 #include "TopLevels.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -92,7 +94,7 @@ private slots:
     void viewOnlyDoesNotEdit();
     void showSqlNamesStatements();
     void rightsActionNeedsPasswordAndEditor();
-    void printActionsSayNotAvailable();
+    void printingAndListPreview();
 
 private:
     bool start(SqlEngine engine);
@@ -373,7 +375,7 @@ void TstStdActions::rightsActionNeedsPasswordAndEditor()
     QCOMPARE(Login().rightsFormCaption, QStringLiteral("Misafir Listesi"));
 }
 
-void TstStdActions::printActionsSayNotAvailable()
+void TstStdActions::printingAndListPreview()
 {
     QVERIFY(start(SqlEngine::SQLite));
     TFStdDev* form = open(QStringLiteral("FMisafir"));
@@ -387,10 +389,47 @@ void TstStdActions::printActionsSayNotAvailable()
     form->trigger(QStringLiteral("AYazdir"));
     QCOMPARE(text(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=1")),
              QStringLiteral("Printer"));
-    form->trigger(QStringLiteral("AListele"));
     QCOMPARE(m_ui->texts(QStringLiteral("error")),
-             QStringList({QStringLiteral("Yazdırma: raporlar bu sürümde kullanılamıyor"),
-                          QStringLiteral("Listeleme: raporlar bu sürümde kullanılamıyor")}));
+             QStringList{QStringLiteral("Yazdırma: rapor seçimi bu sürümde kullanılamıyor")});
+
+    // "Listele" previews the grid as shown: a column the operator hid and
+    // one moved to the front follow the grid, under their captions.
+    QTableView* grid = form->listView();
+    auto* model = grid->model();
+    auto columnOf = [&](const QString& field) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal, TDDSetModel::FieldNameRole).toString() ==
+                field)
+                return c;
+        return -1;
+    };
+    const int surname = columnOf(QStringLiteral("SOYAD"));
+    const int name = columnOf(QStringLiteral("AD"));
+    QVERIFY(surname >= 0 && name >= 0);
+    grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(surname), 0);
+    grid->setColumnHidden(name, true);
+    const QString surnameCaption = model->headerData(surname, Qt::Horizontal).toString();
+    form->trigger(QStringLiteral("AListele"));
+    ReportPreview* preview = nullptr;
+    QTRY_VERIFY((preview = form->findChild<ReportPreview*>()) != nullptr);
+    QTRY_VERIFY(!preview->isPreparing());
+    QVERIFY2(preview->lastError().isEmpty(), qPrintable(preview->lastError()));
+    QVERIFY(preview->pageCount() > 0);
+    QStringList titles, headers, firstColumn, texts;
+    for (const PreparedObject& o : preview->report().pages.first().objects) {
+        texts << o.text;
+        if (o.name == QLatin1String("Memo1"))
+            titles << o.text;
+        if (o.name == QLatin1String("Header1"))
+            headers << o.text;
+        if (o.name == QLatin1String("Data1"))
+            firstColumn << o.text;
+    }
+    QCOMPARE(titles, QStringList{form->windowTitle()});
+    QCOMPARE(headers, QStringList{surnameCaption});
+    QVERIFY2(firstColumn.contains(QStringLiteral("Printer")), qPrintable(firstColumn.join('|')));
+    // The hidden first names are not printed.
+    QVERIFY(!texts.contains(text(QStringLiteral("SELECT AD FROM MISAFIR WHERE MID=1"))));
 }
 
 QTEST_MAIN(TstStdActions)
