@@ -382,6 +382,14 @@ void TFStdDev::build()
     m_grouping = new TListGrouping(this, tDBG, m_listModel, DBG, gl, bar);
     connect(m_grouping, &TListGrouping::recordChosen, this,
             [this] { trigger(QStringLiteral("AYenile")); });
+    // The typed filter row, shown always or never; what it holds stays in force.
+    auto* AGFilitre = new QAction(QStringLiteral("Filitre Satırı"), this);
+    AGFilitre->setObjectName(QStringLiteral("AGFilitre"));
+    AGFilitre->setCheckable(true);
+    AGFilitre->setChecked(true);
+    connect(AGFilitre, &QAction::toggled, m_filterRow, &QWidget::setVisible);
+    addAction(AGFilitre);
+    bar->addAction(AGFilitre);
     connect(DBG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         TField* f = m_listModel->fieldAt(section);
         if (!f)

@@ -2,6 +2,7 @@
 #include "DbProbe.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
+#include "FormsOnDatabase.h"
 #include "LoginState.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
@@ -108,10 +109,7 @@ void TstFormList::init()
 
 void TstFormList::cleanup()
 {
-    DeleteTopLevelWidgetsExcept(m_main.get());
-    SetFormsMainWindow(nullptr);
-    m_main.reset();
-    m_fx.reset();
+    EndFormsOnDatabase(m_fx, m_main);
     m_ui.reset();
 }
 
@@ -124,16 +122,8 @@ void TstFormList::engines_data()
 
 bool TstFormList::start(SqlEngine engine)
 {
-    m_fx = std::make_unique<DataFixture>(engine);
-    if (!m_fx->ok()) {
-        qWarning("%s", qPrintable(m_fx->error()));
+    if (!StartFormsOnDatabase(engine, m_fx, m_main))
         return false;
-    }
-    m_fx->startSharedModule();
-    m_main = std::make_unique<QMainWindow>();
-    m_main->setObjectName(QStringLiteral("FMain"));
-    SetFormsMainWindow(m_main.get());
-    m_main->show();
     execOrFail(FSDM->DB, QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD) VALUES "
                                         "(1,'Ali','Kaya'),(2,'Veli','Şahin')"));
     return true;

@@ -2,6 +2,7 @@
 #include "DbProbe.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
+#include "FormsOnDatabase.h"
 #include "LoginState.h"
 #include "ScriptEngine.h"
 #include "ScriptedUi.h"
@@ -115,23 +116,12 @@ void TstFormMenus::init()
 
 bool TstFormMenus::start(SqlEngine engine)
 {
-    m_fx = std::make_unique<DataFixture>(engine);
-    if (!m_fx->ok())
-        return false;
-    m_fx->startSharedModule();
-    m_main = std::make_unique<QMainWindow>();
-    m_main->setObjectName(QStringLiteral("FMain"));
-    SetFormsMainWindow(m_main.get());
-    m_main->show();
-    return true;
+    return StartFormsOnDatabase(engine, m_fx, m_main);
 }
 
 void TstFormMenus::cleanup()
 {
-    DeleteTopLevelWidgetsExcept(m_main.get());
-    SetFormsMainWindow(nullptr);
-    m_main.reset();
-    m_fx.reset();
+    EndFormsOnDatabase(m_fx, m_main);
     m_ui.reset();
 }
 

@@ -1,5 +1,6 @@
 #include "DataFixture.h"
 #include "FormOpeners.h"
+#include "FormsOnDatabase.h"
 #include "ListGrouping.h"
 #include "LoginState.h"
 #include "ScriptedUi.h"
@@ -143,25 +144,14 @@ void TstListGrouping::init()
 
 void TstListGrouping::cleanup()
 {
-    DeleteTopLevelWidgetsExcept(m_main.get());
-    SetFormsMainWindow(nullptr);
-    m_main.reset();
-    m_fx.reset();
+    EndFormsOnDatabase(m_fx, m_main);
     m_ui.reset();
 }
 
 bool TstListGrouping::start(SqlEngine engine)
 {
-    m_fx = std::make_unique<DataFixture>(engine);
-    if (!m_fx->ok()) {
-        qWarning("%s", qPrintable(m_fx->error()));
+    if (!StartFormsOnDatabase(engine, m_fx, m_main))
         return false;
-    }
-    m_fx->startSharedModule();
-    m_main = std::make_unique<QMainWindow>();
-    m_main->setObjectName(QStringLiteral("FMain"));
-    SetFormsMainWindow(m_main.get());
-    m_main->show();
     m_guests = makeGuests();
     QString error;
     for (const Guest& g : m_guests) {

@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "FormOpeners.h"
+#include "FormsOnDatabase.h"
 #include "LoginState.h"
 #include "ModalAnswer.h"
 #include "Passwords.h"
@@ -119,10 +120,7 @@ void TstStdActions::init()
 
 void TstStdActions::cleanup()
 {
-    DeleteTopLevelWidgetsExcept(m_main.get());
-    SetFormsMainWindow(nullptr);
-    m_main.reset();
-    m_fx.reset();
+    EndFormsOnDatabase(m_fx, m_main);
     m_ui.reset();
 }
 
@@ -135,16 +133,8 @@ void TstStdActions::engines_data()
 
 bool TstStdActions::start(SqlEngine engine)
 {
-    m_fx = std::make_unique<DataFixture>(engine);
-    if (!m_fx->ok()) {
-        qWarning("%s", qPrintable(m_fx->error()));
+    if (!StartFormsOnDatabase(engine, m_fx, m_main))
         return false;
-    }
-    m_fx->startSharedModule();
-    m_main = std::make_unique<QMainWindow>();
-    m_main->setObjectName(QStringLiteral("FMain"));
-    SetFormsMainWindow(m_main.get());
-    m_main->show();
     execOrFail(FSDM->DB, QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD) VALUES "
                                         "(1,'Ali','Kaya'),(2,'Veli','Şahin')"));
     return true;

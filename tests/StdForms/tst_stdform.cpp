@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "FormOpeners.h"
+#include "FormsOnDatabase.h"
 #include "GridFilter.h"
 #include "LoginState.h"
 #include "ScriptedUi.h"
@@ -124,31 +125,14 @@ void TstStdForm::init()
 
 void TstStdForm::cleanup()
 {
-    // Deleting a form takes its popups with it, so keep guarded pointers.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != m_main.get())
-            windows << w;
-    for (const QPointer<QWidget>& w : windows)
-        delete w.data();
-    SetFormsMainWindow(nullptr);
-    m_main.reset();
-    m_fx.reset();
+    EndFormsOnDatabase(m_fx, m_main);
     m_ui.reset();
 }
 
 bool TstStdForm::start(SqlEngine engine)
 {
-    m_fx = std::make_unique<DataFixture>(engine);
-    if (!m_fx->ok()) {
-        qWarning("%s", qPrintable(m_fx->error()));
+    if (!StartFormsOnDatabase(engine, m_fx, m_main))
         return false;
-    }
-    m_fx->startSharedModule();
-    m_main = std::make_unique<QMainWindow>();
-    m_main->setObjectName(QStringLiteral("FMain"));
-    SetFormsMainWindow(m_main.get());
-    m_main->show();
     const char* surnames[] = {"O'Brien", "100%",  "1000",  "a_b",   "axb",
                               "[x]",     "Şahin", "Sahin", "ığüşöç"};
     int mid = 1;

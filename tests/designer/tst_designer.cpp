@@ -3,6 +3,7 @@
 #include "DbProbe.h"
 #include "DesignControls.h"
 #include "FormOpeners.h"
+#include "FormsOnDatabase.h"
 #include "KjxError.h"
 #include "LoginState.h"
 #include "ScriptEngine.h"
@@ -137,28 +138,15 @@ void TstDesigner::init()
 
 void TstDesigner::cleanup()
 {
-    DeleteTopLevelWidgetsExcept(m_main.get());
-    SetFormsMainWindow(nullptr);
-    m_main.reset();
-    m_fx.reset();
+    EndFormsOnDatabase(m_fx, m_main);
     m_ui.reset();
 }
 
 bool TstDesigner::start(SqlEngine engine)
 {
-    DeleteTopLevelWidgetsExcept(m_main.get());
-    SetFormsMainWindow(nullptr);
-    m_main.reset();
-    m_fx = std::make_unique<DataFixture>(engine);
-    if (!m_fx->ok()) {
-        qWarning("%s", qPrintable(m_fx->error()));
+    EndFormsOnDatabase(m_fx, m_main);
+    if (!StartFormsOnDatabase(engine, m_fx, m_main))
         return false;
-    }
-    m_fx->startSharedModule();
-    m_main = std::make_unique<QMainWindow>();
-    m_main->setObjectName(QStringLiteral("FMain"));
-    SetFormsMainWindow(m_main.get());
-    m_main->show();
     QString error;
     return FSDM->DB->execCommand(
                QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD) VALUES (1,'Ali','Veli')"),
