@@ -25,6 +25,15 @@ void previewShownGrid(TFStdDev* form)
     shown.name = all.name;
     QStringList captions;
     QList<int> taken;
+    QList<double> widths;
+    // Columns keep their grid widths on a landscape page; those beyond its
+    // edge are left out and the title says how many, rather than squeezing
+    // every column of a wide table into unreadable slivers.
+    ReportPage landscape;
+    landscape.orientation = ReportOrientation::Landscape;
+    const double room = landscape.printableWidthPx();
+    double used = 0;
+    int leftOut = 0;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (header->isSectionHidden(column))
@@ -34,6 +43,13 @@ void previewShownGrid(TFStdDev* form)
         const int at = int(all.fields.indexOf(field));
         if (at < 0)
             continue;
+        const double width = qMax(40, header->sectionSize(column));
+        if (used + width > room && !taken.isEmpty()) {
+            ++leftOut;
+            continue;
+        }
+        used += width + 2;
+        widths << width;
         taken << at;
         shown.fields << field;
         shown.types << all.types.value(at, QMetaType::QString);
@@ -48,9 +64,28 @@ void previewShownGrid(TFStdDev* form)
         shown.rows.append(std::move(values));
     }
     ReportDesign design = SimpleListDesign(QStringLiteral("Liste"), form->windowTitle(), shown);
-    for (int i = 0; i < captions.size(); ++i)
+    double left = 0;
+    for (int i = 0; i < captions.size(); ++i) {
+        for (const QString& name : {QStringLiteral("Header%1"), QStringLiteral("Data%1")})
+            if (ReportObject* o = design.findObject(name.arg(i + 1))) {
+                o->left = left;
+                o->width = widths[i];
+            }
         if (ReportObject* caption = design.findObject(QStringLiteral("Header%1").arg(i + 1)))
             caption->text = captions[i];
+        left += widths[i] + 2;
+    }
+    if (ReportObject* title = design.findObject(QStringLiteral("Memo1"))) {
+        title->font.family = QStringLiteral("Arial");
+        if (leftOut > 0)
+            title->text += QStringLiteral(" (%1 sütun sayfaya sığmadı)").arg(leftOut);
+    }
+    ReportPage& page = design.pages.first();
+    if (used > page.printableWidthPx())
+        page.orientation = ReportOrientation::Landscape;
+    for (const QString& name : {QStringLiteral("Memo1"), QStringLiteral("PageNo")})
+        if (ReportObject* o = design.findObject(name))
+            o->width = page.printableWidthPx();
     ReportData data;
     data.add(shown);
     ShowReportPreview(design, data, {}, form, false);

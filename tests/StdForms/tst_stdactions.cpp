@@ -415,7 +415,12 @@ void TstStdActions::printingAndListPreview()
         if (o.name == QLatin1String("Data1"))
             firstColumn << o.text;
     }
-    QCOMPARE(titles, QStringList{form->windowTitle()});
+    // The guest table is wider than a page: the columns keep their widths
+    // and the title says that some were left out.
+    QCOMPARE(titles.size(), 1);
+    QVERIFY2(titles.first().startsWith(form->windowTitle()) &&
+                 titles.first().endsWith(QStringLiteral("sütun sayfaya sığmadı)")),
+             qPrintable(titles.first()));
     QCOMPARE(headers, QStringList{surnameCaption});
     QVERIFY2(firstColumn.contains(QStringLiteral("Printer")), qPrintable(firstColumn.join('|')));
     // The hidden first names are not printed.
