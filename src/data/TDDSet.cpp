@@ -621,7 +621,18 @@ void TDDSet::learnTableInfo()
     TOrvanixDB* db = m_openConnection;
     QStringList notNull;
     if (!m_postTable.isEmpty()) {
-        const TableInfo info = db->tableInfo(m_postTable);
+        TableInfo info = db->tableInfo(m_postTable);
+        // Another workstation may have added a column since the catalog was
+        // read (the runtime designer does): a column of the result the
+        // cached catalog lacks asks again, or its values would be left out
+        // of every write.
+        if (info.known &&
+            std::any_of(m_columnsInfo.cbegin(), m_columnsInfo.cend(), [&](const ColumnInfo& c) {
+                return !info.columns.contains(c.name.toUpper());
+            })) {
+            db->forgetTableInfo(m_postTable);
+            info = db->tableInfo(m_postTable);
+        }
         m_tableColumns = info.columns;
         m_keyFields = info.keyColumns;
         m_identityColumns = info.identityColumns;

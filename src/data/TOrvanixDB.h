@@ -139,6 +139,7 @@ public:
     // every statement that may change the schema forget it.
     TableInfo tableInfo(const QString& table);
     void forgetTableInfo() { m_tableInfo.clear(); }
+    void forgetTableInfo(const QString& table) { m_tableInfo.remove(table.toUpper()); }
     // False once the desktop database file this connection opened was
     // removed or replaced (another file under its name): statements then
     // fail with desktopFileGoneText() instead of writing into a file no one

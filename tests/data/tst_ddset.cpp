@@ -132,6 +132,8 @@ private slots:
     void knownShapeReadsNoCatalog();
     void addedColumnIsSeen_data() { addEngines(); }
     void addedColumnIsSeen();
+    void columnAddedElsewhereIsWritten_data();
+    void columnAddedElsewhereIsWritten();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -953,6 +955,45 @@ void TstDDSet::addedColumnIsSeen()
         SyncTableWithFields(&ds);
         ds.close();
     }
+    ds.open();
+    QVERIFY(ds.findField("YENI"));
+    QVERIFY(ds.edit());
+    ds.fieldByName("YENI")->setValue("c");
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(db, "SELECT YENI FROM TEKALAN WHERE TEKALANID = 1").toString(),
+             QStringLiteral("c"));
+}
+
+void TstDDSet::columnAddedElsewhereIsWritten_data()
+{
+    // Workstations share a database server. (Qt's SQLite driver cannot read
+    // a table whose columns another connection changed after this one
+    // loaded the schema.)
+    QTest::addColumn<int>("engine");
+    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
+}
+
+void TstDDSet::columnAddedElsewhereIsWritten()
+{
+    START_FIXTURE(false);
+    execOrFail(db, "CREATE TABLE TEKALAN (TEKALANID INT NOT NULL PRIMARY KEY, AD NVARCHAR(10))");
+    execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (1, 'a')");
+    TDDSet ds;
+    ds.setETableName("TEKALAN");
+    ds.open();
+    ds.close();
+    // Another workstation adds a column; this one's session stays open and
+    // runs no statement that would tell it so.
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db->database(), QStringLiteral("other"));
+        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+        QSqlQuery q(other);
+        QVERIFY2(q.exec(QStringLiteral("ALTER TABLE TEKALAN ADD YENI VARCHAR(10)")),
+                 qPrintable(q.lastError().text()));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
     ds.open();
     QVERIFY(ds.findField("YENI"));
     QVERIFY(ds.edit());
