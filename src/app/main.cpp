@@ -145,6 +145,22 @@ bool isShellClient(int argc, char** argv)
     return false;
 }
 
+// What a shell client needs before its shared data module: the program
+// folder, the message texts and the start-up steps of the setup tables.
+bool prepareShellClient(const QCommandLineParser& cli)
+{
+    QString error;
+    if (!SetUpProgramFolder(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    InstallMessageTranslation();
+    TFSDM::setCommandLine(cli.positionalArguments());
+    TFSDM::setNeededTables({QStringLiteral("CONFIG")});
+    RegisterSetupStartupSteps();
+    return true;
+}
+
 // A text report from a shell (a night's list from cron): the template
 // expanded on the program folder's database, written to a file or sent to
 // a printer queue byte for byte the same. Every failure ends with its text
@@ -158,15 +174,8 @@ int runTextReport(const QCommandLineParser& cli)
         fprintf(stderr, "--text-report needs either --out FILE or --printer QUEUE.\n");
         return 2;
     }
-    QString error;
-    if (!SetUpProgramFolder(&error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!prepareShellClient(cli))
         return 1;
-    }
-    InstallMessageTranslation();
-    TFSDM::setCommandLine(cli.positionalArguments());
-    TFSDM::setNeededTables({QStringLiteral("CONFIG")});
-    RegisterSetupStartupSteps();
     try {
         TFSDM fsdm;
         TextReportContext context;
@@ -207,15 +216,8 @@ int runBandedReport(const QCommandLineParser& cli)
         fprintf(stderr, "--report needs --sql STATEMENT and --pdf FILE.\n");
         return 2;
     }
-    QString error;
-    if (!SetUpProgramFolder(&error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!prepareShellClient(cli))
         return 1;
-    }
-    InstallMessageTranslation();
-    TFSDM::setCommandLine(cli.positionalArguments());
-    TFSDM::setNeededTables({QStringLiteral("CONFIG")});
-    RegisterSetupStartupSteps();
     try {
         TFSDM fsdm;
         RenderReportToPdf(ProgramFolder::folder(Startup().reportFolderFR3), name, sql, pdf);
