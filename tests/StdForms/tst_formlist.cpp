@@ -4,6 +4,7 @@
 #include "FormOpeners.h"
 #include "FormsOnDatabase.h"
 #include "LoginState.h"
+#include "MenuItems.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SqlLiterals.h"
@@ -34,18 +35,6 @@ namespace {
 QString text(const QString& sql)
 {
     return scalar(FSDM->DB, sql).toString().trimmed();
-}
-
-QAction* findItem(const QList<QAction*>& actions, const QString& caption)
-{
-    for (QAction* a : actions) {
-        if (a->text() == caption)
-            return a;
-        if (a->menu())
-            if (QAction* inner = findItem(a->menu()->actions(), caption))
-                return inner;
-    }
-    return nullptr;
 }
 
 // Replaces what an editor of the form shows by `value`, as typed.
@@ -133,7 +122,7 @@ bool TstFormList::start(SqlEngine engine)
 TFFormList* TstFormList::openEditor()
 {
     LoadFormMenus(m_main.get());
-    QAction* item = findItem(m_main->menuBar()->actions(), QStringLiteral("Form Listesi"));
+    QAction* item = FindMenuItem(m_main->menuBar()->actions(), QStringLiteral("Form Listesi"));
     if (!item)
         return nullptr;
     item->trigger();

@@ -4,6 +4,7 @@
 #include "FormOpeners.h"
 #include "FormsOnDatabase.h"
 #include "LoginState.h"
+#include "MenuItems.h"
 #include "ScriptEngine.h"
 #include "ScriptedUi.h"
 #include "SqlLiterals.h"
@@ -49,18 +50,6 @@ QString tree(const QList<QAction*>& actions)
         parts << s;
     }
     return parts.join(QLatin1Char(','));
-}
-
-QAction* findItem(const QList<QAction*>& actions, const QString& caption)
-{
-    for (QAction* a : actions) {
-        if (a->text() == caption)
-            return a;
-        if (a->menu())
-            if (QAction* inner = findItem(a->menu()->actions(), caption))
-                return inner;
-    }
-    return nullptr;
 }
 
 class TFMenuForm : public QDialog
@@ -159,7 +148,7 @@ void TstFormMenus::threeLevelTreeBuildsOnceAndAgain()
     QCOMPARE(form.menuBar()->actions().first(), own);
     LoadFormMenus(&form);
     QCOMPARE(tree(form.menuBar()->actions()), expected);
-    QAction* misafir = findItem(form.menuBar()->actions(), QStringLiteral("Misafirler"));
+    QAction* misafir = FindMenuItem(form.menuBar()->actions(), QStringLiteral("Misafirler"));
     QVERIFY(misafir);
     QCOMPARE(column0(FSDM->DB, QStringLiteral("SELECT KOMUT FROM TDMENU WHERE MENUID=") +
                                    QString::number(misafir->data().toInt())),
@@ -256,7 +245,7 @@ void TstFormMenus::commandsRunAsScripts()
     QMainWindow form;
     form.setObjectName(QStringLiteral("FKomut"));
     LoadFormMenus(&form);
-    QAction* item = findItem(form.menuBar()->actions(), QStringLiteral("Komut"));
+    QAction* item = FindMenuItem(form.menuBar()->actions(), QStringLiteral("Komut"));
     QVERIFY(item);
     m_ui->formAnswers.enqueue(true);
     item->trigger();
@@ -286,7 +275,7 @@ void TstFormMenus::fcsrOpensTabAndSecondClickBringsToFront()
     addMenu(QStringLiteral("FMain"), QStringLiteral("Menü Formu"), top,
             QStringLiteral("FCSR('FMenuForm',0)"));
     LoadFormMenus(m_main.get());
-    QAction* item = findItem(m_main->menuBar()->actions(), QStringLiteral("Menü Formu"));
+    QAction* item = FindMenuItem(m_main->menuBar()->actions(), QStringLiteral("Menü Formu"));
     QVERIFY(item);
     QVERIFY(!FormTabHost(false));
     item->trigger();
@@ -354,7 +343,7 @@ void TstFormMenus::fcsrPath()
     QVERIFY(FSDM->DB->execCommand(registryRow));
     addMenu(QStringLiteral("FMain"), QStringLiteral("Aç"), 0, command);
     LoadFormMenus(m_main.get());
-    findItem(m_main->menuBar()->actions(), QStringLiteral("Aç"))->trigger();
+    FindMenuItem(m_main->menuBar()->actions(), QStringLiteral("Aç"))->trigger();
     if (error.isEmpty()) {
         QCOMPARE(m_ui->beyondStatusBar(), QStringList());
         QVERIFY(FindOpenForm(openForm));

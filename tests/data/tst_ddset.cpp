@@ -130,10 +130,8 @@ private slots:
     void unreadableDateKeepsStoredText();
     void knownShapeReadsNoCatalog_data() { addEngines(); }
     void knownShapeReadsNoCatalog();
-    void addedColumnIsSeen_data() { addEngines(); }
+    void addedColumnIsSeen_data();
     void addedColumnIsSeen();
-    void columnAddedElsewhereIsWritten_data();
-    void columnAddedElsewhereIsWritten();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -932,8 +930,22 @@ void TstDDSet::knownShapeReadsNoCatalog()
     QVERIFY(probe.reads() > 0);
 }
 
+void TstDDSet::addedColumnIsSeen_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("sqlite") << int(SqlEngine::SQLite) << false;
+    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL) << false;
+    // Workstations share a database server; this one's session stays open
+    // and runs no statement that would tell it of the change. (Qt's SQLite
+    // driver cannot read a table whose columns another connection changed
+    // after this one loaded the schema.)
+    QTest::newRow("postgresql, added by another workstation") << int(SqlEngine::PostgreSQL) << true;
+}
+
 void TstDDSet::addedColumnIsSeen()
 {
+    QFETCH(bool, elsewhere);
     START_FIXTURE(false);
     execOrFail(db, "CREATE TABLE TEKALAN (TEKALANID INT NOT NULL PRIMARY KEY, AD NVARCHAR(10))");
     execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (1, 'a')");
@@ -944,7 +956,17 @@ void TstDDSet::addedColumnIsSeen()
     ds.fieldByName("AD")->setValue("b");
     QVERIFY(ds.post());
     ds.close();
-    if (db->isServer()) {
+    if (elsewhere) {
+        {
+            QSqlDatabase other =
+                QSqlDatabase::cloneDatabase(db->database(), QStringLiteral("other"));
+            QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(QStringLiteral("ALTER TABLE TEKALAN ADD YENI VARCHAR(10)")),
+                     qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    } else if (db->isServer()) {
         EnsureColumn(QStringLiteral("TEKALAN"), QStringLiteral("YENI"),
                      QStringLiteral("NVARCHAR(10)"));
     } else {
@@ -955,45 +977,6 @@ void TstDDSet::addedColumnIsSeen()
         SyncTableWithFields(&ds);
         ds.close();
     }
-    ds.open();
-    QVERIFY(ds.findField("YENI"));
-    QVERIFY(ds.edit());
-    ds.fieldByName("YENI")->setValue("c");
-    QVERIFY(ds.post());
-    QCOMPARE(scalar(db, "SELECT YENI FROM TEKALAN WHERE TEKALANID = 1").toString(),
-             QStringLiteral("c"));
-}
-
-void TstDDSet::columnAddedElsewhereIsWritten_data()
-{
-    // Workstations share a database server. (Qt's SQLite driver cannot read
-    // a table whose columns another connection changed after this one
-    // loaded the schema.)
-    QTest::addColumn<int>("engine");
-    QTest::newRow("postgresql") << int(SqlEngine::PostgreSQL);
-}
-
-void TstDDSet::columnAddedElsewhereIsWritten()
-{
-    START_FIXTURE(false);
-    execOrFail(db, "CREATE TABLE TEKALAN (TEKALANID INT NOT NULL PRIMARY KEY, AD NVARCHAR(10))");
-    execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (1, 'a')");
-    TDDSet ds;
-    ds.setETableName("TEKALAN");
-    ds.open();
-    ds.close();
-    // Another workstation adds a column; this one's session stays open and
-    // runs no statement that would tell it so.
-    {
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(db->database(), QStringLiteral("other"));
-        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
-        QSqlQuery q(other);
-        QVERIFY2(q.exec(QStringLiteral("ALTER TABLE TEKALAN ADD YENI VARCHAR(10)")),
-                 qPrintable(q.lastError().text()));
-        q.finish();
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
     ds.open();
     QVERIFY(ds.findField("YENI"));
     QVERIFY(ds.edit());

@@ -47,6 +47,13 @@ const char* engineName(SqlEngine e)
     return e == SqlEngine::SQLite ? "sqlite" : "postgresql";
 }
 
+void addEngineRows()
+{
+    QTest::addColumn<SqlEngine>("engine");
+    for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL})
+        QTest::newRow(engineName(e)) << e;
+}
+
 // A stored FORMDETAY row of the guest form, written the way another
 // workstation would (plain INSERT).
 struct StoredRow
@@ -172,9 +179,7 @@ void TstDesigner::closeGuests()
 
 void TstDesigner::saveAndRebuild_data()
 {
-    QTest::addColumn<SqlEngine>("engine");
-    for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL})
-        QTest::newRow(engineName(e)) << e;
+    addEngineRows();
 }
 
 void TstDesigner::saveAndRebuild()
@@ -423,9 +428,7 @@ void TstDesigner::badRows()
 
 void TstDesigner::boundRoutineChangesField_data()
 {
-    QTest::addColumn<SqlEngine>("engine");
-    for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL})
-        QTest::newRow(engineName(e)) << e;
+    addEngineRows();
 }
 
 void TstDesigner::boundRoutineChangesField()
