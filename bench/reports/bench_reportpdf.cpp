@@ -61,33 +61,27 @@ ReportObject memo(const QString& name, const QString& text, double left, double 
     return o;
 }
 
-ReportBand band(ReportBandKind kind, const QString& name, double height)
-{
-    ReportBand b;
-    b.kind = kind;
-    b.name = name;
-    b.height = height;
-    return b;
-}
-
 ReportDesign groupedDesign()
 {
     ReportDesign d;
     d.name = QStringLiteral("Bench.FR3");
     ReportPage page;
-    ReportBand title = band(ReportBandKind::ReportTitle, QStringLiteral("ReportTitle1"), 30);
+    ReportBand title =
+        MakeReportBand(ReportBandKind::ReportTitle, QStringLiteral("ReportTitle1"), 30);
     title.objects << memo(QStringLiteral("Memo1"), QStringLiteral("Gece Listesi"), 0, 718);
-    ReportBand header = band(ReportBandKind::PageHeader, QStringLiteral("PageHeader1"), 18);
+    ReportBand header =
+        MakeReportBand(ReportBandKind::PageHeader, QStringLiteral("PageHeader1"), 18);
     header.objects << memo(QStringLiteral("H1"), QStringLiteral("Oda"), 0, 80)
                    << memo(QStringLiteral("H2"), QStringLiteral("Adı"), 83, 300)
                    << memo(QStringLiteral("H3"), QStringLiteral("Tutar"), 386, 120, true)
                    << memo(QStringLiteral("H4"), QStringLiteral("Tarih"), 509, 200);
     for (ReportObject& o : header.objects)
         o.fill = QColor(0x80, 0, 0), o.font.color = Qt::white;
-    ReportBand group = band(ReportBandKind::GroupHeader, QStringLiteral("GroupHeader1"), 18);
+    ReportBand group =
+        MakeReportBand(ReportBandKind::GroupHeader, QStringLiteral("GroupHeader1"), 18);
     group.condition = QStringLiteral("frDB.\"ODANO\"");
     group.objects << memo(QStringLiteral("GMemo"), QStringLiteral("Oda [frDB.\"ODANO\"]"), 0, 300);
-    ReportBand data = band(ReportBandKind::MasterData, QStringLiteral("MasterData1"), 17);
+    ReportBand data = MakeReportBand(ReportBandKind::MasterData, QStringLiteral("MasterData1"), 17);
     data.dataSource = QStringLiteral("frDB");
     data.objects << memo(QStringLiteral("D1"), QStringLiteral("[frDB.\"ODANO\"]"), 0, 80)
                  << memo(QStringLiteral("D2"), QStringLiteral("[frDB.\"ADI\"]"), 83, 300)
@@ -100,16 +94,18 @@ ReportDesign groupedDesign()
         o.highlight.condition = QStringLiteral("<Line#> mod 2");
         o.highlight.fillColor = QColor(0xee, 0xee, 0xee);
     }
-    ReportBand groupFooter = band(ReportBandKind::GroupFooter, QStringLiteral("GroupFooter1"), 18);
+    ReportBand groupFooter =
+        MakeReportBand(ReportBandKind::GroupFooter, QStringLiteral("GroupFooter1"), 18);
     groupFooter.objects << memo(QStringLiteral("GSum"),
                                 QStringLiteral("[SUM(<frDB.\"TUTAR\">,MasterData1)]"), 386, 120,
                                 true);
     groupFooter.objects[0].displayFormat = {ReportDisplayKind::Numeric, QStringLiteral("%2.2f")};
-    ReportBand footer = band(ReportBandKind::Footer, QStringLiteral("Footer1"), 18);
+    ReportBand footer = MakeReportBand(ReportBandKind::Footer, QStringLiteral("Footer1"), 18);
     footer.objects << memo(QStringLiteral("Sum"),
                            QStringLiteral("[SUM(<frDB.\"TUTAR\">,MasterData1)]"), 386, 120, true);
     footer.objects[0].displayFormat = {ReportDisplayKind::Numeric, QStringLiteral("%2.2f")};
-    ReportBand pageFooter = band(ReportBandKind::PageFooter, QStringLiteral("PageFooter1"), 18);
+    ReportBand pageFooter =
+        MakeReportBand(ReportBandKind::PageFooter, QStringLiteral("PageFooter1"), 18);
     pageFooter.objects << memo(QStringLiteral("PageNo"), QStringLiteral("[Page#] / [TotalPages#]"),
                                0, 718, true);
     page.bands << title << header << group << data << groupFooter << footer << pageFooter;

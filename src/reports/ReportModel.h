@@ -180,6 +180,16 @@ struct ReportBand
     bool operator==(const ReportBand&) const = default;
 };
 
+// An empty band of the kind, name and height; the rest as defaulted above.
+inline ReportBand MakeReportBand(ReportBandKind kind, const QString& name, double height)
+{
+    ReportBand b;
+    b.kind = kind;
+    b.name = name;
+    b.height = height;
+    return b;
+}
+
 enum class ReportOrientation
 {
     Portrait,

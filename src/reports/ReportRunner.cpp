@@ -60,15 +60,6 @@ ReportObject memo(const QString& name, double left, double top, double width, do
     return o;
 }
 
-ReportBand band(ReportBandKind kind, const QString& name, double height)
-{
-    ReportBand b;
-    b.kind = kind;
-    b.name = name;
-    b.height = height;
-    return b;
-}
-
 void setMemoText(ReportDesign& design, const QString& name, const QString& text)
 {
     if (ReportObject* o = design.findObject(name); o && o->kind == ReportObjectKind::Memo)
@@ -205,7 +196,8 @@ ReportDesign BuiltInListLayout()
     ReportPage page;
     const double w = page.printableWidthPx();
 
-    ReportBand title = band(ReportBandKind::ReportTitle, QStringLiteral("ReportTitle1"), 56);
+    ReportBand title =
+        MakeReportBand(ReportBandKind::ReportTitle, QStringLiteral("ReportTitle1"), 56);
     ReportObject unvan = memo(QStringLiteral("Unvan1"), 0, 0, 400, 32);
     unvan.font.size = 8;
     unvan.wordWrap = false;
@@ -216,20 +208,23 @@ ReportDesign BuiltInListLayout()
     heading.hAlign = ReportHAlign::Center;
     title.objects << unvan << heading;
 
-    ReportBand pageHeader = band(ReportBandKind::PageHeader, QStringLiteral("PageHeader1"), 20);
+    ReportBand pageHeader =
+        MakeReportBand(ReportBandKind::PageHeader, QStringLiteral("PageHeader1"), 20);
     ReportObject conditions = memo(QStringLiteral("Kosullar"), 0, 1, w, 18);
     conditions.font.size = 8;
     pageHeader.objects << conditions;
 
-    ReportBand header = band(ReportBandKind::Header, QStringLiteral("Header1"), 20);
+    ReportBand header = MakeReportBand(ReportBandKind::Header, QStringLiteral("Header1"), 20);
 
-    ReportBand groupHeader = band(ReportBandKind::GroupHeader, QStringLiteral("GroupHeader1"), 20);
+    ReportBand groupHeader =
+        MakeReportBand(ReportBandKind::GroupHeader, QStringLiteral("GroupHeader1"), 20);
     ReportObject group = memo(QStringLiteral("GMemo"), 0, 2, w, 16);
     group.font.size = 9;
     group.font.bold = true;
     groupHeader.objects << group;
 
-    ReportBand master = band(ReportBandKind::MasterData, QStringLiteral("MasterData1"), 19);
+    ReportBand master =
+        MakeReportBand(ReportBandKind::MasterData, QStringLiteral("MasterData1"), 19);
     master.dataSource = QStringLiteral("frDB");
     // Behind the columns: every second line shaded.
     ReportObject stripe = memo(QStringLiteral("Memo4"), 0, 0, w, 19);
@@ -237,17 +232,19 @@ ReportDesign BuiltInListLayout()
     stripe.highlight.fillColor = QColor(0xEE, 0xEE, 0xEE);
     master.objects << stripe;
 
-    ReportBand groupFooter = band(ReportBandKind::GroupFooter, QStringLiteral("GroupFooter1"), 20);
+    ReportBand groupFooter =
+        MakeReportBand(ReportBandKind::GroupFooter, QStringLiteral("GroupFooter1"), 20);
     ReportObject groupLine = memo(QStringLiteral("Memo2"), 0, 0, w, 1);
     groupLine.frame.top = true;
     groupFooter.objects << groupLine;
 
-    ReportBand footer = band(ReportBandKind::Footer, QStringLiteral("Footer1"), 20);
+    ReportBand footer = MakeReportBand(ReportBandKind::Footer, QStringLiteral("Footer1"), 20);
     ReportObject footerLine = memo(QStringLiteral("Memo3"), 0, 0, w, 1);
     footerLine.frame.top = true;
     footer.objects << footerLine;
 
-    ReportBand pageFooter = band(ReportBandKind::PageFooter, QStringLiteral("PageFooter1"), 22);
+    ReportBand pageFooter =
+        MakeReportBand(ReportBandKind::PageFooter, QStringLiteral("PageFooter1"), 22);
     ReportObject rule = memo(QStringLiteral("Memo36"), 0, 0, w, 1);
     rule.frame.top = true;
     ReportObject signer = memo(QStringLiteral("Yetkili"), 0, 3, 300, 16);
