@@ -625,11 +625,16 @@ void TDDSet::learnTableInfo()
         // Another workstation may have added a column since the catalog was
         // read (the runtime designer does): a column of the result the
         // cached catalog lacks asks again, or its values would be left out
-        // of every write.
-        if (info.known &&
-            std::any_of(m_columnsInfo.cbegin(), m_columnsInfo.cend(), [&](const ColumnInfo& c) {
-                return !info.columns.contains(c.name.toUpper());
-            })) {
+        // of every write. This runs at every open (the guest card of each
+        // call), and a result of the whole table names its columns in the
+        // catalog's order, so the position is tried before the search.
+        bool stale = false;
+        for (qsizetype at = 0; info.known && !stale && at < m_columnsInfo.size(); ++at) {
+            const QString& name = m_columnsInfo[at].name;
+            stale = name.compare(info.columns.value(at), Qt::CaseInsensitive) != 0 &&
+                    !info.columns.contains(name, Qt::CaseInsensitive);
+        }
+        if (stale) {
             db->forgetTableInfo(m_postTable);
             info = db->tableInfo(m_postTable);
         }
