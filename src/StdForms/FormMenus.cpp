@@ -5,6 +5,7 @@
 #include "Login.h"
 #include "Messages.h"
 #include "ScriptEngine.h"
+#include "ScriptLimits.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
@@ -232,6 +233,9 @@ void RunMenuCommand(QAction* item)
     }
     engine->reset();
     RegisterScriptBindings(engine);
+    engine->setTimeLimit(MenuCommandTimeLimitMs(),
+                         (form ? form->objectName() : QString()) + QStringLiteral(" \"") +
+                             item->text().remove(QLatin1Char('&')) + QLatin1Char('"'));
     if (!engine->execute(command))
         UiServices::instance().exceptionBox(engine->lastError().text());
 }

@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "Rights.h"
 #include "ScriptEngine.h"
+#include "ScriptLimits.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
@@ -125,6 +126,7 @@ bool TFSimple::setFormScript(const QString& source)
 {
     m_script->reset();
     m_script->registerObject(QStringLiteral("Self"), this);
+    m_script->setTimeLimit(FormScriptTimeLimitMs(), objectName());
     if (!objectName().isEmpty())
         m_script->registerObject(objectName(), this);
     if (m_script->compile(source))

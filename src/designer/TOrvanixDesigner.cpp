@@ -7,6 +7,7 @@
 #include "Logs.h"
 #include "Messages.h"
 #include "ScriptEngine.h"
+#include "ScriptLimits.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
@@ -174,6 +175,7 @@ void TOrvanixDesigner::EnsureScripter()
         m_scripter->setObjectName(QStringLiteral("Scripter"));
         // The form scripter evaluates boolean expressions completely.
         m_scripter->setCompleteBooleanEval(true);
+        m_scripter->setTimeLimit(FormScriptTimeLimitMs(), formName());
         connect(
             m_scripter, &ScriptEngine::eventFailed, this,
             [](const QString& routine, const QString& message, int line) {
@@ -186,6 +188,7 @@ void TOrvanixDesigner::EnsureScripter()
     if (!m_plain) {
         m_plain = new ScriptEngine(this);
         m_plain->setObjectName(QStringLiteral("PlainScripter"));
+        m_plain->setTimeLimit(FormScriptTimeLimitMs(), formName());
         if (m_bindings)
             m_bindings(m_plain);
     }

@@ -26,6 +26,7 @@ struct ReportExprNode
     QString field;  // Field
     int aggregate = -1;
     std::vector<std::shared_ptr<ReportExprNode>> args;
+    int height = 1; // of the tree below: the evaluator recurses this deep
 };
 
 namespace {
@@ -36,6 +37,29 @@ using NodePtr = std::shared_ptr<Node>;
 [[noreturn]] void fail(const QString& text)
 {
     throw ReportExpressionError(text);
+}
+
+// One bound for every recursion over an expression: the parser's own
+// (parentheses, signs) and the height of the tree it builds, which the
+// evaluator and the tree's release walk. A long chain such as a+b+c+...
+// grows the tree, not the parser's stack, so both are counted.
+constexpr int kMaxNesting = 200;
+
+[[noreturn]] void failTooDeep()
+{
+    fail(QStringLiteral("the expression is nested too deeply"));
+}
+
+// Gives `n` its operands, refusing a tree taller than the bound.
+void setArgs(Node& n, std::vector<NodePtr> args)
+{
+    int below = 0;
+    for (const NodePtr& a : args)
+        below = qMax(below, a->height);
+    if (below + 1 > kMaxNesting)
+        failTooDeep();
+    n.height = below + 1;
+    n.args = std::move(args);
 }
 
 struct Token
@@ -199,23 +223,34 @@ private:
             fail(QStringLiteral("\"%1\" expected in \"%2\"").arg(QLatin1String(op), m_s));
     }
 
+    // One level of the parser's own recursion.
+    struct Nest
+    {
+        Parser& p;
+        explicit Nest(Parser& p) : p(p)
+        {
+            if (++p.m_depth > kMaxNesting)
+                failTooDeep();
+        }
+        ~Nest() { --p.m_depth; }
+    };
+
     NodePtr binary(const QString& op, NodePtr a, NodePtr b)
     {
         auto n = std::make_shared<Node>();
         n->kind = Node::Binary;
         n->name = op;
-        n->args = {std::move(a), std::move(b)};
+        setArgs(*n, {std::move(a), std::move(b)});
         return n;
     }
 
     NodePtr expression()
     {
-        // Nesting deeper than any real expression would only exhaust the
-        // stack.
-        if (++m_depth > 200)
-            fail(QStringLiteral("the expression is nested too deeply"));
-        NodePtr left = simple();
-        --m_depth;
+        NodePtr left;
+        {
+            const Nest nest(*this);
+            left = simple();
+        }
         static const char* const rel[] = {"=", "<>", "<", ">", "<=", ">="};
         for (const char* op : rel)
             if (isOp(op)) {
@@ -287,14 +322,12 @@ private:
                 return e;
             }
             if (isOp("-") || isOp("+")) {
-                if (++m_depth > 200)
-                    fail(QStringLiteral("the expression is nested too deeply"));
+                const Nest nest(*this);
                 const QString op = m_tok.text;
                 advance(true);
                 n->kind = Node::Unary;
                 n->name = op;
-                n->args = {factor()};
-                --m_depth;
+                setArgs(*n, {factor()});
                 return n;
             }
             fail(QStringLiteral("unexpected \"%1\" in \"%2\"").arg(m_tok.text, m_s));
@@ -302,13 +335,11 @@ private:
             break;
         }
         if (isWord("not")) {
-            if (++m_depth > 200)
-                fail(QStringLiteral("the expression is nested too deeply"));
+            const Nest nest(*this);
             advance(true);
             n->kind = Node::Unary;
             n->name = QStringLiteral("not");
-            n->args = {factor()};
-            --m_depth;
+            setArgs(*n, {factor()});
             return n;
         }
         if (isWord("true") || isWord("false")) {
@@ -429,7 +460,7 @@ private:
                     fail(QStringLiteral("%1 takes %2 argument(s)").arg(name).arg(f.min));
                 n->kind = Node::Call;
                 n->name = name;
-                n->args = std::move(args);
+                setArgs(*n, std::move(args));
                 return n;
             }
         fail(QStringLiteral("unknown function %1").arg(name));

@@ -3,6 +3,7 @@
 #include "Access.h"
 #include "KjxError.h"
 #include "LoginState.h"
+#include "LoginThrottle.h"
 #include "Logs.h"
 #include "Messages.h"
 #include "Passwords.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTime>
+#include <QTimer>
 
 namespace {
 
@@ -311,8 +314,12 @@ void TFLogin::BtnOkClick()
         ESifre->setFocus();
         return;
     }
-    // 3. First use: the default group and user.
-    if (!SqlHasRows(QStringLiteral("SELECT * FROM [USER] "))) {
+    // Codes that failed often wait before they are answered.
+    waitBeforeAnswer(LoginThrottle::instance().delayMs(code, LoginThrottle::now()));
+    // 3. First use: the default group and user, only when the table reads
+    // back empty. A table that cannot be read is no first use: creating a
+    // password-less supervisor then would open the program to anyone.
+    if (userTableIsEmpty()) {
         const QString ones = QStringLiteral(",1").repeated(kModuleColumns.size());
         runIgnoringErrors(QStringLiteral("INSERT INTO [USER] (KODU,ADI,YETKISI,YGRUBU,SUBEID,") +
                           kModuleColumns.join(QLatin1Char(',')) +
@@ -338,6 +345,7 @@ void TFLogin::BtnOkClick()
                        &rows);
     if (!user || !rows) {
         EUserKodu->setFocus();
+        recordFailure(code, QStringLiteral("Kullanıcı Kodu Hatalı"));
         throw KjxError(turkish ? QStringLiteral("Kullanıcı Kodu Hatalı !")
                                : QStringLiteral("Wrong User Code !"));
     }
@@ -351,11 +359,16 @@ void TFLogin::BtnOkClick()
     if (!SecretsEqual(typed, stored)) {
         ESifre->setFocus();
         ESifre->selectAll();
+        recordFailure(code, QStringLiteral("Kullanıcı Şifresi Hatalı"));
         throw KjxError(turkish ? QStringLiteral("Kullanıcı Şifresi Hatalı !")
                                : QStringLiteral("Wrong User Password !"));
     }
-    // 6. Language.
+    LoginThrottle::instance().clear(code);
+    // 6. Language: the one chosen, else the one this user has stored (never
+    // the previous user's).
     DBLLangChange();
+    if (DBLLang->currentData().toString().isEmpty())
+        login.languageCode = normalisedLanguage(text("DIL"));
     SetInterfaceLanguage(login.languageCode);
     Startup().translationActive = login.nonTurkish;
     FSDM->DB->setEUserLang(login.languageCode);
@@ -447,6 +460,40 @@ void TFLogin::BtnOkClick()
         TranslateForm(main, login.languageCode);
 }
 
+bool TFLogin::userTableIsEmpty()
+{
+    QSqlQuery q = FSDM->DB->newQuery();
+    if (!FSDM->DB->exec(q, QStringLiteral("SELECT * FROM [USER] ")))
+        throw KjxError(FSDM->DB->errorText(q.lastError()));
+    return !q.next();
+}
+
+void TFLogin::recordFailure(const QString& code, const QString& reason)
+{
+    LoginThrottle::instance().recordFailure(code, LoginThrottle::now());
+    // The typed password is never written; the code is what was typed.
+    WriteAuditEntry(QStringLiteral("USER"), code.left(25), QStringLiteral("GIRIS HATASI"), reason);
+}
+
+void TFLogin::waitBeforeAnswer(qint64 ms)
+{
+    if (ms <= 0)
+        return;
+    // The rest of the program (the phone above all) goes on while the
+    // login waits; only this form takes no input and cannot be closed.
+    const QList<QWidget*> inputs = {EUserKodu, ESifre, DBLLang, BtnOk, btnCancel};
+    for (QWidget* w : inputs)
+        w->setEnabled(false);
+    m_waiting = true;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    m_waiting = false;
+    for (QWidget* w : inputs)
+        w->setEnabled(true);
+    ESifre->setFocus();
+}
+
 void TFLogin::btnCancelClick()
 {
     Login().level = 0;
@@ -462,6 +509,8 @@ void TFLogin::btnCancelClick()
 
 void TFLogin::done(int result)
 {
+    if (m_waiting)
+        return;
     if (TDDSet* users = SharedUserDataSet())
         users->close();
     TFormML::done(result);

@@ -68,5 +68,11 @@ private:
     void prepare();
     void openLanguageList();
     void selectLanguage(const QString& code);
+    // True when USER reads back without rows; raises when it cannot be read.
+    static bool userTableIsEmpty();
+    // A refused login: counted for the delay and written to LOG.
+    static void recordFailure(const QString& code, const QString& reason);
+    void waitBeforeAnswer(qint64 ms);
     bool m_prepared = false;
+    bool m_waiting = false;
 };

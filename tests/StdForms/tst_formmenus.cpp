@@ -7,6 +7,7 @@
 #include "MenuItems.h"
 #include "ScriptEngine.h"
 #include "ScriptedUi.h"
+#include "SettingsStore.h"
 #include "SqlLiterals.h"
 #include "TFSDM.h"
 #include "TestDatabases.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -203,6 +205,16 @@ void TstFormMenus::commandsRunAsScripts_data()
                                       << "exception"
                                       << "Error at line 1"
                                       << "";
+    QTest::newRow("endless loop")
+        << "while true do begin end;"
+        << "exception"
+        << "FKomut \"Komut\": the script ran longer than 0.3 s and was stopped"
+        << "";
+    QTest::newRow("endless loop in a routine")
+        << "procedure Bekle; begin repeat try except end; until False; end; begin Bekle; end."
+        << "exception"
+        << "FKomut \"Komut\".Bekle: the script ran longer than 0.3 s and was stopped"
+        << "";
     QTest::newRow("raises") << "raise Exception.Create('olmadı')"
                             << "exception"
                             << "olmadı"
@@ -241,6 +253,8 @@ void TstFormMenus::commandsRunAsScripts()
     QFETCH(QString, shownText);
     QFETCH(QString, rowAfter);
     QVERIFY(start());
+    WriteSetting(QStringLiteral("Tasarim"), QStringLiteral("Menu Komutu Scripti Zaman Siniri (sn)"),
+                 QStringLiteral("0.3"));
     addMenu(QStringLiteral("FKomut"), QStringLiteral("Komut"), 0, command);
     QMainWindow form;
     form.setObjectName(QStringLiteral("FKomut"));
@@ -248,7 +262,17 @@ void TstFormMenus::commandsRunAsScripts()
     QAction* item = FindMenuItem(form.menuBar()->actions(), QStringLiteral("Komut"));
     QVERIFY(item);
     m_ui->formAnswers.enqueue(true);
+    // Stands for the telephone line: its events must keep arriving while a
+    // command runs, however long.
+    int lineEvents = 0;
+    QTimer line;
+    line.setInterval(10);
+    connect(&line, &QTimer::timeout, [&lineEvents] { ++lineEvents; });
+    line.start();
     item->trigger();
+    line.stop();
+    if (shownText.contains(QLatin1String("ran longer")))
+        QVERIFY(lineEvents > 0);
     if (shownKind.isEmpty()) {
         QCOMPARE(m_ui->beyondStatusBar(), QStringList());
     } else {

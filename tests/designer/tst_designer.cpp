@@ -31,6 +31,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -113,6 +114,8 @@ private slots:
     void boundRoutineChangesField();
     void brokenScriptLeavesFormLoaded_data();
     void brokenScriptLeavesFormLoaded();
+    void endlessFormEventStops_data();
+    void endlessFormEventStops();
     void lookupListFromStoredSql_data();
     void lookupListFromStoredSql();
     void newFieldName_data();
@@ -523,6 +526,74 @@ void TstDesigner::brokenScriptLeavesFormLoaded()
     label->setText(QStringLiteral("-"));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(label->text(), clickWorks ? QStringLiteral("Tamam") : QStringLiteral("-"));
+}
+
+void TstDesigner::endlessFormEventStops_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("clickOn");
+    const QString label = QStringLiteral("cxLabel1,OnClick,Dongu\r\n");
+    QTest::newRow("onFormBeforeShow") << "onFormBeforeShow"
+                                      << ""
+                                      << "";
+    QTest::newRow("onFormAfterShow") << "onFormAfterShow"
+                                     << ""
+                                     << "";
+    QTest::newRow("a control's event") << "Dongu" << label << "cxLabel1";
+}
+
+void TstDesigner::endlessFormEventStops()
+{
+    QFETCH(QString, routine);
+    QFETCH(QString, events);
+    QFETCH(QString, clickOn);
+    QVERIFY(start(SqlEngine::SQLite));
+    WriteSetting(QStringLiteral("Tasarim"), QStringLiteral("Form Olay Scripti Zaman Siniri (sn)"),
+                 QStringLiteral("0.3"));
+    storeRow({QStringLiteral("BitBtn1"), QStringLiteral("TBitBtn"), QStringLiteral("Panel3"),
+              QString(), QString(), 300, 10, 25, 75},
+             1);
+    storeRow({QStringLiteral("cxLabel1"), QStringLiteral("TcxLabel"), QStringLiteral("Panel3"),
+              QString(), QString(), 340, 10, 17, 120},
+             2);
+    QVERIFY(openGuests());
+    closeGuests();
+    QSqlQuery q = FSDM->DB->newQuery();
+    QVERIFY(FSDM->DB->exec(
+        q, QStringLiteral("UPDATE FORMLAR SET FSCRIPT=?, SCRIPTEVENTS=? WHERE FORMADI='FMisafir'"),
+        {QStringLiteral("procedure %1;\nbegin\n  while true do begin end;\nend;\n\n"
+                        "procedure BitBtn1Click(Sender: TObject);\nbegin\n"
+                        "  cxLabel1.Text := 'Tamam';\nend;\n")
+             .arg(routine),
+         events + QStringLiteral("BitBtn1,OnClick,BitBtn1Click\r\n")}));
+    // Stands for the telephone line: its events must keep arriving.
+    int lineEvents = 0;
+    QTimer line;
+    line.setInterval(10);
+    connect(&line, &QTimer::timeout, [&lineEvents] { ++lineEvents; });
+    line.start();
+    TFStdDev* form = openGuests();
+    QVERIFY(form);
+    auto* label = form->findChild<QLabel*>(QStringLiteral("cxLabel1"));
+    QVERIFY(label);
+    if (!clickOn.isEmpty())
+        QTest::mouseClick(form->findChild<QWidget*>(clickOn), Qt::LeftButton);
+    line.stop();
+    QVERIFY(lineEvents > 0);
+    const QString stopped = QStringLiteral("FMisafir.%1: the script ran longer than 0.3 s and "
+                                           "was stopped")
+                                .arg(routine);
+    QStringList shown;
+    for (const ScriptedUi::Shown& s : std::as_const(m_ui->shown))
+        shown << s.text;
+    QVERIFY2(shown.join(QLatin1Char('\n')).contains(stopped), qPrintable(shown.join('\n')));
+    // The form is still in working order.
+    QVERIFY(form->master()->active());
+    QVERIFY(FindOpenForm(QStringLiteral("FMisafir")) == form);
+    label->setText(QStringLiteral("-"));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("Tamam"));
 }
 
 void TstDesigner::lookupListFromStoredSql_data()

@@ -1,6 +1,8 @@
 #include "ScriptEngine.h"
 
 #include <QDateTime>
+#include <QEventLoop>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +86,10 @@ private slots:
     void haltEndlessLoopFromAnotherThread();
     void haltWhilePaused();
     void statementLimit();
+    void timeLimitStopsLongRuns_data();
+    void timeLimitStopsLongRuns();
+    void timeInADialogIsNotTheScripts();
+    void deletionsWaitForTheRun();
     void resetDuringRunKeepsRunningProgram();
 };
 
@@ -666,6 +672,101 @@ void TstScript::statementLimit()
     QVERIFY(!e.run());
     QCOMPARE(e.lastError().message, QStringLiteral("Out of memory"));
     QCOMPARE(e.lastError().className, QStringLiteral("EOutOfMemory"));
+}
+
+void TstScript::timeLimitStopsLongRuns_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("message");
+    const QString stopped = QStringLiteral("the script ran longer than 0.25 s and was stopped");
+    QTest::newRow("empty loop in the main block") << "while true do begin end;"
+                                                  << "" << QStringLiteral("Form1: ") + stopped;
+    QTest::newRow("repeat in an event routine")
+        << "procedure onFormBeforeShow; begin repeat until False; end; begin end."
+        << "onFormBeforeShow" << QStringLiteral("Form1.onFormBeforeShow: ") + stopped;
+    QTest::newRow("except does not catch the stop")
+        << "procedure Go; begin try while true do begin end; except print('caught'); end; end;"
+           " begin end."
+        << "Go" << QStringLiteral("Form1.Go: ") + stopped;
+    QTest::newRow("finally blocks in the loop")
+        << "procedure Go; var i: Integer; begin while true do try i := i + 1; finally end; end;"
+           " begin end."
+        << "Go" << QStringLiteral("Form1.Go: ") + stopped;
+    QTest::newRow("host calls in the loop")
+        << "procedure Go; begin while true do Tick; end; begin end."
+        << "Go" << QStringLiteral("Form1.Go: ") + stopped;
+}
+
+void TstScript::timeLimitStopsLongRuns()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, routine);
+    QFETCH(QString, message);
+    ScriptEngine e;
+    e.setTimeLimit(250, QStringLiteral("Form1"));
+    e.registerProcedure("Tick", {}, [](const QVariantList&) { return QVariant(); });
+    QVERIFY2(e.compile(source), qPrintable(e.lastError().text()));
+    // Stands for the telephone line: its events keep arriving meanwhile.
+    int lineEvents = 0;
+    QTimer line;
+    line.setInterval(10);
+    connect(&line, &QTimer::timeout, [&lineEvents] { ++lineEvents; });
+    line.start();
+    QSignalSpy out(&e, &ScriptEngine::output);
+    bool ok = true;
+    if (routine.isEmpty())
+        ok = e.run();
+    else
+        e.callRoutine(routine, {}, &ok);
+    line.stop();
+    QVERIFY(!ok);
+    QCOMPARE(e.lastError().message, message);
+    QCOMPARE(e.lastError().className, QStringLiteral("EAbort"));
+    QVERIFY(lineEvents > 0);
+    QCOMPARE(out.size(), 0);
+    QCOMPARE(e.state(), ScriptEngine::State::Idle);
+    // The engine serves the next event as before.
+    QVERIFY(e.compile("procedure Ok; begin print('ok'); end; begin end."));
+    e.callRoutine("Ok", {}, &ok);
+    QVERIFY2(ok, qPrintable(e.lastError().text()));
+    QCOMPARE(out.size(), 1);
+}
+
+void TstScript::timeInADialogIsNotTheScripts()
+{
+    // A script that asks the user waits in a dialog's event loop; that wait
+    // is the user's time, and the script goes on afterwards.
+    ScriptEngine e;
+    e.setTimeLimit(200, QStringLiteral("Form1"));
+    e.registerProcedure("AskUser", {}, [](const QVariantList&) {
+        QEventLoop dialog;
+        QTimer::singleShot(500, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        return QVariant();
+    });
+    QVERIFY(e.compile("var i, n: Integer;\nbegin\n  AskUser;\n  AskUser;\n"
+                      "  for i := 1 to 20000 do n := n + 1;\n  print(n);\nend."));
+    QSignalSpy out(&e, &ScriptEngine::output);
+    QVERIFY2(e.run(), qPrintable(e.lastError().text()));
+    QCOMPARE(out.value(0).value(0).toString(), QStringLiteral("20000"));
+}
+
+void TstScript::deletionsWaitForTheRun()
+{
+    // An event delivered while a script runs deletes the script's form
+    // (a window closed with delete-on-close): the form, and the engine in
+    // it, live until the run is over.
+    QPointer<QObject> form = new QObject;
+    auto* e = new ScriptEngine(form);
+    e->setTimeLimit(250, QStringLiteral("Form1"));
+    QVERIFY(e->compile("while true do begin end;"));
+    QTimer::singleShot(20, form, [&form] { form->deleteLater(); });
+    QVERIFY(!e->run());
+    QVERIFY(form);
+    QCOMPARE(e->lastError().message,
+             QStringLiteral("Form1: the script ran longer than 0.25 s and was stopped"));
+    QTRY_VERIFY(!form);
 }
 
 void TstScript::resetDuringRunKeepsRunningProgram()

@@ -380,6 +380,10 @@ void TstReportEngine::expressions_data()
                           << "05.01.2026";
     QTest::newRow("HH:MM is hours and minutes") << "[frDB.\"TARIH\"]" << dateTime << "HH:MM"
                                                 << "14:30";
+    // A long sum within the bound still adds up.
+    QTest::newRow("long chain of terms")
+        << "[" + QStringList(150, QStringLiteral("1")).join(QLatin1Char('+')) + "]" << none << ""
+        << "150";
     QTest::newRow("unclosed bracket") << "no [brackets here" << none << ""
                                       << "<error>";
     QTest::newRow("empty brackets") << "a[]b" << none << ""
@@ -456,6 +460,32 @@ void TstReportEngine::badInput_data()
         << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
     QTest::newRow("signs nested too deeply")
         << memo(("[" + QByteArray(100000, '-') + "1]").constData())
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    // Long chains grow the tree the evaluator walks without any parenthesis.
+    const auto chain = [&](const QByteArray& term, const QByteArray& op) {
+        QByteArray text = term;
+        for (int k = 1; k < 50000; ++k)
+            text += op + term;
+        return memo(("[" + text + "]").constData());
+    };
+    QTest::newRow("chain of + terms too long")
+        << chain("1", "+")
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("chain of * terms too long")
+        << chain("2", " * ")
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("chain of field terms too long")
+        << chain("frDB.\"ADI\"", " + ")
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("chain of or terms too long")
+        << chain("true", " or ")
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("calls nested too deeply")
+        << memo(("[" + QByteArray("ABS(").repeated(100000) + "1" + QByteArray(100000, ')') + "]")
+                    .constData())
+        << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
+    QTest::newRow("not nested too deeply")
+        << memo(("[" + QByteArray("not ").repeated(100000) + "true]").constData())
         << "Report design bad.FR3, object Memo1: the expression is nested too deeply";
     QTest::newRow("row count out of range")
         << page("<Band kind=\"MasterData\" name=\"MasterData1\" rowCount=\"2000000000\"/>")

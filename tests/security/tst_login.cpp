@@ -1,5 +1,6 @@
 #include "KjxError.h"
 #include "Login.h"
+#include "LoginThrottle.h"
 #include "Logs.h"
 #include "Messages.h"
 #include "ModalAnswer.h"
@@ -18,6 +19,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +65,7 @@ private slots:
     {
         resetLogin();
         SetInterfaceLanguage(QStringLiteral("tr"));
+        LoginThrottle::instance() = LoginThrottle();
     }
 
     void loginCases_data();
@@ -73,6 +76,14 @@ private slots:
     void temporaryPasswordMustBeChanged();
     void cancelFromThePhoneReturns();
     void passwordsStayOutOfMessages();
+    void failedLoginsRecordedAndDelayed_data();
+    void failedLoginsRecordedAndDelayed();
+    void throttleDelays_data();
+    void throttleDelays();
+    void firstUseOnlyOnAnEmptyTable_data();
+    void firstUseOnlyOnAnEmptyTable();
+    void languageOfTheNewUser_data();
+    void languageOfTheNewUser();
 
 private:
     // The login opens the language list from the setup database on a server.
@@ -315,6 +326,165 @@ void TstLogin::passwordsStayOutOfMessages()
     QFile errors(ProgramFolder::path() + QStringLiteral("Errors/ErrorLog.Txt"));
     if (errors.open(QIODevice::ReadOnly))
         QVERIFY(!errors.readAll().contains("Gizli"));
+}
+
+void TstLogin::failedLoginsRecordedAndDelayed_data()
+{
+    addEngineColumn();
+    for (SqlEngine e : testEngines())
+        QTest::addRow("%s", engineName(e)) << int(e);
+}
+
+void TstLogin::failedLoginsRecordedAndDelayed()
+{
+    QFETCH(int, engine);
+    DataFixture fx{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    QVERIFY(execAll({"INSERT INTO [USER] (KODU,SIFRESI,YETKISI) VALUES ('K','Dogru1',2)"}));
+    TFLogin form;
+    for (int k = 0; k < LoginThrottle::kFreeFailures; ++k)
+        QCOMPARE(logIn(form, "K", QStringLiteral("Yanlis%1").arg(k)), wrongPassword());
+    QCOMPARE(logIn(form, "Yok", "Yanlis"), wrongCode());
+    // The next answer for K waits; the program (its line, its timers) goes
+    // on meanwhile and only the login takes no input.
+    int lineEvents = 0;
+    bool waitedWithoutInput = false;
+    QTimer line;
+    line.setInterval(10);
+    connect(&line, &QTimer::timeout, [&] {
+        ++lineEvents;
+        waitedWithoutInput =
+            waitedWithoutInput || (!form.BtnOk->isEnabled() && !form.ESifre->isEnabled());
+    });
+    line.start();
+    QCOMPARE(logIn(form, "K", "Yanlis9"), wrongPassword());
+    line.stop();
+    QVERIFY(waitedWithoutInput);
+    QVERIFY(lineEvents > 0);
+    QVERIFY(form.BtnOk->isEnabled() && form.ESifre->isEnabled());
+    QVERIFY(form.isVisible());
+    QVERIFY(!Login().loggedIn);
+    // Every refusal is in LOG, with the code typed and never a password.
+    const QString failures = QStringLiteral(
+        "SELECT COUNT(*) FROM LOG WHERE ISLEM='GIRIS HATASI' AND [TABLE]='USER' AND ");
+    QCOMPARE(scalar(failures + "KAYITNO='K' AND DEGISIKLIK='Kullanıcı Şifresi Hatalı'").toInt(),
+             LoginThrottle::kFreeFailures + 1);
+    QCOMPARE(scalar(failures + "KAYITNO='Yok' AND DEGISIKLIK='Kullanıcı Kodu Hatalı'").toInt(), 1);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM LOG WHERE DEGISIKLIK LIKE '%Yanlis%' OR KAYITNO LIKE "
+                    "'%Yanlis%' OR ICERIK1 LIKE '%Yanlis%'")
+                 .toInt(),
+             0);
+}
+
+void TstLogin::throttleDelays_data()
+{
+    QTest::addColumn<QList<qint64>>("failures");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<qint64>("delay");
+    const QList<qint64> five = {0, 10, 20, 30, 40};
+    QList<qint64> twenty;
+    for (int k = 0; k < 20; ++k)
+        twenty << k * 100;
+    QTest::newRow("four failures")
+        << QList<qint64>{0, 10, 20, 30} << "Ali" << qint64(50) << false << qint64(0);
+    QTest::newRow("five within a minute") << five << "Ali" << qint64(50) << false << qint64(1000);
+    QTest::newRow("six") << (five + QList<qint64>{45}) << "Ali" << qint64(50) << false
+                         << qint64(2000);
+    QTest::newRow("seven") << (five + QList<qint64>{45, 48}) << "Ali" << qint64(50) << false
+                           << qint64(4000);
+    QTest::newRow("grows up to a bound")
+        << twenty << "Ali" << qint64(2000) << false << qint64(30000);
+    QTest::newRow("spread over more than a minute") << QList<qint64>{0, 20000, 40000, 60000, 61000}
+                                                    << "Ali" << qint64(70000) << false << qint64(0);
+    QTest::newRow("a minute later") << five << "Ali" << qint64(60040) << false << qint64(0);
+    QTest::newRow("case of the code") << five << "ALI" << qint64(50) << false << qint64(1000);
+    QTest::newRow("another code") << five << "Veli" << qint64(50) << false << qint64(0);
+    QTest::newRow("a success forgets") << five << "Ali" << qint64(50) << true << qint64(0);
+}
+
+void TstLogin::throttleDelays()
+{
+    QFETCH(QList<qint64>, failures);
+    QFETCH(QString, asked);
+    QFETCH(qint64, at);
+    QFETCH(bool, succeeded);
+    QFETCH(qint64, delay);
+    LoginThrottle t;
+    for (qint64 when : failures)
+        t.recordFailure(QStringLiteral("Ali"), when);
+    if (succeeded)
+        t.clear(QStringLiteral("Ali"));
+    QCOMPARE(t.delayMs(asked, at), delay);
+}
+
+void TstLogin::firstUseOnlyOnAnEmptyTable_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<bool>("firstUse");
+    QTest::newRow("empty table") << QStringList() << true;
+    // A row that cannot be read makes the check itself fail.
+    QTest::newRow("check fails")
+        << QStringList{"ALTER TABLE [USER] ADD COLUMN BOZUK AS "
+                       "(CASE WHEN KODU='A' THEN json_extract('bozuk','$') END)",
+                       "INSERT INTO [USER] (KODU,SIFRESI,YETKISI) VALUES ('A','Gizli',7)"}
+        << false;
+}
+
+void TstLogin::firstUseOnlyOnAnEmptyTable()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, firstUse);
+    DataFixture fx{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    QVERIFY(execAll(setup));
+    TFLogin form;
+    const QString refusal = logIn(form, "S", "");
+    QCOMPARE(refusal.isEmpty(), firstUse);
+    QCOMPARE(Login().loggedIn, firstUse);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM [USER] WHERE KODU='S'").toInt(), firstUse ? 1 : 0);
+    if (!firstUse)
+        QVERIFY2(refusal.contains(QLatin1String("JSON"), Qt::CaseInsensitive), qPrintable(refusal));
+}
+
+void TstLogin::languageOfTheNewUser_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("language");
+    for (SqlEngine e : testEngines()) {
+        QTest::addRow("%s: none stored", engineName(e)) << int(e) << "NULL"
+                                                        << "tr";
+        QTest::addRow("%s: TR stored", engineName(e)) << int(e) << "'TR'"
+                                                      << "tr";
+        QTest::addRow("%s: DE stored", engineName(e)) << int(e) << "'DE'"
+                                                      << "DE";
+    }
+}
+
+void TstLogin::languageOfTheNewUser()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, stored);
+    QFETCH(QString, language);
+    DataFixture fx{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    QVERIFY(execAll({"INSERT INTO [USER] (KODU,YETKISI,DIL) VALUES ('A',2,'EN')",
+                     "INSERT INTO [USER] (KODU,YETKISI,DIL) VALUES ('B',2," + stored + ")"}));
+    TFLogin first;
+    QCOMPARE(logIn(first, "A", ""), QString());
+    QCOMPARE(Login().languageCode, QStringLiteral("EN"));
+    TFLogin next;
+    QCOMPARE(logIn(next, "B", ""), QString());
+    QCOMPARE(Login().languageCode, language);
+    QCOMPARE(Login().nonTurkish, language != QLatin1String("tr"));
 }
 
 QTEST_MAIN(TstLogin)

@@ -5,6 +5,7 @@
 
 #include "ScriptEngine.h"
 #include "ScriptValue.h"
+#include "ScriptWatchdog.h"
 
 #include <QHash>
 #include <QPointer>
@@ -214,6 +215,8 @@ public:
     Frame* frame = nullptr;
     int depth = 0;
     qint64 steps = 0;
+    qint64 nextCheck = 0; // step count at which the watchdog looks next
+    Watchdog watchdog;
     qint64 allocated = 0; // elements made by this run (strings count characters)
     const char* stackBase = nullptr;
     int running = 0; // nesting of active runs
@@ -240,10 +243,11 @@ public:
     {
         current = s;
         frame->line = s->line;
-        if (++steps > stepLimit || attention.load(std::memory_order_relaxed))
+        if (++steps > nextCheck || attention.load(std::memory_order_relaxed))
             slowStep(s);
     }
     void slowStep(const Stmt* s);
+    void watch(const Stmt* s);
     void doPause(const Stmt* s);
     void updateAttention();
 

@@ -32,7 +32,7 @@ struct Entry
     const Stmt* current;
     Frame mainFrame;
 
-    Entry(Interpreter& ex, Program* p)
+    Entry(Interpreter& ex, Program* p, const QString& routine = QString())
         : ex(ex), prog(ex.prog), globals(ex.globals), locals(ex.locals), frame(ex.frame),
           depth(ex.depth), current(ex.current)
     {
@@ -41,7 +41,9 @@ struct Entry
             ex.stackBase = &probe;
             ex.steps = 0;
             ex.allocated = 0;
+            ex.nextCheck = qMin<qint64>(ex.stepLimit, Watchdog::kCheckEvery);
             ex.attention.fetch_and(~Interpreter::HaltBit);
+            ex.watchdog.start(routine);
         }
         ++ex.running;
         ex.prog = p;
@@ -62,6 +64,7 @@ struct Entry
         ex.current = current;
         if (--ex.running == 0) {
             ex.stackBase = nullptr;
+            ex.watchdog.stop();
             // a finished run leaves no stepping behind for the next event
             ex.attention.fetch_and(~(Interpreter::StepBit | Interpreter::PauseBit));
         }
@@ -155,7 +158,7 @@ Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
         if (args.size() < r.requiredCount || args.size() > qsizetype(r.params.size()))
             throw ScriptError::at(r.line, r.col,
                                   QStringLiteral("Wrong number of arguments for '%1'").arg(r.name));
-        Entry e(*this, keep.get());
+        Entry e(*this, keep.get(), r.name);
         std::vector<Value> values;
         values.reserve(size_t(args.size()) * 2);
         ArgBuf buf(size_t(args.size()));
@@ -468,6 +471,11 @@ void ScriptEngine::setCompleteBooleanEval(bool complete)
 void ScriptEngine::setStatementLimit(qint64 limit)
 {
     d->stepLimit = limit > 0 ? limit : std::numeric_limits<qint64>::max();
+}
+
+void ScriptEngine::setTimeLimit(qint64 ms, const QString& owner)
+{
+    d->watchdog.setTimeLimit(ms, owner);
 }
 
 void ScriptEngine::setSizeLimit(qint64 maxElements)

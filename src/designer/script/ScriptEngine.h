@@ -169,6 +169,11 @@ public:
     // the largest string or array a script may build.
     void setStatementLimit(qint64 limit);
     void setSizeLimit(qint64 maxElements);
+    // Longest time a run may take, in milliseconds of its own work (time
+    // spent waiting in a dialog it opened does not count); 0: no limit.
+    // Past it the run stops with an error naming `owner` and the routine.
+    // Whatever the limit, a long run keeps the event loop turning.
+    void setTimeLimit(qint64 ms, const QString& owner = QString());
 
     // --- debugger ---
     State state() const;

@@ -196,6 +196,8 @@ void Interpreter::slowStep(const Stmt* s)
 {
     if (steps > stepLimit)
         throw HaltSignal{QStringLiteral("Statement limit exceeded"), s->line, s->col};
+    if (steps > nextCheck)
+        watch(s);
     const int a = attention.load();
     if (a & HaltBit)
         throw HaltSignal{QString(), s->line, s->col};
@@ -226,6 +228,16 @@ void Interpreter::slowStep(const Stmt* s)
         stop = true;
     if (stop)
         doPause(s);
+}
+
+void Interpreter::watch(const Stmt* s)
+{
+    nextCheck =
+        stepLimit - steps > Watchdog::kCheckEvery ? steps + Watchdog::kCheckEvery : stepLimit;
+    if (watchdog.overLimit())
+        throw HaltSignal{watchdog.stopText(), s->line, s->col};
+    if (!evaluating && !paused)
+        watchdog.pumpIfDue();
 }
 
 void Interpreter::doPause(const Stmt* s)
