@@ -227,6 +227,29 @@ void TstScript::errors_data()
         << "Variable required";
     QTest::newRow("deep nesting") << QString("print") + QString(500, '(') + "1" + QString(500, ')')
                                   << true << 1 << 0 << "Program nesting too deep";
+    // Long inputs of every shape the compiler recurses on: refused, never
+    // a stack overflow.
+    const auto repeated = [](const QString& head, const QString& part, const QString& tail) {
+        return head + part.repeated(50000) + tail;
+    };
+    QTest::newRow("chain of + terms")
+        << repeated("var a: Integer;\nbegin a := a", " + a", "; end.") << true << 2 << 0
+        << "Expression too complex";
+    QTest::newRow("chain of and terms")
+        << repeated("var a: Boolean;\nbegin a := a", " and a", "; end.") << true << 2 << 0
+        << "Expression too complex";
+    QTest::newRow("chain of string terms")
+        << repeated("var s: string;\nbegin s := s", " + s", "; end.") << true << 2 << 0
+        << "Expression too complex";
+    QTest::newRow("nested blocks")
+        << repeated("begin\n", "begin ", "") << true << 2 << 0 << "Program nesting too deep";
+    QTest::newRow("chain of else if")
+        << repeated("var a: Integer;\nbegin ", "if a = 1 then a := 2 else ", "a := 3; end.")
+        << true << 2 << 0 << "Program nesting too deep";
+    QTest::newRow("nested calls") << repeated("var a: Integer;\nbegin a := ", "Abs(", "a")
+                                  << true << 2 << 0 << "Program nesting too deep";
+    QTest::newRow("signs") << repeated("var a: Integer;\nbegin a := ", "-", "a; end.") << true
+                           << 2 << 0 << "Program nesting too deep";
     QTest::newRow("division by zero")
         << "var a: Integer;\nbegin\n  a := 0;\n  print(10 div a);\nend." << false << 4 << 12
         << "Division by zero";
