@@ -61,6 +61,13 @@ QString normalisedLanguage(QString code)
     return code;
 }
 
+void setLanguage(const QString& code)
+{
+    LoginState& login = Login();
+    login.languageCode = normalisedLanguage(code);
+    login.nonTurkish = login.languageCode != QLatin1String("tr");
+}
+
 QString hostName()
 {
     const QString h = Startup().hostName;
@@ -290,12 +297,8 @@ void TFLogin::EUserKoduExit()
 
 void TFLogin::DBLLangChange()
 {
-    LoginState& login = Login();
     const QString key = DBLLang->currentData().toString();
-    if (!key.isEmpty())
-        login.languageCode = key;
-    login.languageCode = normalisedLanguage(login.languageCode);
-    login.nonTurkish = login.languageCode != QLatin1String("tr");
+    setLanguage(key.isEmpty() ? Login().languageCode : key);
 }
 
 void TFLogin::BtnOkClick()
@@ -366,9 +369,8 @@ void TFLogin::BtnOkClick()
     LoginThrottle::instance().clear(code);
     // 6. Language: the one chosen, else the one this user has stored (never
     // the previous user's).
-    DBLLangChange();
-    if (DBLLang->currentData().toString().isEmpty())
-        login.languageCode = normalisedLanguage(text("DIL"));
+    const QString chosen = DBLLang->currentData().toString();
+    setLanguage(chosen.isEmpty() ? text("DIL") : chosen);
     SetInterfaceLanguage(login.languageCode);
     Startup().translationActive = login.nonTurkish;
     FSDM->DB->setEUserLang(login.languageCode);

@@ -428,9 +428,9 @@ void TstLogin::firstUseOnlyOnAnEmptyTable_data()
     QTest::newRow("empty table") << QStringList() << true;
     // A row that cannot be read makes the check itself fail.
     QTest::newRow("check fails")
-        << QStringList{"ALTER TABLE [USER] ADD COLUMN BOZUK AS "
-                       "(CASE WHEN KODU='A' THEN json_extract('bozuk','$') END)",
-                       "INSERT INTO [USER] (KODU,SIFRESI,YETKISI) VALUES ('A','Gizli',7)"}
+        << QStringList{"INSERT INTO [USER] (KODU,SIFRESI,YETKISI) VALUES ('A','Gizli',7)",
+                       "ALTER TABLE [USER] ADD COLUMN BOZUK AS "
+                       "(CASE WHEN KODU='A' THEN json_extract('bozuk','$') END)"}
         << false;
 }
 
