@@ -213,7 +213,7 @@ void TstFormMenus::commandsRunAsScripts_data()
     QTest::newRow("endless loop in a routine")
         << "procedure Bekle; begin repeat try except end; until False; end; begin Bekle; end."
         << "exception"
-        << "FKomut \"Komut\".Bekle: the script ran longer than 0.3 s and was stopped"
+        << "FKomut \"Komut\": the script ran longer than 0.3 s and was stopped"
         << "";
     QTest::newRow("raises") << "raise Exception.Create('olmadı')"
                             << "exception"
