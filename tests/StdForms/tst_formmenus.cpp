@@ -12,6 +12,7 @@
 #include "TFSDM.h"
 #include "TestDatabases.h"
 #include "TestForms.h"
+#include "TickingLine.h"
 #include "TopLevels.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -262,15 +262,9 @@ void TstFormMenus::commandsRunAsScripts()
     QAction* item = FindMenuItem(form.menuBar()->actions(), QStringLiteral("Komut"));
     QVERIFY(item);
     m_ui->formAnswers.enqueue(true);
-    // Stands for the telephone line: its events must keep arriving while a
-    // command runs, however long.
-    int lineEvents = 0;
-    QTimer line;
-    line.setInterval(10);
-    connect(&line, &QTimer::timeout, [&lineEvents] { ++lineEvents; });
-    line.start();
+    TickingLine line;
     item->trigger();
-    line.stop();
+    const int lineEvents = line.stop();
     if (shownText.contains(QLatin1String("ran longer")))
         QVERIFY(lineEvents > 0);
     if (shownKind.isEmpty()) {

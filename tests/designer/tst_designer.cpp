@@ -18,6 +18,7 @@
 #include "TFStdDev.h"
 #include "TOrvanixDesigner.h"
 #include "TestDatabases.h"
+#include "TickingLine.h"
 #include "TopLevels.h"
 
 #include <QAction>
@@ -31,7 +32,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -129,6 +129,7 @@ private:
     bool start(SqlEngine engine);
     TFStdDev* openGuests();
     void closeGuests();
+    bool storeButtonLabelAndScript(const QString& script, const QString& events);
     std::unique_ptr<DataFixture> m_fx;
     std::unique_ptr<ScriptedUi> m_ui;
     std::unique_ptr<QMainWindow> m_main;
@@ -178,6 +179,26 @@ void TstDesigner::closeGuests()
         f->close();
         delete f;
     }
+}
+
+// The guest form with a button "BitBtn1" and a label "cxLabel1" on its
+// record page, the given script and the given event bindings.
+bool TstDesigner::storeButtonLabelAndScript(const QString& script, const QString& events)
+{
+    storeRow({QStringLiteral("BitBtn1"), QStringLiteral("TBitBtn"), QStringLiteral("Panel3"),
+              QString(), QString(), 300, 10, 25, 75},
+             1);
+    storeRow({QStringLiteral("cxLabel1"), QStringLiteral("TcxLabel"), QStringLiteral("Panel3"),
+              QString(), QString(), 340, 10, 17, 120},
+             2);
+    // The form registers itself on its first open.
+    if (!openGuests())
+        return false;
+    closeGuests();
+    QSqlQuery q = FSDM->DB->newQuery();
+    return FSDM->DB->exec(
+        q, QStringLiteral("UPDATE FORMLAR SET FSCRIPT=?, SCRIPTEVENTS=? WHERE FORMADI='FMisafir'"),
+        {script, events});
 }
 
 void TstDesigner::saveAndRebuild_data()
@@ -440,22 +461,11 @@ void TstDesigner::boundRoutineChangesField()
     if (engine == SqlEngine::PostgreSQL)
         KJX_REQUIRE_PG_OR_SKIP();
     QVERIFY(start(engine));
-    storeRow({QStringLiteral("BitBtn1"), QStringLiteral("TBitBtn"), QStringLiteral("Panel3"),
-              QString(), QString(), 300, 10, 25, 75},
-             1);
-    storeRow({QStringLiteral("cxLabel1"), QStringLiteral("TcxLabel"), QStringLiteral("Panel3"),
-              QString(), QString(), 340, 10, 17, 120},
-             2);
-    QSqlQuery q = FSDM->DB->newQuery();
-    // The form registers itself on its first open.
-    QVERIFY(openGuests());
-    closeGuests();
-    QVERIFY(FSDM->DB->exec(
-        q, QStringLiteral("UPDATE FORMLAR SET FSCRIPT=?, SCRIPTEVENTS=? WHERE FORMADI='FMisafir'"),
-        {QStringLiteral("procedure onFormBeforeShow;\nbegin\n  cxLabel1.Text := 'Hazır';\nend;\n\n"
-                        "procedure BitBtn1Click(Sender: TObject);\nbegin\n"
-                        "  tDBG.FieldByName('AD').AsString := Sender.Name + ' ğü';\nend;\n"),
-         QStringLiteral("BitBtn1,OnClick,BitBtn1Click\r\n")}));
+    QVERIFY(storeButtonLabelAndScript(
+        QStringLiteral("procedure onFormBeforeShow;\nbegin\n  cxLabel1.Text := 'Hazır';\nend;\n\n"
+                       "procedure BitBtn1Click(Sender: TObject);\nbegin\n"
+                       "  tDBG.FieldByName('AD').AsString := Sender.Name + ' ğü';\nend;\n"),
+        QStringLiteral("BitBtn1,OnClick,BitBtn1Click\r\n")));
     TFStdDev* form = openGuests();
     QVERIFY(form);
     QCOMPARE(form->findChild<QLabel*>(QStringLiteral("cxLabel1"))->text(), QStringLiteral("Hazır"));
@@ -504,18 +514,7 @@ void TstDesigner::brokenScriptLeavesFormLoaded()
     QFETCH(bool, errorShown);
     QFETCH(bool, clickWorks);
     QVERIFY(start(SqlEngine::SQLite));
-    storeRow({QStringLiteral("BitBtn1"), QStringLiteral("TBitBtn"), QStringLiteral("Panel3"),
-              QString(), QString(), 300, 10, 25, 75},
-             1);
-    storeRow({QStringLiteral("cxLabel1"), QStringLiteral("TcxLabel"), QStringLiteral("Panel3"),
-              QString(), QString(), 340, 10, 17, 120},
-             2);
-    QVERIFY(openGuests());
-    closeGuests();
-    QSqlQuery q = FSDM->DB->newQuery();
-    QVERIFY(FSDM->DB->exec(
-        q, QStringLiteral("UPDATE FORMLAR SET FSCRIPT=?, SCRIPTEVENTS=? WHERE FORMADI='FMisafir'"),
-        {script, events}));
+    QVERIFY(storeButtonLabelAndScript(script, events));
     TFStdDev* form = openGuests();
     QVERIFY(form);
     QCOMPARE(!m_ui->texts(QStringLiteral("error")).isEmpty(), errorShown);
@@ -551,36 +550,21 @@ void TstDesigner::endlessFormEventStops()
     QVERIFY(start(SqlEngine::SQLite));
     WriteSetting(QStringLiteral("Tasarim"), QStringLiteral("Form Olay Scripti Zaman Siniri (sn)"),
                  QStringLiteral("0.3"));
-    storeRow({QStringLiteral("BitBtn1"), QStringLiteral("TBitBtn"), QStringLiteral("Panel3"),
-              QString(), QString(), 300, 10, 25, 75},
-             1);
-    storeRow({QStringLiteral("cxLabel1"), QStringLiteral("TcxLabel"), QStringLiteral("Panel3"),
-              QString(), QString(), 340, 10, 17, 120},
-             2);
-    QVERIFY(openGuests());
-    closeGuests();
-    QSqlQuery q = FSDM->DB->newQuery();
-    QVERIFY(FSDM->DB->exec(
-        q, QStringLiteral("UPDATE FORMLAR SET FSCRIPT=?, SCRIPTEVENTS=? WHERE FORMADI='FMisafir'"),
-        {QStringLiteral("procedure %1;\nbegin\n  while true do begin end;\nend;\n\n"
-                        "procedure BitBtn1Click(Sender: TObject);\nbegin\n"
-                        "  cxLabel1.Text := 'Tamam';\nend;\n")
-             .arg(routine),
-         events + QStringLiteral("BitBtn1,OnClick,BitBtn1Click\r\n")}));
-    // Stands for the telephone line: its events must keep arriving.
-    int lineEvents = 0;
-    QTimer line;
-    line.setInterval(10);
-    connect(&line, &QTimer::timeout, [&lineEvents] { ++lineEvents; });
-    line.start();
+    const QString script =
+        QStringLiteral("procedure %1;\nbegin\n  while true do begin end;\nend;\n\n"
+                       "procedure BitBtn1Click(Sender: TObject);\nbegin\n"
+                       "  cxLabel1.Text := 'Tamam';\nend;\n")
+            .arg(routine);
+    QVERIFY(storeButtonLabelAndScript(script,
+                                      events + QStringLiteral("BitBtn1,OnClick,BitBtn1Click\r\n")));
+    TickingLine line;
     TFStdDev* form = openGuests();
     QVERIFY(form);
     auto* label = form->findChild<QLabel*>(QStringLiteral("cxLabel1"));
     QVERIFY(label);
     if (!clickOn.isEmpty())
         QTest::mouseClick(form->findChild<QWidget*>(clickOn), Qt::LeftButton);
-    line.stop();
-    QVERIFY(lineEvents > 0);
+    QVERIFY(line.stop() > 0);
     const QString stopped = QStringLiteral("FMisafir.%1: the script ran longer than 0.3 s and "
                                            "was stopped")
                                 .arg(routine);

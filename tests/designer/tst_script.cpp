@@ -1,4 +1,5 @@
 #include "ScriptEngine.h"
+#include "TickingLine.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -232,9 +233,8 @@ void TstScript::errors_data()
     const auto repeated = [](const QString& head, const QString& part, const QString& tail) {
         return head + part.repeated(50000) + tail;
     };
-    QTest::newRow("chain of + terms")
-        << repeated("var a: Integer;\nbegin a := a", " + a", "; end.") << true << 2 << 0
-        << "Expression too complex";
+    QTest::newRow("chain of + terms") << repeated("var a: Integer;\nbegin a := a", " + a", "; end.")
+                                      << true << 2 << 0 << "Expression too complex";
     QTest::newRow("chain of and terms")
         << repeated("var a: Boolean;\nbegin a := a", " and a", "; end.") << true << 2 << 0
         << "Expression too complex";
@@ -244,12 +244,12 @@ void TstScript::errors_data()
     QTest::newRow("nested blocks")
         << repeated("begin\n", "begin ", "") << true << 2 << 0 << "Program nesting too deep";
     QTest::newRow("chain of else if")
-        << repeated("var a: Integer;\nbegin ", "if a = 1 then a := 2 else ", "a := 3; end.")
-        << true << 2 << 0 << "Program nesting too deep";
-    QTest::newRow("nested calls") << repeated("var a: Integer;\nbegin a := ", "Abs(", "a")
-                                  << true << 2 << 0 << "Program nesting too deep";
-    QTest::newRow("signs") << repeated("var a: Integer;\nbegin a := ", "-", "a; end.") << true
-                           << 2 << 0 << "Program nesting too deep";
+        << repeated("var a: Integer;\nbegin ", "if a = 1 then a := 2 else ", "a := 3; end.") << true
+        << 2 << 0 << "Program nesting too deep";
+    QTest::newRow("nested calls") << repeated("var a: Integer;\nbegin a := ", "Abs(", "a") << true
+                                  << 2 << 0 << "Program nesting too deep";
+    QTest::newRow("signs") << repeated("var a: Integer;\nbegin a := ", "-", "a; end.") << true << 2
+                           << 0 << "Program nesting too deep";
     QTest::newRow("division by zero")
         << "var a: Integer;\nbegin\n  a := 0;\n  print(10 div a);\nend." << false << 4 << 12
         << "Division by zero";
@@ -730,19 +730,14 @@ void TstScript::timeLimitStopsLongRuns()
     e.setTimeLimit(250, QStringLiteral("Form1"));
     e.registerProcedure("Tick", {}, [](const QVariantList&) { return QVariant(); });
     QVERIFY2(e.compile(source), qPrintable(e.lastError().text()));
-    // Stands for the telephone line: its events keep arriving meanwhile.
-    int lineEvents = 0;
-    QTimer line;
-    line.setInterval(10);
-    connect(&line, &QTimer::timeout, [&lineEvents] { ++lineEvents; });
-    line.start();
+    TickingLine line;
     QSignalSpy out(&e, &ScriptEngine::output);
     bool ok = true;
     if (routine.isEmpty())
         ok = e.run();
     else
         e.callRoutine(routine, {}, &ok);
-    line.stop();
+    const int lineEvents = line.stop();
     QVERIFY(!ok);
     QCOMPARE(e.lastError().message, message);
     QCOMPARE(e.lastError().className, QStringLiteral("EAbort"));

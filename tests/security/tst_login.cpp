@@ -12,6 +12,7 @@
 #include "SetupDatabase.h"
 #include "StartupSequence.h"
 #include "TestDatabases.h"
+#include "TickingLine.h"
 
 #include <QDir>
 #include <QLabel>
@@ -19,7 +20,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSysInfo>
-#include <QTimer>
 
 namespace {
 
@@ -349,18 +349,13 @@ void TstLogin::failedLoginsRecordedAndDelayed()
     QCOMPARE(logIn(form, "Yok", "Yanlis"), wrongCode());
     // The next answer for K waits; the program (its line, its timers) goes
     // on meanwhile and only the login takes no input.
-    int lineEvents = 0;
     bool waitedWithoutInput = false;
-    QTimer line;
-    line.setInterval(10);
-    connect(&line, &QTimer::timeout, [&] {
-        ++lineEvents;
+    TickingLine line([&] {
         waitedWithoutInput =
             waitedWithoutInput || (!form.BtnOk->isEnabled() && !form.ESifre->isEnabled());
     });
-    line.start();
     QCOMPARE(logIn(form, "K", "Yanlis9"), wrongPassword());
-    line.stop();
+    const int lineEvents = line.stop();
     QVERIFY(waitedWithoutInput);
     QVERIFY(lineEvents > 0);
     QVERIFY(form.BtnOk->isEnabled() && form.ESifre->isEnabled());
