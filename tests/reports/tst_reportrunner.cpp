@@ -101,6 +101,8 @@ private slots:
     void buildListDesignSavesOnceAndClears();
     void reportNamesStayInTheFolder_data();
     void reportNamesStayInTheFolder();
+    void linksInTheReportFolderLeadNowhere_data();
+    void linksInTheReportFolderLeadNowhere();
     void ftpRefresh_data();
     void ftpRefresh();
     void runPrompt_data();
@@ -431,6 +433,40 @@ void TstReportRunner::reportNamesStayInTheFolder()
     QVERIFY(m_rec.designed.isEmpty());
     QCOMPARE(m_rec.previews, 0);
     QVERIFY(!QFileInfo::exists(ProgramFolder::path() + QStringLiteral("x.FR3")));
+}
+
+// A link standing in the report folder is neither read nor written
+// through: the outside file stays as it was (or missing), nothing runs.
+void TstReportRunner::linksInTheReportFolderLeadNowhere_data()
+{
+    QTest::addColumn<bool>("outsideExists");
+    QTest::addColumn<bool>("listRunner");
+    QTest::newRow("general runner, design linked outside") << true << false;
+    QTest::newRow("list runner, design linked outside") << true << true;
+    QTest::newRow("general runner, dangling link saved through") << false << false;
+    QTest::newRow("list runner, dangling link saved through") << false << true;
+}
+
+void TstReportRunner::linksInTheReportFolderLeadNowhere()
+{
+    QFETCH(bool, outsideExists);
+    QFETCH(bool, listRunner);
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("hedef.FR3"));
+    if (outsideExists)
+        SaveDesign(BuiltInListLayout(), target);
+    const QByteArray before = ReadFileBytes(target);
+    QVERIFY(QFile::link(target, fr3(QStringLiteral("Bag.FR3"))));
+    auto data = rows(QStringLiteral("SELECT * FROM REPTEST"));
+    m_ui->formAnswers.enqueue(true);
+    if (listRunner)
+        QVERIFY_THROWS_EXCEPTION(KjxError, RunFR3List(QStringLiteral("Bag.FR3"), data.get()));
+    else
+        QVERIFY_THROWS_EXCEPTION(KjxError, RunFR3Report(QStringLiteral("Bag.FR3"), data.get()));
+    QCOMPARE(ReadFileBytes(target), before);
+    QCOMPARE(QFileInfo::exists(target), outsideExists);
+    QVERIFY(m_rec.designed.isEmpty());
+    QCOMPARE(m_rec.previews, 0);
 }
 
 void TstReportRunner::ftpRefresh_data()
