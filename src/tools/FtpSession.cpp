@@ -1,10 +1,10 @@
 #include "FtpSession.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QFile>
+#include <QHostAddress>
 #include <QMutex>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>

@@ -245,10 +245,10 @@ bool TFStdFtp::ConnectFtp(const QString& host, const QString& user, const QStrin
         return false;
     }
     if (!ftp->hostAnswers(&error)) {
-        refuseConnection(FtpSession::hostIsLocal(e.host) || FtpSession::machineHasNetwork()
-                             ? QStringLiteral("FTP sunucusu cevap vermiyor: %1 (%2)")
-                                   .arg(e.host, error)
-                             : QStringLiteral("Internet bağlantısı yok."));
+        refuseConnection(
+            FtpSession::hostIsLocal(e.host) || FtpSession::machineHasNetwork()
+                ? QStringLiteral("FTP sunucusu cevap vermiyor: %1 (%2)").arg(e.host, error)
+                : QStringLiteral("Internet bağlantısı yok."));
         return false;
     }
     setStatus(QStringLiteral("Ftp Server a bağlanılıyor. Srv=") + host);

@@ -78,7 +78,8 @@ public:
     {
         m_used += bytes;
         if (m_used > m_cap) {
-            *error = QStringLiteral("%1: açılan paket %2 sınırını aşıyor.").arg(name, megabytes(m_cap));
+            *error =
+                QStringLiteral("%1: açılan paket %2 sınırını aşıyor.").arg(name, megabytes(m_cap));
             return false;
         }
         if (m_used > m_free) {
@@ -180,8 +181,8 @@ bool extractEntries(archive* a, const QString& into, UnpackBudget& budget, QStri
         if (!writeEntryData(a, entry, name, out, budget, error))
             return false;
         if ((archive_entry_perm(entry) & 0100) &&
-            !out.setPermissions(out.permissions() | QFileDevice::ExeOwner |
-                                QFileDevice::ExeGroup | QFileDevice::ExeOther)) {
+            !out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                QFileDevice::ExeOther)) {
             *error = QStringLiteral("%1 yazılamıyor.").arg(target);
             return false;
         }
@@ -242,8 +243,8 @@ bool UnpackInto(const QString& archivePath, const QString& destination, qint64 m
         // file of the package elsewhere.
         if (!QDir().mkpath(QFileInfo(target).path()) ||
             ProgramFolder::containedPath(dest, target).isEmpty()) {
-            *error = QStringLiteral("%1: program klasörünün dışına çıkan yol kabul edilmez.")
-                         .arg(rel);
+            *error =
+                QStringLiteral("%1: program klasörünün dışına çıkan yol kabul edilmez.").arg(rel);
             return false;
         }
         if (QFileInfo::exists(target) && !QFile::remove(target)) {

@@ -19,10 +19,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -645,10 +645,14 @@ void TstUpkeep::subFolderInAnyLetterCase_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("found");
-    QTest::newRow("new installation") << QStringList() << "Tsr" << "Tsr";
-    QTest::newRow("older upper-case folder") << QStringList{"TSR"} << "Tsr" << "TSR";
-    QTest::newRow("lower-case folder") << QStringList{"tsr"} << "Tsr" << "tsr";
-    QTest::newRow("exact spelling wins") << QStringList{"TSR", "Tsr"} << "Tsr" << "Tsr";
+    QTest::newRow("new installation") << QStringList() << "Tsr"
+                                      << "Tsr";
+    QTest::newRow("older upper-case folder") << QStringList{"TSR"} << "Tsr"
+                                             << "TSR";
+    QTest::newRow("lower-case folder") << QStringList{"tsr"} << "Tsr"
+                                       << "tsr";
+    QTest::newRow("exact spelling wins") << QStringList{"TSR", "Tsr"} << "Tsr"
+                                         << "Tsr";
     QTest::newRow("nested, each part") << QStringList{"users/ADM"} << "Users/adm"
                                        << "users/ADM";
 }
@@ -678,15 +682,38 @@ void TstUpkeep::containedPath_data()
     QTest::addColumn<QString>("pointsTo"); // "@" is a folder outside, "~" the folder
     QTest::addColumn<QString>("path");     // relative to the folder
     QTest::addColumn<QString>("real");     // "~"-relative result, empty: refused
-    QTest::newRow("file inside") << "" << "" << "a.txt" << "~/a.txt";
-    QTest::newRow("file not made yet") << "" << "" << "yeni/b.txt" << "~/yeni/b.txt";
-    QTest::newRow("parent") << "" << "" << "../a.txt" << "";
-    QTest::newRow("folder link out") << "lnk" << "@" << "lnk/x.FR3" << "";
-    QTest::newRow("file link out") << "x.FR3" << "@/x.FR3" << "x.FR3" << "";
-    QTest::newRow("dangling link") << "y.FR3" << "@/yok/y.FR3" << "y.FR3" << "";
-    QTest::newRow("link inside the folder") << "takma.txt" << "~/a.txt" << "takma.txt"
+    QTest::newRow("file inside") << ""
+                                 << ""
+                                 << "a.txt"
+                                 << "~/a.txt";
+    QTest::newRow("file not made yet") << ""
+                                       << ""
+                                       << "yeni/b.txt"
+                                       << "~/yeni/b.txt";
+    QTest::newRow("parent") << ""
+                            << ""
+                            << "../a.txt"
+                            << "";
+    QTest::newRow("folder link out") << "lnk"
+                                     << "@"
+                                     << "lnk/x.FR3"
+                                     << "";
+    QTest::newRow("file link out") << "x.FR3"
+                                   << "@/x.FR3"
+                                   << "x.FR3"
+                                   << "";
+    QTest::newRow("dangling link") << "y.FR3"
+                                   << "@/yok/y.FR3"
+                                   << "y.FR3"
+                                   << "";
+    QTest::newRow("link inside the folder") << "takma.txt"
+                                            << "~/a.txt"
+                                            << "takma.txt"
                                             << "~/a.txt";
-    QTest::newRow("back up after a link") << "lnk" << "@" << "lnk/../a.txt" << "~/a.txt";
+    QTest::newRow("back up after a link") << "lnk"
+                                          << "@"
+                                          << "lnk/../a.txt"
+                                          << "~/a.txt";
 }
 
 void TstUpkeep::containedPath()
@@ -699,8 +726,8 @@ void TstUpkeep::containedPath()
     QTemporaryDir outside;
     const QString folder = base.filePath(QStringLiteral("FR3"));
     QVERIFY(QDir().mkpath(folder));
-    for (const QString& file : {folder + QStringLiteral("/a.txt"),
-                                outside.filePath(QStringLiteral("x.FR3"))}) {
+    for (const QString& file :
+         {folder + QStringLiteral("/a.txt"), outside.filePath(QStringLiteral("x.FR3"))}) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -720,10 +747,14 @@ void TstUpkeep::wholeFileWrite_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("new file in a new folder") << "new" << "";
-    QTest::newRow("writable file") << "file" << "";
-    QTest::newRow("read-only file") << "read-only" << "is read-only";
-    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("new file in a new folder") << "new"
+                                              << "";
+    QTest::newRow("writable file") << "file"
+                                   << "";
+    QTest::newRow("read-only file") << "read-only"
+                                    << "is read-only";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
 }
 
 void TstUpkeep::wholeFileWrite()

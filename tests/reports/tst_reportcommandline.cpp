@@ -202,7 +202,7 @@ void TstReportCommandLine::pdfTargetThatCannotTakeTheReport()
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     }
     QString err;
-    QCOMPARE(run({QStringLiteral("--report"), QStringLiteral("GECE.FR3"), QStringLiteral("--sql"),
+    QCOMPARE(run({QStringLiteral("--report"), QStringLiteral("HEDEF.FR3"), QStringLiteral("--sql"),
                   QStringLiteral("SELECT ADI FROM KONUK"), QStringLiteral("--pdf"), target},
                  &err),
              1);
@@ -224,10 +224,15 @@ void TstReportCommandLine::designLinkLeavingTheFolder_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("design");
     QTest::addColumn<QString>("outsideFile");
-    QTest::newRow("folder link, new design saved through it") << "disari" << "disari/YENI.FR3"
+    QTest::newRow("folder link, new design saved through it") << "disari"
+                                                              << "disari/YENI.FR3"
                                                               << "YENI.FR3";
-    QTest::newRow("file link to an outside design") << "DIS.FR3" << "DIS.FR3" << "dis.FR3";
-    QTest::newRow("dangling file link") << "BOS.FR3" << "BOS.FR3" << "bos.FR3";
+    QTest::newRow("file link to an outside design") << "DIS.FR3"
+                                                    << "DIS.FR3"
+                                                    << "dis.FR3";
+    QTest::newRow("dangling file link") << "BOS.FR3"
+                                        << "BOS.FR3"
+                                        << "bos.FR3";
 }
 
 void TstReportCommandLine::designLinkLeavingTheFolder()
@@ -243,8 +248,8 @@ void TstReportCommandLine::designLinkLeavingTheFolder()
                             outsidePath));
     const QByteArray before = ReadFileBytes(outsidePath);
     QFile::remove(m_fr3 + link);
-    QVERIFY(QFile::link(link == QLatin1String("disari") ? outside.path() : outsidePath,
-                        m_fr3 + link));
+    QVERIFY(
+        QFile::link(link == QLatin1String("disari") ? outside.path() : outsidePath, m_fr3 + link));
     QString err;
     QCOMPARE(run({QStringLiteral("--report"), design, QStringLiteral("--sql"),
                   QStringLiteral("SELECT ADI FROM KONUK"), QStringLiteral("--pdf"),

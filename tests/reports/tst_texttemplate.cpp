@@ -357,14 +357,18 @@ void TstTextTemplate::linksInTheTemplateFolder_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("write");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("folder link, file read through it")
-        << "etc" << "@" << "etc/hostname" << false << false;
-    QTest::newRow("file link to an outside file") << "dis.LST" << "@/hostname" << "dis.LST"
-                                                  << false << false;
-    QTest::newRow("grid template saved through a dangling link")
-        << "yeni.LST" << "@/yeni.LST" << "yeni.LST" << true << false;
-    QTest::newRow("link to a template beside it") << "takma.LST" << "BASIT.LST"
-                                                   << "takma.LST" << false << true;
+    QTest::newRow("folder link, file read through it") << "etc"
+                                                       << "@"
+                                                       << "etc/hostname" << false << false;
+    QTest::newRow("file link to an outside file") << "dis.LST"
+                                                  << "@/hostname"
+                                                  << "dis.LST" << false << false;
+    QTest::newRow("grid template saved through a dangling link") << "yeni.LST"
+                                                                 << "@/yeni.LST"
+                                                                 << "yeni.LST" << true << false;
+    QTest::newRow("link to a template beside it") << "takma.LST"
+                                                  << "BASIT.LST"
+                                                  << "takma.LST" << false << true;
 }
 
 void TstTextTemplate::linksInTheTemplateFolder()
@@ -385,15 +389,14 @@ void TstTextTemplate::linksInTheTemplateFolder()
     context.templateFolder = tsr();
     if (write) {
         QString error;
-        QVERIFY(!MakeGridTemplate({{QStringLiteral("AD"), QStringLiteral("Ad"), 80}}, nullptr,
-                                  name, QStringLiteral("Liste"), tsr(), &error));
+        QVERIFY(!MakeGridTemplate({{QStringLiteral("AD"), QStringLiteral("Ad"), 80}}, nullptr, name,
+                                  QStringLiteral("Liste"), tsr(), &error));
         QVERIFY2(error.contains(QStringLiteral("leaves the folder")), qPrintable(error));
         QVERIFY(!QFileInfo::exists(target));
         return;
     }
     if (!allowed) {
-        QVERIFY_THROWS_EXCEPTION(KjxError,
-                                 ExpandTextTemplate(name, nullptr, nullptr, context));
+        QVERIFY_THROWS_EXCEPTION(KjxError, ExpandTextTemplate(name, nullptr, nullptr, context));
         QVERIFY_THROWS_EXCEPTION(KjxError, ReadTextTemplateLines(name, tsr()));
         return;
     }

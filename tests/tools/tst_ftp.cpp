@@ -612,15 +612,25 @@ void TstFtp::updatePackageContents_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("capMB");
     QTest::addColumn<QString>("refusal"); // empty: unpacked
-    QTest::newRow("sparse entries, GNU tar") << "sparse gnu" << "" << "";
-    QTest::newRow("sparse entries, POSIX tar") << "sparse pax" << "" << "";
+    QTest::newRow("sparse entries, GNU tar") << "sparse gnu"
+                                             << ""
+                                             << "";
+    QTest::newRow("sparse entries, POSIX tar") << "sparse pax"
+                                               << ""
+                                               << "";
     QTest::newRow("zip that unpacks past the cap")
-        << "zip bomb" << "1" << "Yeni/bomba.bin: açılan paket 1.0 MB sınırını aşıyor.";
-    QTest::newRow("sparse entries past the cap")
-        << "sparse gnu" << "1" << "açılan paket 1.0 MB sınırını aşıyor.";
-    QTest::newRow("empty file") << "empty" << "" << "VersiyonUpgrade.rar: paket boş.";
-    QTest::newRow("archive without files")
-        << "no files" << "" << "VersiyonUpgrade.rar: pakette dosya yok.";
+        << "zip bomb"
+        << "1"
+        << "Yeni/bomba.bin: açılan paket 1.0 MB sınırını aşıyor.";
+    QTest::newRow("sparse entries past the cap") << "sparse gnu"
+                                                 << "1"
+                                                 << "açılan paket 1.0 MB sınırını aşıyor.";
+    QTest::newRow("empty file") << "empty"
+                                << ""
+                                << "VersiyonUpgrade.rar: paket boş.";
+    QTest::newRow("archive without files") << "no files"
+                                           << ""
+                                           << "VersiyonUpgrade.rar: pakette dosya yok.";
 }
 
 void TstFtp::updatePackageContents()
