@@ -303,7 +303,13 @@ bool TFStdFtp::fetchReplacing(const QString& remotePath, const QString& target, 
 {
     const QFileInfo info(target);
     const QString temp = info.path() + QStringLiteral("/temp_") + info.fileName();
-    QDir().mkpath(info.path());
+    // A link standing in a folder of the program does not carry the file
+    // elsewhere.
+    if (!QDir().mkpath(info.path()) ||
+        ProgramFolder::containedPath(ProgramFolder::path(), target).isEmpty()) {
+        *error = QStringLiteral("Program klasörünün dışına çıkan yol kabul edilmez.");
+        return false;
+    }
     QFile::remove(temp);
     if (!ftp->download(remotePath, temp, error)) {
         QFile::remove(temp);

@@ -464,12 +464,19 @@ void TstFtp::entriesLeavingTheFolderAreRefused()
     // the refusal keeps it from arriving.
     writeFile(remote("evil.txt"), "kötü");
     writeFile(remote("RPR/iyi.txt"), "iyi");
-    const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt", "\\evil.txt", "C:\\evil.txt",
-                          "RPR\\evil\r\nDELE iyi.txt"};
+    // A link in the program's report folder leads outside it.
+    writeFile(remote("RPR/lnk/evil.txt"), "kötü");
+    QVERIFY(QDir().mkpath(outside("disari")));
+    QVERIFY(QDir().mkpath(local("RPR")));
+    QVERIFY(QFile::link(outside("disari"), local("RPR/lnk")));
+    const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt",     "\\evil.txt",
+                          "C:\\evil.txt", "RPR\\evil\r\nDELE iyi.txt", "RPR\\lnk\\evil.txt"};
     m_ui->formAnswers.enqueue(true);
     TFStdFtp form;
     QVERIFY(form.RunDownloadFiles(bad.join(';') + ";RPR\\iyi.txt", ""));
     QVERIFY(!QFileInfo::exists(outside("evil.txt")));
+    QCOMPARE(filesBelow(outside("disari")), QStringList());
+    QDir(outside("disari")).removeRecursively();
     QCOMPARE(filesBelow(m_fixture->programFolder()).filter("evil"), QStringList());
     QCOMPARE(lines(form.mmGeldi), QStringList{local("RPR/iyi.txt") + " dosyasi indirildi."});
     QCOMPARE(lines(form.mmGelmedi).filter(" alınamadı..Nedeni: ").size(), bad.size());
