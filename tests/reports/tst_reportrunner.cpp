@@ -112,6 +112,7 @@ private slots:
     void listRight();
     void languageCopy_data();
     void languageCopy();
+    void languageCopyDoesNotReadThroughALink();
     void detailQueryVariables();
     void namedObjectsFilled();
     void scriptBindings();
@@ -684,6 +685,28 @@ void TstReportRunner::languageCopy()
     QCOMPARE(m_rec.previews, 1);
     QCOMPARE(m_rec.lastDesign.variable("KAYNAK"), copiedFrom);
     QVERIFY(QFileInfo::exists(ProgramFolder::path() + "FR3_" + language + "/Liste.FR3"));
+}
+
+// The language copy is not made from a design a link in the report
+// folder points to outside it.
+void TstReportRunner::languageCopyDoesNotReadThroughALink()
+{
+    QTemporaryDir outside;
+    ReportDesign d = BuiltInListLayout();
+    d.setVariable(QStringLiteral("KAYNAK"), QStringLiteral("DISARI"));
+    SaveDesign(d, outside.filePath(QStringLiteral("Liste.FR3")));
+    QVERIFY(QDir().mkpath(ProgramFolder::path() + QStringLiteral("FR3")));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("Liste.FR3")),
+                        ProgramFolder::path() + QStringLiteral("FR3/Liste.FR3")));
+    SetInterfaceLanguage(QStringLiteral("de"));
+    Login().languageCode = QStringLiteral("de");
+    Login().nonTurkish = true;
+    Startup().reportFolderFR3 = QStringLiteral("FR3_de");
+    auto data = rows(QStringLiteral("SELECT * FROM REPTEST"));
+    m_ui->formAnswers.enqueue(false); // no new design either
+    RunFR3List(QStringLiteral("Liste.FR3"), data.get());
+    QCOMPARE(m_rec.previews, 0);
+    QVERIFY(!QFileInfo::exists(ProgramFolder::path() + QStringLiteral("FR3_de/Liste.FR3")));
 }
 
 void TstReportRunner::detailQueryVariables()
