@@ -20,6 +20,19 @@ QString withSlash(QString p)
     return p;
 }
 
+// The entry of `parent` named `name` in any letter case; `name` itself
+// when there is none or when that exact spelling exists.
+QString existingSpelling(const QString& parent, const QString& name)
+{
+    if (QFileInfo::exists(parent + name))
+        return name;
+    const QStringList entries = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return name;
+}
+
 } // namespace
 
 // Resources compiled into a static library must be registered by hand.
@@ -61,9 +74,37 @@ QString folder(const QString& name)
         return path();
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString full = withSlash(path() + n);
+    QString full = path();
+    for (const QString& part : n.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        full = withSlash(full + existingSpelling(full, part));
     QDir().mkpath(full);
     return full;
+}
+
+QString containedPath(const QString& folder, const QString& path)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return {};
+    // The deepest part that exists (a link counts even when it dangles)
+    // is resolved by the system; the rest does not exist yet and is taken
+    // as written. cleanPath has already folded "..", so the rest holds none.
+    QString head = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    QString tail;
+    while (!QFileInfo::exists(head) && !QFileInfo(head).isSymLink()) {
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return {};
+        tail = head.mid(slash) + tail;
+        head.truncate(slash);
+    }
+    const QString real = QFileInfo(head).canonicalFilePath();
+    if (real.isEmpty())
+        return {};
+    const QString result = real + tail;
+    if (result != root && !result.startsWith(withSlash(root)))
+        return {};
+    return result;
 }
 
 QString resolveFile(const QString& relativeOrAbsolute)

@@ -15,8 +15,18 @@ void setPath(const QString& folder);
 QString resolve();
 
 // The named sub-folder ("Errors", "Actions", "DB", ...), created when
-// missing, ending with "/". An empty name gives path().
+// missing, ending with "/". An empty name gives path(). Each part of the
+// name is found whatever its letter case, so an older installation's "TSR"
+// serves where the program now says "Tsr"; a new folder gets the spelling
+// asked for.
 QString folder(const QString& name);
+
+// Where `path` really lies (links of every existing part resolved) when
+// that is inside the real place of `folder`; empty when it leads outside
+// (a link in the folder pointing elsewhere, a dangling link, "..").
+// Reading and writing the returned path keeps a file inside the folder
+// even when a link inside it points out.
+QString containedPath(const QString& folder, const QString& path);
 
 // A path the user or a stored value wrote relative to the program folder,
 // possibly with "\" separators, made absolute.

@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 #include "TOrvanixDB.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -39,7 +40,7 @@ QString RprTsrFolder()
 }
 QString TsrFolder()
 {
-    return ProgramSubFolder(QStringLiteral("TSR"));
+    return ProgramSubFolder(QStringLiteral("Tsr"));
 }
 QString DbSqlFolder()
 {
@@ -68,6 +69,28 @@ bool CopyFileContent(const QString& from, const QString& to)
     if (error.isEmpty())
         return true;
     ShowInfoMessage(from + QStringLiteral(" -> ") + to + QStringLiteral(" : ") + error);
+    return false;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QFileInfo info(path);
+    QString reason;
+    if (info.isDir())
+        reason = QStringLiteral("is a folder");
+    else if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+        reason = QStringLiteral("is read-only");
+    else if (!QDir().mkpath(info.absolutePath()))
+        reason = QStringLiteral("its folder cannot be made");
+    if (reason.isEmpty()) {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            reason = out.errorString();
+    }
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
     return false;
 }
 
@@ -109,11 +132,20 @@ QString LanguageCopyOfFile(const QString& folderName, const QString& fileName)
     const QString target = ProgramSubFolder(folderName + QLatin1Char('_') + language) + fileName;
     if (QFileInfo::exists(target))
         return target;
-    const QString english = ProgramFolder::path() + folderName + QStringLiteral("_en/") + fileName;
-    if (language != QLatin1String("en") && QFileInfo::exists(english))
-        CopyFileContent(english, target);
-    else if (QFileInfo::exists(base + fileName))
+    // A link inside either folder that points elsewhere is neither read
+    // nor written through.
+    const QString targetFolder = QFileInfo(target).path();
+    if (ProgramFolder::containedPath(targetFolder, target).isEmpty())
+        return target;
+    const QString englishFolder = ProgramFolder::path() + folderName + QStringLiteral("_en");
+    const QString english = englishFolder + QLatin1Char('/') + fileName;
+    if (language != QLatin1String("en") && QFileInfo::exists(english)) {
+        if (!ProgramFolder::containedPath(englishFolder, english).isEmpty())
+            CopyFileContent(english, target);
+    } else if (QFileInfo::exists(base + fileName) &&
+               !ProgramFolder::containedPath(base, base + fileName).isEmpty()) {
         CopyFileContent(base + fileName, target);
+    }
     return target;
 }
 

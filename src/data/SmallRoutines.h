@@ -27,6 +27,13 @@ QString ExportFolder();
 // shown with ShowInfoMessage and gives false.
 bool CopyFileContent(const QString& from, const QString& to);
 
+// Writes `bytes` as the whole new content of `path` (its folder created),
+// aside first and renamed into place, so a failure leaves the old file as
+// it was. A directory, or an existing file without its owner's write
+// permission (a file the operator protected; the superuser could write it
+// anyway), is refused. False with `error` naming the file and the reason.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
 // The items of a combo box's option list: the file `listName`, or the
 // component name + ".txt", in OPT (copied there from the program folder
 // when only that has it). When the file cannot be loaded `currentItems` are

@@ -123,7 +123,7 @@ void settleInterfaceLanguage(StartupValues& v)
 void makeWorkFolders(const TFSDM& fsdm)
 {
     ProgramSubFolder(QStringLiteral("RPR"));
-    ProgramSubFolder(QStringLiteral("TSR"));
+    ProgramSubFolder(QStringLiteral("Tsr"));
     ProgramSubFolder(QStringLiteral("Users/") + fsdm.DB->eUserCode());
 }
 

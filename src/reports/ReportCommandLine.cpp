@@ -1,6 +1,7 @@
 #include "ReportCommandLine.h"
 
 #include "KjxError.h"
+#include "ProgramFolder.h"
 #include "ReportLayout.h"
 #include "ReportListLayout.h"
 #include "ReportRender.h"
@@ -14,7 +15,8 @@ void RenderReportToPdf(const QString& reportFolder, const QString& designName, c
 {
     const QString name = QString(designName).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (name.trimmed().isEmpty() || QDir::isAbsolutePath(name) ||
-        name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        name.split(QLatin1Char('/')).contains(QStringLiteral("..")) ||
+        ProgramFolder::containedPath(reportFolder, QDir(reportFolder).filePath(name)).isEmpty())
         throw KjxError(
             QStringLiteral("Report design %1: the name must be a file of the report folder")
                 .arg(designName));

@@ -9,8 +9,8 @@
 // column per field and saved under the name, so it can be designed later.
 //
 // The name must stay inside the report folder (no absolute path, no
-// ".."). The statement is run as given on the shared connection, which
-// must be open. Throws KjxError (or DataError for the statement) with
-// the text to show.
+// "..", no link in the folder that points out of it). The statement is run as given on the shared
+// connection, which must be open. Throws KjxError (or DataError for the statement) with the text to
+// show.
 void RenderReportToPdf(const QString& reportFolder, const QString& designName, const QString& sql,
                        const QString& pdfPath);

@@ -1,11 +1,11 @@
 #include "ReportModel.h"
 
 #include "KjxError.h"
+#include "SmallRoutines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -710,14 +710,8 @@ QByteArray SerializeDesign(const ReportDesign& d)
 
 void SaveDesign(const ReportDesign& design, const QString& path)
 {
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw KjxError(QStringLiteral("Report design %1 cannot be written to %2: %3")
-                           .arg(info.fileName(), path, f.errorString()));
-    f.write(SerializeDesign(design));
-    if (!f.commit())
-        throw KjxError(QStringLiteral("Report design %1 cannot be written to %2: %3")
-                           .arg(info.fileName(), path, f.errorString()));
+    QString error;
+    if (!WriteWholeFile(path, SerializeDesign(design), &error))
+        throw KjxError(QStringLiteral("Report design %1 cannot be written: %2")
+                           .arg(QFileInfo(path).fileName(), error));
 }

@@ -1,7 +1,9 @@
 #include "ReportRender.h"
 
 #include "KjxError.h"
+#include "SmallRoutines.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -167,9 +169,14 @@ void PaintReportPages(QPagedPaintDevice& device, const PreparedReport& report, i
 
 void WriteReportPdf(const PreparedReport& report, const QString& path, const QString& title)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The document is made in memory and then put in place whole: a target
+    // that cannot take it (a folder, a protected file, a full disk) fails
+    // the call and keeps what was there.
+    QByteArray bytes;
     {
-        QPdfWriter pdf(path);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(300);
         pdf.setCreator(QStringLiteral("KJX Phone"));
         pdf.setTitle(title.isEmpty() ? report.designName : title);
@@ -181,10 +188,10 @@ void WriteReportPdf(const PreparedReport& report, const QString& path, const QSt
             PaintReportPages(pdf, report);
         }
     }
-    const QFileInfo written(path);
-    if (!written.exists() || written.size() == 0)
-        throw KjxError(QStringLiteral("Report %1: the PDF file %2 cannot be written")
-                           .arg(report.designName, QDir::toNativeSeparators(path)));
+    QString error = QDir::toNativeSeparators(path) + QStringLiteral(": empty document");
+    if (bytes.isEmpty() || !WriteWholeFile(path, bytes, &error))
+        throw KjxError(QStringLiteral("Report %1: the PDF file cannot be written: %2")
+                           .arg(report.designName, error));
 }
 
 QImage RenderReportPage(const PreparedReport& report, int pageIndex, double dpi)

@@ -183,10 +183,12 @@ QString ReportDesignPath(const QString& name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(';') ||
             c == QLatin1Char(':') || c.category() == QChar::Other_Control)
             bad = true;
-    if (bad)
+    const QString folder = ReportFolder();
+    // A link placed in the folder must not carry a save or a read elsewhere.
+    if (bad || ProgramFolder::containedPath(folder, folder + name).isEmpty())
         throw KjxError(QStringLiteral("\"") + name +
                        QStringLiteral("\": rapor adı rapor klasörünün içinde bir dosya olmalı"));
-    return ReportFolder() + name;
+    return folder + name;
 }
 
 ReportDesign BuiltInListLayout()
@@ -442,7 +444,7 @@ ReportDesign MakeListDesign(const QString& templateName, TDDSet* dataset)
 {
     const ListDesignPlan plan = PlanListDesign(ReadTextTemplateLines(templateName), dataset);
 
-    const QString layoutPath = ReportFolder() + QStringLiteral("Sablon.FR3");
+    const QString layoutPath = ReportDesignPath(QStringLiteral("Sablon.FR3"));
     if (!QFileInfo::exists(layoutPath))
         SaveDesign(BuiltInListLayout(), layoutPath);
     ReportDesign design = loadNamed(layoutPath);

@@ -73,19 +73,23 @@ std::shared_ptr<const CachedTemplate> loadTemplate(const QString& path)
 }
 
 // Names come from forms, menus and the command line: they name a file in
-// the template folder, never one elsewhere.
+// the template folder, never one elsewhere, also not through a link placed
+// in the folder.
 QString templatePath(const QString& templateName, const QString& folder)
 {
     const QString path =
         folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!QDir::cleanPath(path).startsWith(QDir::cleanPath(folder) + QLatin1Char('/')))
+    const QString real = ProgramFolder::containedPath(folder, path);
+    if (!QDir::cleanPath(path).startsWith(QDir::cleanPath(folder) + QLatin1Char('/')) ||
+        real.isEmpty() || real == QFileInfo(folder).canonicalFilePath())
         throw KjxError(path + QStringLiteral(": the template name leaves the folder ") + folder);
-    return path;
+    // "a/../b" is read as the system walks it, which may differ after a link.
+    return path.split(QLatin1Char('/')).contains(QStringLiteral("..")) ? real : path;
 }
 
 QString defaultTemplateFolder(const QString& given)
 {
-    return given.isEmpty() ? ProgramFolder::path() + QStringLiteral("Tsr/") : given;
+    return given.isEmpty() ? ProgramFolder::folder(QStringLiteral("Tsr")) : given;
 }
 
 QString located(const QString& path, int line, const QString& text)
@@ -901,10 +905,16 @@ bool MakeGridTemplate(const QList<GridTemplateColumn>& columns, TDDSet* data,
                       const QString& templateName, const QString& title,
                       const QString& templateFolder, QString* error)
 {
-    const QString folder =
-        templateFolder.isEmpty() ? ProgramFolder::path() + QStringLiteral("Tsr/") : templateFolder;
-    const QString path =
-        folder + QString(templateName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString folder = defaultTemplateFolder(templateFolder);
+    QDir().mkpath(folder);
+    QString path;
+    try {
+        path = templatePath(templateName, folder);
+    } catch (const KjxError& e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
     if (QFileInfo::exists(path))
         return true;
     const bool turkish = Login().languageCode == QLatin1String("tr");

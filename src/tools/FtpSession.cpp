@@ -2,6 +2,9 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
+#include <QMutex>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -30,9 +34,19 @@ size_t readFromFile(char* data, size_t size, size_t count, void* file)
     return fread(data, size, count, static_cast<FILE*>(file));
 }
 
-size_t writeToBuffer(char* data, size_t size, size_t count, void* buffer)
+// Bytes of a listing on their way from the transfer's thread to the
+// caller's.
+struct ListingStream
 {
-    static_cast<QByteArray*>(buffer)->append(data, qsizetype(size * count));
+    QMutex lock;
+    QByteArray pending;
+};
+
+size_t writeToStream(char* data, size_t size, size_t count, void* stream)
+{
+    auto* s = static_cast<ListingStream*>(stream);
+    QMutexLocker lock(&s->lock);
+    s->pending.append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -59,6 +73,22 @@ int onProgress(void* p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal
     progress->done = qint64(dlnow + ulnow);
     progress->total = qint64(dltotal + ultotal);
     return *progress->cancel ? 1 : 0;
+}
+
+// "name:port" (port 21 when none is given); a bracketed IPv6 address keeps
+// its colons.
+std::pair<QString, quint16> splitHostPort(const QString& endpointHost)
+{
+    QString host = endpointHost.trimmed();
+    quint16 port = 21;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && (!host.contains(QLatin1Char(']')) || host.at(colon - 1) == QLatin1Char(']'))) {
+        port = quint16(host.mid(colon + 1).toUInt());
+        host.truncate(colon);
+    }
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    return {host, port};
 }
 
 FILE* openFile(const QString& path, const char* mode)
@@ -92,7 +122,7 @@ QString FtpSession::urlFor(const QString& host, const QString& path, bool isDir)
 }
 
 bool FtpSession::perform(const QString& url, const std::function<void(CURL*)>& setup,
-                         QString* error)
+                         QString* error, const std::function<void()>& onTick)
 {
     CURL* c = m_curl;
     curl_easy_reset(c); // keeps the open connection for the next request
@@ -135,6 +165,8 @@ bool FtpSession::perform(const QString& url, const std::function<void(CURL*)>& s
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, &loop, [&] {
         emit progress(counters.done, counters.total);
+        if (onTick)
+            onTick();
         if (finished)
             loop.quit();
     });
@@ -146,6 +178,8 @@ bool FtpSession::perform(const QString& url, const std::function<void(CURL*)>& s
     loop.exec();
     worker.join();
     emit progress(counters.done, counters.total);
+    if (onTick)
+        onTick();
 
     if (rc == CURLE_OK)
         return true;
@@ -163,15 +197,27 @@ bool FtpSession::perform(const QString& url, const std::function<void(CURL*)>& s
     return false;
 }
 
+bool FtpSession::hostIsLocal(const QString& host)
+{
+    const QString name = splitHostPort(host).first;
+    return name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(name).isLoopback();
+}
+
+bool FtpSession::machineHasNetwork()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    return std::any_of(interfaces.begin(), interfaces.end(), [](const QNetworkInterface& i) {
+        const auto flags = i.flags();
+        return flags.testFlag(QNetworkInterface::IsUp) &&
+               flags.testFlag(QNetworkInterface::IsRunning) &&
+               !flags.testFlag(QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty();
+    });
+}
+
 bool FtpSession::hostAnswers(QString* error)
 {
-    QString host = m_endpoint.host;
-    quint16 port = 21;
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && !host.contains(QLatin1Char(']'))) {
-        port = quint16(host.mid(colon + 1).toUInt());
-        host.truncate(colon);
-    }
+    const auto [host, port] = splitHostPort(m_endpoint.host);
     QTcpSocket socket;
     QEventLoop loop;
     QTimer timer;
@@ -253,19 +299,44 @@ bool FtpSession::upload(const QString& localFile, const QString& remotePath, QSt
 
 bool FtpSession::list(const QString& remoteDir, QList<FtpEntry>* entries, QString* error)
 {
+    QList<FtpEntry> all;
+    const bool ok = list(
+        remoteDir, [&all](const QList<FtpEntry>& chunk) { all += chunk; }, error);
+    if (ok)
+        *entries = all;
+    return ok;
+}
+
+bool FtpSession::list(const QString& remoteDir, const ListChunk& onChunk, QString* error)
+{
     for (const bool mlsd : {true, false}) {
-        QByteArray listing;
+        ListingStream stream;
+        // Whole lines that have arrived are parsed and handed on; a line
+        // cut by the transfer waits for its end.
+        auto drain = [&stream, &onChunk, mlsd](bool atEnd) {
+            QByteArray lines;
+            {
+                QMutexLocker lock(&stream.lock);
+                const qsizetype cut =
+                    atEnd ? stream.pending.size() : stream.pending.lastIndexOf('\n') + 1;
+                lines = stream.pending.left(cut);
+                stream.pending.remove(0, cut);
+            }
+            const QList<FtpEntry> entries = parseListing(lines, mlsd);
+            for (qsizetype at = 0; at < entries.size(); at += kListChunk)
+                onChunk(entries.mid(at, kListChunk));
+        };
         const bool ok = perform(
             urlFor(m_endpoint.host, remoteDir, true),
-            [&listing, mlsd](CURL* c) {
+            [&stream, mlsd](CURL* c) {
                 if (mlsd)
                     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
-                curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToBuffer);
-                curl_easy_setopt(c, CURLOPT_WRITEDATA, &listing);
+                curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToStream);
+                curl_easy_setopt(c, CURLOPT_WRITEDATA, &stream);
             },
-            error);
+            error, [&drain] { drain(false); });
         if (ok) {
-            *entries = parseListing(listing, mlsd);
+            drain(true);
             return true;
         }
         // Servers without MLSD answer 500/502; anything else is a real failure.

@@ -57,6 +57,13 @@ public:
     bool download(const QString& remotePath, const QString& localFile, QString* error);
     bool upload(const QString& localFile, const QString& remotePath, QString* error);
     bool list(const QString& remoteDir, QList<FtpEntry>* entries, QString* error);
+    // The same listing handed over while it arrives, in chunks of at most
+    // kListChunk entries, on the caller's thread with its event loop turning
+    // in between: a folder of a million entries neither freezes the window
+    // nor is held whole in memory.
+    static constexpr int kListChunk = 500;
+    using ListChunk = std::function<void(const QList<FtpEntry>&)>;
+    bool list(const QString& remoteDir, const ListChunk& onChunk, QString* error);
     // Raw commands run after login, in the account's root; a command
     // beginning with "*" may fail without failing the call.
     bool commands(const QStringList& commands, QString* error);
@@ -65,6 +72,13 @@ public:
     void cancel() { m_cancel = true; }
     // True when the last failure was a missing remote file.
     bool lastMissingFile() const { return m_missingFile; }
+
+    // The host part of an endpoint's host ("ftp.example.com:2121") is this
+    // machine (a loopback name or address): no network is needed to reach it.
+    static bool hostIsLocal(const QString& host);
+    // Some interface other than loopback is up and has an address; without
+    // one no outside host can answer.
+    static bool machineHasNetwork();
 
     // The URL of a path below the root, every segment percent-encoded.
     static QString urlFor(const QString& host, const QString& path, bool isDir);
@@ -76,7 +90,10 @@ signals:
     void progress(qint64 done, qint64 total);
 
 private:
-    bool perform(const QString& url, const std::function<void(CURL*)>& setup, QString* error);
+    // `onTick` runs on the caller's thread while the transfer goes on and
+    // once after it has ended.
+    bool perform(const QString& url, const std::function<void(CURL*)>& setup, QString* error,
+                 const std::function<void()>& onTick = {});
 
     FtpEndpoint m_endpoint;
     CURL* m_curl = nullptr;

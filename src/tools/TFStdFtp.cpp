@@ -75,6 +75,15 @@ QString UpdateFolderSetting()
     return ReadSetting(kSection, QStringLiteral("update folder"), QString());
 }
 
+qint64 UnpackLimitSetting()
+{
+    const QString text = ReadSetting(kSection, QStringLiteral("update unpack limit MB"),
+                                     QString::number(kDefaultUnpackLimitMB));
+    bool ok = false;
+    const qint64 mb = text.trimmed().toLongLong(&ok);
+    return (ok && mb > 0 ? mb : kDefaultUnpackLimitMB) * 1024 * 1024;
+}
+
 TFStdFtp::TFStdFtp(QWidget* parent) : TFormML(parent)
 {
     setObjectName(QStringLiteral("FStdFtp"));
@@ -148,16 +157,8 @@ TFStdFtp::TFStdFtp(QWidget* parent) : TFormML(parent)
     });
     connect(btnTestDizin, &QPushButton::clicked, this, [this] {
         guarded([this] {
-            if (!ConnectFtp())
-                return;
-            QList<FtpEntry> entries;
-            QString error;
-            if (!ftp->list(QString(), &entries, &error)) {
-                logFailed(error);
-                return;
-            }
-            for (const FtpEntry& e : entries)
-                logOk(e.isDir ? e.name + QLatin1Char('/') : e.name);
+            if (ConnectFtp())
+                ShowListing(QString());
         });
     });
 }
@@ -190,6 +191,12 @@ void TFStdFtp::setBusy(bool busy)
     pbTransfer->setVisible(busy);
     for (QPushButton* b : {btnTestGonder, btnTestAl, btnTestDizin, btnFtpdenSetupindir})
         b->setEnabled(!busy);
+}
+
+void TFStdFtp::refuseConnection(const QString& reason)
+{
+    logFailed(reason);
+    ShowInfoMessage(reason);
 }
 
 void TFStdFtp::cancelRun()
@@ -233,8 +240,15 @@ bool TFStdFtp::ConnectFtp(const QString& host, const QString& user, const QStrin
     setBusy(true);
     auto idle = qScopeGuard([this] { setBusy(false); });
     QString error;
-    if (e.host.isEmpty() || !ftp->hostAnswers(&error)) {
-        ShowInfoMessage(QStringLiteral("Internet bağlantısı yok."));
+    if (e.host.trimmed().isEmpty()) {
+        refuseConnection(QStringLiteral("FTP sunucusu tanımlı değil (ayar: ftp params / host)."));
+        return false;
+    }
+    if (!ftp->hostAnswers(&error)) {
+        refuseConnection(
+            FtpSession::hostIsLocal(e.host) || FtpSession::machineHasNetwork()
+                ? QStringLiteral("FTP sunucusu cevap vermiyor: %1 (%2)").arg(e.host, error)
+                : QStringLiteral("Internet bağlantısı yok."));
         return false;
     }
     setStatus(QStringLiteral("Ftp Server a bağlanılıyor. Srv=") + host);
@@ -289,7 +303,13 @@ bool TFStdFtp::fetchReplacing(const QString& remotePath, const QString& target, 
 {
     const QFileInfo info(target);
     const QString temp = info.path() + QStringLiteral("/temp_") + info.fileName();
-    QDir().mkpath(info.path());
+    // A link standing in a folder of the program does not carry the file
+    // elsewhere.
+    if (!QDir().mkpath(info.path()) ||
+        ProgramFolder::containedPath(ProgramFolder::path(), target).isEmpty()) {
+        *error = QStringLiteral("Program klasörünün dışına çıkan yol kabul edilmez.");
+        return false;
+    }
     QFile::remove(temp);
     if (!ftp->download(remotePath, temp, error)) {
         QFile::remove(temp);
@@ -354,6 +374,32 @@ bool TFStdFtp::UploadOne(const QString& folder, const QString& name)
     }
     logFailed(source + QStringLiteral(" gönderilemedi.Nedeni: ") + error);
     return false;
+}
+
+bool TFStdFtp::ShowListing(const QString& remoteFolder)
+{
+    m_cancelled = false;
+    setBusy(true);
+    auto idle = qScopeGuard([this] { setBusy(false); });
+    qint64 total = 0;
+    QString error;
+    const bool ok = ftp->list(
+        remoteFolder,
+        [this, &total](const QList<FtpEntry>& chunk) {
+            for (const FtpEntry& e : chunk) {
+                if (total++ < kMaxShownEntries)
+                    logOk(e.isDir ? e.name + QLatin1Char('/') : e.name);
+            }
+            pnlStatus->setText(QStringLiteral("%1 kayıt alındı.").arg(total));
+        },
+        &error);
+    if (total > kMaxShownEntries)
+        logOk(QStringLiteral("... %1 kayıt daha gösterilmedi (toplam %2).")
+                  .arg(total - kMaxShownEntries)
+                  .arg(total));
+    if (!ok)
+        logFailed(error);
+    return ok;
 }
 
 bool TFStdFtp::DownloadTree(const QString& remoteFolder, const QString& localFolder)
@@ -489,6 +535,13 @@ bool TFStdFtp::DownloadUpdatePackage()
 {
     m_cancelled = false;
     const FtpEndpoint server = FtpSettings(QStringLiteral("update "));
+    // An empty host would fall back to the report site, which does not
+    // publish the package.
+    if (server.host.trimmed().isEmpty()) {
+        refuseConnection(
+            QStringLiteral("FTP sunucusu tanımlı değil (ayar: ftp params / update host)."));
+        return false;
+    }
     if (!ConnectFtp(server.host, server.user, server.password))
         return false;
     setBusy(true);
@@ -503,8 +556,11 @@ bool TFStdFtp::DownloadUpdatePackage()
     const QString stamp = TimeStamp();
     for (const char* ext : {".exe", ".rar"}) {
         const QString existing = localPath(kUpdateName + QLatin1String(ext));
-        if (QFileInfo::exists(existing))
-            QFile::rename(existing, existing + QLatin1Char('_') + stamp);
+        if (QFileInfo::exists(existing) &&
+            !QFile::rename(existing, existing + QLatin1Char('_') + stamp)) {
+            logFailed(QStringLiteral("%1 yedeklenemedi.").arg(existing));
+            return false;
+        }
     }
     const QString archiveName = kUpdateName + QStringLiteral(".rar");
     const QString archive = localPath(archiveName);
@@ -525,7 +581,7 @@ bool TFStdFtp::DownloadUpdatePackage()
     }
     sum.seek(0);
     if (!ChecksumMatches(archive, sum.readAll(), &error) ||
-        !UnpackInto(archive, ProgramFolder::path(), &error)) {
+        !UnpackInto(archive, ProgramFolder::path(), UnpackLimitSetting(), &error)) {
         logFailed(archiveName + QStringLiteral(" açılamadı..Nedeni: ") + error);
         return false;
     }

@@ -25,6 +25,10 @@ bool StoreFtpPassword(const QString& plain, const QString& keyPrefix = QString()
                       QString* error = nullptr);
 // The remote folder of the update package ("ftp params" / "update folder").
 QString UpdateFolderSetting();
+// How much an update package may unpack to, in bytes ("ftp params" /
+// "update unpack limit MB"; not a positive number: the default).
+constexpr qint64 kDefaultUnpackLimitMB = 512;
+qint64 UnpackLimitSetting();
 
 // The progress window of every FTP transfer ("ftp bağlantısı"): a status
 // line, a log of what arrived or was sent (mmGeldi) and of what failed
@@ -70,6 +74,10 @@ public:
     bool DownloadOne(const QString& folder, const QString& name);
     bool UploadOne(const QString& folder, const QString& name);
     bool DownloadTree(const QString& remoteFolder, const QString& localFolder);
+    // Lists a remote folder into the success log as it arrives: the first
+    // kMaxShownEntries names, then one line with the count of the rest.
+    static constexpr int kMaxShownEntries = 1000;
+    bool ShowListing(const QString& remoteFolder);
 
     // The operator pressed "Vazgeç" (or closed the window) during a run.
     bool cancelled() const { return m_cancelled; }
@@ -96,6 +104,8 @@ private:
     void logFailed(const QString& line);
     void setBusy(bool busy);
     void cancelRun();
+    // Why no connection was tried: in the failure log and in a message.
+    void refuseConnection(const QString& reason);
     // Fetches into "temp_<name>" beside `target` and puts it in place only
     // when the whole file arrived; `backup` renames an older target first.
     bool fetchReplacing(const QString& remotePath, const QString& target, bool backup,

@@ -18,7 +18,12 @@ bool SafeRelativePath(const QString& path, QString* normalised);
 
 // Unpacks `archive` (any format libarchive reads: RAR, ZIP, tar, ...) into a
 // new temporary folder below `destination` first; refuses the whole archive
-// when an entry would leave the folder ("..", absolute paths) or is a link
-// or a device; then moves every file into place below `destination`,
-// replacing older ones. Nothing is moved when an entry is refused.
-bool UnpackInto(const QString& archive, const QString& destination, QString* error);
+// when an entry would leave the folder ("..", absolute paths, a link already
+// standing in the folder) or is a link or a device, when the file is empty
+// or holds no file, and when what it unpacks to passes `maxUnpackedBytes`
+// or the free space of the disk. Sparse entries get their whole size, the
+// holes as zeros. Every write is checked. Then moves every file into place
+// below `destination`, replacing older ones. Nothing is moved when the
+// archive is refused.
+bool UnpackInto(const QString& archive, const QString& destination, qint64 maxUnpackedBytes,
+                QString* error);

@@ -19,10 +19,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -120,6 +122,12 @@ private slots:
     void startupSequenceReadsOptions();
     void startupErrorSkipsRemainingSteps();
     void smallRoutines();
+    void subFolderInAnyLetterCase_data();
+    void subFolderInAnyLetterCase();
+    void containedPath_data();
+    void containedPath();
+    void wholeFileWrite_data();
+    void wholeFileWrite();
 
 private:
     std::unique_ptr<DataFixture> m_columnFixture;
@@ -507,7 +515,7 @@ void TstUpkeep::startupSequenceReadsOptions()
     QCOMPARE(v.networkUserName, QStringLiteral("resepsiyon"));
     QCOMPARE(v.menuFile, fx.programFolder() + QStringLiteral("MNU/resepsiyon.MNU"));
     QVERIFY(QFileInfo(fx.programFolder() + QStringLiteral("MNU")).isDir());
-    QVERIFY(QFileInfo(fx.programFolder() + QStringLiteral("TSR")).isDir());
+    QVERIFY(QFileInfo(fx.programFolder() + QStringLiteral("Tsr")).isDir());
     QCOMPARE(v.listOutputType, 2);
     QCOMPARE(v.rowFontSize, 11);
     QVERIFY(v.excelWhiteBackgrounds);
@@ -628,6 +636,160 @@ void TstUpkeep::smallRoutines()
     TDDSet ds;
     QVERIFY(HasProperty(&ds, QStringLiteral("eTableName")));
     QVERIFY(!HasProperty(&ds, QStringLiteral("Caption")));
+}
+
+// The program names its folders one way; an older installation that spelt
+// one differently keeps being used rather than getting a second, empty one.
+void TstUpkeep::subFolderInAnyLetterCase_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("new installation") << QStringList() << "Tsr"
+                                      << "Tsr";
+    QTest::newRow("older upper-case folder") << QStringList{"TSR"} << "Tsr"
+                                             << "TSR";
+    QTest::newRow("lower-case folder") << QStringList{"tsr"} << "Tsr"
+                                       << "tsr";
+    QTest::newRow("exact spelling wins") << QStringList{"TSR", "Tsr"} << "Tsr"
+                                         << "Tsr";
+    QTest::newRow("nested, each part") << QStringList{"users/ADM"} << "Users/adm"
+                                       << "users/ADM";
+}
+
+void TstUpkeep::subFolderInAnyLetterCase()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, asked);
+    QFETCH(QString, found);
+    QTemporaryDir dir;
+    const QString saved = ProgramFolder::path();
+    auto restore = qScopeGuard([&] { ProgramFolder::setPath(saved); });
+    ProgramFolder::setPath(dir.path());
+    for (const QString& f : existing)
+        QVERIFY(QDir().mkpath(dir.filePath(f)));
+    QCOMPARE(ProgramFolder::folder(asked), ProgramFolder::path() + found + QLatin1Char('/'));
+    QCOMPARE(ProgramSubFolder(asked), ProgramFolder::path() + found + QLatin1Char('/'));
+    // No second folder of another spelling was made.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+             existing.isEmpty() ? 1 : existing.size());
+}
+
+// Links inside a folder are followed only as far as they stay inside it.
+void TstUpkeep::containedPath_data()
+{
+    QTest::addColumn<QString>("link");     // made in the folder, empty: none
+    QTest::addColumn<QString>("pointsTo"); // "@" is a folder outside, "~" the folder
+    QTest::addColumn<QString>("path");     // relative to the folder
+    QTest::addColumn<QString>("real");     // "~"-relative result, empty: refused
+    QTest::newRow("file inside") << ""
+                                 << ""
+                                 << "a.txt"
+                                 << "~/a.txt";
+    QTest::newRow("file not made yet") << ""
+                                       << ""
+                                       << "yeni/b.txt"
+                                       << "~/yeni/b.txt";
+    QTest::newRow("parent") << ""
+                            << ""
+                            << "../a.txt"
+                            << "";
+    QTest::newRow("folder link out") << "lnk"
+                                     << "@"
+                                     << "lnk/x.FR3"
+                                     << "";
+    QTest::newRow("file link out") << "x.FR3"
+                                   << "@/x.FR3"
+                                   << "x.FR3"
+                                   << "";
+    QTest::newRow("dangling link") << "y.FR3"
+                                   << "@/yok/y.FR3"
+                                   << "y.FR3"
+                                   << "";
+    QTest::newRow("link inside the folder") << "takma.txt"
+                                            << "~/a.txt"
+                                            << "takma.txt"
+                                            << "~/a.txt";
+    QTest::newRow("back up after a link") << "lnk"
+                                          << "@"
+                                          << "lnk/../a.txt"
+                                          << "~/a.txt";
+}
+
+void TstUpkeep::containedPath()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, pointsTo);
+    QFETCH(QString, path);
+    QFETCH(QString, real);
+    QTemporaryDir base;
+    QTemporaryDir outside;
+    const QString folder = base.filePath(QStringLiteral("FR3"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& file :
+         {folder + QStringLiteral("/a.txt"), outside.filePath(QStringLiteral("x.FR3"))}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(QString(pointsTo)
+                                .replace(QLatin1Char('@'), outside.path())
+                                .replace(QLatin1Char('~'), folder),
+                            folder + QLatin1Char('/') + link));
+    QCOMPARE(ProgramFolder::containedPath(folder, folder + QLatin1Char('/') + path),
+             QString(real).replace(QLatin1Char('~'), canonical));
+}
+
+// A whole new content or nothing: a target that cannot take it keeps what
+// it had and says why.
+void TstUpkeep::wholeFileWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("new file in a new folder") << "new"
+                                              << "";
+    QTest::newRow("writable file") << "file"
+                                   << "";
+    QTest::newRow("read-only file") << "read-only"
+                                    << "is read-only";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+}
+
+void TstUpkeep::wholeFileWrite()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kind == QLatin1String("new") ? QStringLiteral("alt/yeni.txt")
+                                                                   : QStringLiteral("hedef"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind != QLatin1String("new")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("eski");
+        f.close();
+        if (kind == QLatin1String("read-only"))
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner));
+    }
+    QString error;
+    QCOMPARE(WriteWholeFile(path, "yeni", &error), reason.isEmpty());
+    QFile f(path);
+    if (reason.isEmpty()) {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("yeni"));
+        return;
+    }
+    QCOMPARE(error, path + QStringLiteral(": ") + reason);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(path).isDir());
+    } else {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("eski"));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 int main(int argc, char** argv)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // kjxphone --report NAME --sql STATEMENT --pdf FILE from a shell without a
@@ -26,6 +27,10 @@ private slots:
     void rendersDesignsAndMakesMissingOnes();
     void failures_data();
     void failures();
+    void pdfTargetThatCannotTakeTheReport_data();
+    void pdfTargetThatCannotTakeTheReport();
+    void designLinkLeavingTheFolder_data();
+    void designLinkLeavingTheFolder();
     void detailDatasetFollowsMaster();
 
 private:
@@ -175,6 +180,88 @@ void TstReportCommandLine::failures()
     QVERIFY2(err.contains(error), qPrintable(err));
     if (exitCode != 0)
         QVERIFY(!QFile::exists(m_fx->programFolder() + QStringLiteral("/x.pdf")));
+}
+
+// A target the PDF cannot be written to fails the run, names the file and
+// leaves what stood there.
+void TstReportCommandLine::pdfTargetThatCannotTakeTheReport_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a read-only file") << "read-only";
+}
+
+void TstReportCommandLine::pdfTargetThatCannotTakeTheReport()
+{
+    QFETCH(QString, kind);
+    const QString target = m_fx->programFolder() + QStringLiteral("/hedef-") + kind;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target));
+    } else {
+        WriteFileBytes(target, "eski rapor");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    }
+    QString err;
+    QCOMPARE(run({QStringLiteral("--report"), QStringLiteral("HEDEF.FR3"), QStringLiteral("--sql"),
+                  QStringLiteral("SELECT ADI FROM KONUK"), QStringLiteral("--pdf"), target},
+                 &err),
+             1);
+    QVERIFY2(err.contains(QStringLiteral("the PDF file cannot be written: ") + target),
+             qPrintable(err));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(target).isDir());
+        QVERIFY(QDir(target).isEmpty());
+    } else {
+        QCOMPARE(ReadFileBytes(target), QByteArray("eski rapor"));
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+// A link placed in the report folder does not carry a design outside:
+// neither read through it nor saved through it.
+void TstReportCommandLine::designLinkLeavingTheFolder_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<QString>("outsideFile");
+    QTest::newRow("folder link, new design saved through it") << "disari"
+                                                              << "disari/YENI.FR3"
+                                                              << "YENI.FR3";
+    QTest::newRow("file link to an outside design") << "DIS.FR3"
+                                                    << "DIS.FR3"
+                                                    << "dis.FR3";
+    QTest::newRow("dangling file link") << "BOS.FR3"
+                                        << "BOS.FR3"
+                                        << "bos.FR3";
+}
+
+void TstReportCommandLine::designLinkLeavingTheFolder()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, design);
+    QFETCH(QString, outsideFile);
+    QTemporaryDir outside;
+    const QString outsidePath = outside.filePath(outsideFile);
+    if (link == QLatin1String("DIS.FR3"))
+        QVERIFY(QFile::copy(qEnvironmentVariable("KJX_SOURCE_DIR") +
+                                QStringLiteral("/tests/reports/designs/title.FR3"),
+                            outsidePath));
+    const QByteArray before = ReadFileBytes(outsidePath);
+    QFile::remove(m_fr3 + link);
+    QVERIFY(
+        QFile::link(link == QLatin1String("disari") ? outside.path() : outsidePath, m_fr3 + link));
+    QString err;
+    QCOMPARE(run({QStringLiteral("--report"), design, QStringLiteral("--sql"),
+                  QStringLiteral("SELECT ADI FROM KONUK"), QStringLiteral("--pdf"),
+                  m_fx->programFolder() + QStringLiteral("/link.pdf")},
+                 &err),
+             1);
+    QVERIFY2(err.contains(QStringLiteral("the name must be a file of the report folder")),
+             qPrintable(err));
+    QCOMPARE(ReadFileBytes(outsidePath), before);
+    QCOMPARE(QFileInfo::exists(outsidePath), !before.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_fx->programFolder() + QStringLiteral("/link.pdf")));
+    QFile::remove(m_fr3 + link);
 }
 
 // The rows of a detail dataset that follows its master (as the list

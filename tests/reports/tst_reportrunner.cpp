@@ -101,6 +101,8 @@ private slots:
     void buildListDesignSavesOnceAndClears();
     void reportNamesStayInTheFolder_data();
     void reportNamesStayInTheFolder();
+    void linksInTheReportFolderLeadNowhere_data();
+    void linksInTheReportFolderLeadNowhere();
     void ftpRefresh_data();
     void ftpRefresh();
     void runPrompt_data();
@@ -110,6 +112,7 @@ private slots:
     void listRight();
     void languageCopy_data();
     void languageCopy();
+    void languageCopyDoesNotReadThroughALink();
     void detailQueryVariables();
     void namedObjectsFilled();
     void scriptBindings();
@@ -433,6 +436,40 @@ void TstReportRunner::reportNamesStayInTheFolder()
     QVERIFY(!QFileInfo::exists(ProgramFolder::path() + QStringLiteral("x.FR3")));
 }
 
+// A link standing in the report folder is neither read nor written
+// through: the outside file stays as it was (or missing), nothing runs.
+void TstReportRunner::linksInTheReportFolderLeadNowhere_data()
+{
+    QTest::addColumn<bool>("outsideExists");
+    QTest::addColumn<bool>("listRunner");
+    QTest::newRow("general runner, design linked outside") << true << false;
+    QTest::newRow("list runner, design linked outside") << true << true;
+    QTest::newRow("general runner, dangling link saved through") << false << false;
+    QTest::newRow("list runner, dangling link saved through") << false << true;
+}
+
+void TstReportRunner::linksInTheReportFolderLeadNowhere()
+{
+    QFETCH(bool, outsideExists);
+    QFETCH(bool, listRunner);
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("hedef.FR3"));
+    if (outsideExists)
+        SaveDesign(BuiltInListLayout(), target);
+    const QByteArray before = ReadFileBytes(target);
+    QVERIFY(QFile::link(target, fr3(QStringLiteral("Bag.FR3"))));
+    auto data = rows(QStringLiteral("SELECT * FROM REPTEST"));
+    m_ui->formAnswers.enqueue(true);
+    if (listRunner)
+        QVERIFY_THROWS_EXCEPTION(KjxError, RunFR3List(QStringLiteral("Bag.FR3"), data.get()));
+    else
+        QVERIFY_THROWS_EXCEPTION(KjxError, RunFR3Report(QStringLiteral("Bag.FR3"), data.get()));
+    QCOMPARE(ReadFileBytes(target), before);
+    QCOMPARE(QFileInfo::exists(target), outsideExists);
+    QVERIFY(m_rec.designed.isEmpty());
+    QCOMPARE(m_rec.previews, 0);
+}
+
 void TstReportRunner::ftpRefresh_data()
 {
     QTest::addColumn<QString>("switchValue");
@@ -648,6 +685,28 @@ void TstReportRunner::languageCopy()
     QCOMPARE(m_rec.previews, 1);
     QCOMPARE(m_rec.lastDesign.variable("KAYNAK"), copiedFrom);
     QVERIFY(QFileInfo::exists(ProgramFolder::path() + "FR3_" + language + "/Liste.FR3"));
+}
+
+// The language copy is not made from a design a link in the report
+// folder points to outside it.
+void TstReportRunner::languageCopyDoesNotReadThroughALink()
+{
+    QTemporaryDir outside;
+    ReportDesign d = BuiltInListLayout();
+    d.setVariable(QStringLiteral("KAYNAK"), QStringLiteral("DISARI"));
+    SaveDesign(d, outside.filePath(QStringLiteral("Liste.FR3")));
+    QVERIFY(QDir().mkpath(ProgramFolder::path() + QStringLiteral("FR3")));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("Liste.FR3")),
+                        ProgramFolder::path() + QStringLiteral("FR3/Liste.FR3")));
+    SetInterfaceLanguage(QStringLiteral("de"));
+    Login().languageCode = QStringLiteral("de");
+    Login().nonTurkish = true;
+    Startup().reportFolderFR3 = QStringLiteral("FR3_de");
+    auto data = rows(QStringLiteral("SELECT * FROM REPTEST"));
+    m_ui->formAnswers.enqueue(false); // no new design either
+    RunFR3List(QStringLiteral("Liste.FR3"), data.get());
+    QCOMPARE(m_rec.previews, 0);
+    QVERIFY(!QFileInfo::exists(ProgramFolder::path() + QStringLiteral("FR3_de/Liste.FR3")));
 }
 
 void TstReportRunner::detailQueryVariables()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +48,8 @@ private slots:
     void codePageRoundTrip();
     void programDatePlaceholders();
     void gridTemplate();
+    void linksInTheTemplateFolder_data();
+    void linksInTheTemplateFolder();
 
 private:
     std::unique_ptr<TDDSet> rows(const QString& sql);
@@ -343,6 +346,62 @@ void TstTextTemplate::gridTemplate()
     // An existing template is the operator's: left alone.
     QVERIFY(MakeGridTemplate({}, nullptr, QStringLiteral("GRID.LST"), QStringLiteral("X"), tsr()));
     QCOMPARE(DecodeTextLines(ReadFileBytes(tsr() + QStringLiteral("GRID.LST"))), lines);
+}
+
+// A link standing in the template folder reads or writes nothing outside
+// it; one that stays inside works as the file it points to.
+void TstTextTemplate::linksInTheTemplateFolder_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("pointsTo"); // "@" stands for the outside folder
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("folder link, file read through it") << "etc"
+                                                       << "@"
+                                                       << "etc/hostname" << false << false;
+    QTest::newRow("file link to an outside file") << "dis.LST"
+                                                  << "@/hostname"
+                                                  << "dis.LST" << false << false;
+    QTest::newRow("grid template saved through a dangling link") << "yeni.LST"
+                                                                 << "@/yeni.LST"
+                                                                 << "yeni.LST" << true << false;
+    QTest::newRow("link to a template beside it") << "takma.LST"
+                                                  << "BASIT.LST"
+                                                  << "takma.LST" << false << true;
+}
+
+void TstTextTemplate::linksInTheTemplateFolder()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, pointsTo);
+    QFETCH(QString, name);
+    QFETCH(bool, write);
+    QFETCH(bool, allowed);
+    QTemporaryDir outside;
+    WriteFileBytes(outside.filePath(QStringLiteral("hostname")), "gizli-makine\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("BASIT.LST"), "Basit Liste\r\n");
+    QString target = pointsTo;
+    target.replace(QLatin1Char('@'), outside.path());
+    QVERIFY(QFile::link(target, tsr() + link));
+    auto unlink = qScopeGuard([&] { QFile::remove(tsr() + link); });
+    TextReportContext context;
+    context.templateFolder = tsr();
+    if (write) {
+        QString error;
+        QVERIFY(!MakeGridTemplate({{QStringLiteral("AD"), QStringLiteral("Ad"), 80}}, nullptr, name,
+                                  QStringLiteral("Liste"), tsr(), &error));
+        QVERIFY2(error.contains(QStringLiteral("leaves the folder")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    if (!allowed) {
+        QVERIFY_THROWS_EXCEPTION(KjxError, ExpandTextTemplate(name, nullptr, nullptr, context));
+        QVERIFY_THROWS_EXCEPTION(KjxError, ReadTextTemplateLines(name, tsr()));
+        return;
+    }
+    QCOMPARE(ExpandTextTemplate(name, nullptr, nullptr, context).lines,
+             QStringList{QStringLiteral("Basit Liste")});
 }
 
 QTEST_MAIN(TstTextTemplate)

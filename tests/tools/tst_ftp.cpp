@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -98,6 +99,8 @@ private slots:
 
     void passwordStoredProtected();
     void wrongPasswordIsLogged();
+    void connectionRefusalSaysWhy_data();
+    void connectionRefusalSaysWhy();
     void explicitTls_data();
     void explicitTls();
     void refusedOperationPassword_data();
@@ -116,6 +119,9 @@ private slots:
     void listingParses();
     void updatePackage_data();
     void updatePackage();
+    void updatePackageContents_data();
+    void updatePackageContents();
+    void largeListingIsStreamedAndCapped();
 
 private:
     QString local(const QString& rel) const
@@ -128,6 +134,9 @@ private:
     }
     QString remote(const QString& rel) const { return m_remote->path() + "/" + rel; }
     bool startServer(int rate = 0);
+    // Publishes `archive` (already in the remote "Surum" folder) with its
+    // checksum on the update server and fetches it through `form`.
+    bool publishAndUpdate(TFStdFtp& form, const QString& archive, bool rightChecksum);
     void configure(const QString& prefix = QString());
 
     std::unique_ptr<DataFixture> m_fixture;
@@ -198,12 +207,47 @@ void TstFtp::wrongPasswordIsLogged()
     QVERIFY(!failed.contains("yanlis-parola"));
     QCOMPARE(form.pnlStatus->text(), m_server->host() + " FTP Server\"ına Bağlanılamadı.Srv=");
 
-    // A host that does not answer is "no internet connection".
+    // A host that does not answer is named as such, not as a missing
+    // internet connection.
     m_server->kill();
     QVERIFY(!form.ConnectFtp());
-    QVERIFY(std::any_of(m_ui->shown.begin(), m_ui->shown.end(), [](const auto& s) {
-        return s.text == QStringLiteral("Internet bağlantısı yok.");
+    QVERIFY(std::any_of(m_ui->shown.begin(), m_ui->shown.end(), [this](const auto& s) {
+        return s.text.startsWith("FTP sunucusu cevap vermiyor: " + m_server->host());
     }));
+}
+
+void TstFtp::connectionRefusalSaysWhy_data()
+{
+    QTest::addColumn<QString>("host"); // "@": the test server, stopped first
+    QTest::addColumn<bool>("updatePackage");
+    QTest::addColumn<QString>("message"); // "@": the server's host
+    QTest::newRow("host not configured")
+        << "" << false << "FTP sunucusu tanımlı değil (ayar: ftp params / host).";
+    QTest::newRow("update host not configured")
+        << "@" << true << "FTP sunucusu tanımlı değil (ayar: ftp params / update host).";
+    QTest::newRow("host does not answer") << "@" << false << "FTP sunucusu cevap vermiyor: @ (";
+}
+
+void TstFtp::connectionRefusalSaysWhy()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, updatePackage);
+    QFETCH(QString, message);
+    const QString server = m_server->host();
+    message.replace('@', server);
+    // The report site is configured; the update package has its own server.
+    WriteSetting("ftp params", "host", host.isEmpty() ? QString() : server);
+    if (!updatePackage)
+        m_server->kill();
+    TFStdFtp form;
+    QVERIFY(!(updatePackage ? form.DownloadUpdatePackage() : form.ConnectFtp()));
+    QVERIFY2(form.mmGelmedi->toPlainText().startsWith(message),
+             qPrintable(form.mmGelmedi->toPlainText()));
+    QStringList shown;
+    for (const auto& s : m_ui->shown)
+        shown << s.text;
+    QVERIFY2(!shown.filter(message).isEmpty(), qPrintable(shown.join('\n')));
+    QVERIFY(!shown.contains(QStringLiteral("Internet bağlantısı yok.")));
 }
 
 void TstFtp::explicitTls_data()
@@ -420,12 +464,19 @@ void TstFtp::entriesLeavingTheFolderAreRefused()
     // the refusal keeps it from arriving.
     writeFile(remote("evil.txt"), "kötü");
     writeFile(remote("RPR/iyi.txt"), "iyi");
-    const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt", "\\evil.txt", "C:\\evil.txt",
-                          "RPR\\evil\r\nDELE iyi.txt"};
+    // A link in the program's report folder leads outside it.
+    writeFile(remote("RPR/lnk/evil.txt"), "kötü");
+    QVERIFY(QDir().mkpath(outside("disari")));
+    QVERIFY(QDir().mkpath(local("RPR")));
+    QVERIFY(QFile::link(outside("disari"), local("RPR/lnk")));
+    const QStringList bad{"..\\evil.txt", "RPR\\..\\..\\evil.txt",     "\\evil.txt",
+                          "C:\\evil.txt", "RPR\\evil\r\nDELE iyi.txt", "RPR\\lnk\\evil.txt"};
     m_ui->formAnswers.enqueue(true);
     TFStdFtp form;
     QVERIFY(form.RunDownloadFiles(bad.join(';') + ";RPR\\iyi.txt", ""));
     QVERIFY(!QFileInfo::exists(outside("evil.txt")));
+    QCOMPARE(filesBelow(outside("disari")), QStringList());
+    QDir(outside("disari")).removeRecursively();
     QCOMPARE(filesBelow(m_fixture->programFolder()).filter("evil"), QStringList());
     QCOMPARE(lines(form.mmGeldi), QStringList{local("RPR/iyi.txt") + " dosyasi indirildi."});
     QCOMPARE(lines(form.mmGelmedi).filter(" alınamadı..Nedeni: ").size(), bad.size());
@@ -518,6 +569,22 @@ void TstFtp::updatePackage_data()
     QTest::newRow("link") << (QStringList(good) << "kacak->/etc/passwd") << true << false;
 }
 
+bool TstFtp::publishAndUpdate(TFStdFtp& form, const QString& archive, bool rightChecksum)
+{
+    QFile f(archive);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    if (!rightChecksum)
+        digest[0] = digest[0] == '0' ? '1' : '0';
+    writeFile(archive + ".sha256", digest + "  VersiyonUpgrade.rar\n");
+    configure("update ");
+    WriteSetting("ftp params", "update folder", "Surum");
+    // The main site points elsewhere: the package comes from the second one.
+    WriteSetting("ftp params", "host", "127.0.0.1:1");
+    return form.DownloadUpdatePackage();
+}
+
 void TstFtp::updatePackage()
 {
     QFETCH(QStringList, entries);
@@ -527,21 +594,11 @@ void TstFtp::updatePackage()
     QDir().mkpath(remote("Surum"));
     const QString made = makeTar(archive, entries);
     QVERIFY2(made.isEmpty(), qPrintable(made));
-    QFile f(archive);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QByteArray digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
-    if (!rightChecksum)
-        digest[0] = digest[0] == '0' ? '1' : '0';
-    writeFile(archive + ".sha256", digest + "  VersiyonUpgrade.rar\n");
     writeFile(local("RPR/Rapor.fr3"), "r1");
     writeFile(local("VersiyonUpgrade.rar"), "eski paket");
-    configure("update ");
-    WriteSetting("ftp params", "update folder", "Surum");
-    // The main site points elsewhere: the package comes from the second one.
-    WriteSetting("ftp params", "host", "127.0.0.1:1");
 
     TFStdFtp form;
-    QCOMPARE(form.DownloadUpdatePackage(), unpacked);
+    QCOMPARE(publishAndUpdate(form, archive, rightChecksum), unpacked);
     QCOMPARE(readFile(local("RPR/Rapor.fr3")), QByteArray(unpacked ? "r2" : "r1"));
     QCOMPARE(QFileInfo::exists(local("Yeni/program.txt")), unpacked);
     QVERIFY(!QFileInfo::exists(outside("kacak.txt")));
@@ -552,6 +609,124 @@ void TstFtp::updatePackage()
         QVERIFY2(
             form.mmGelmedi->toPlainText().startsWith("VersiyonUpgrade.rar açılamadı..Nedeni: "),
             qPrintable(form.mmGelmedi->toPlainText()));
+}
+
+// Packages whose unpacking used to be reported as done although it was
+// not: a sparse entry is unpacked whole, a package that unpacks to more
+// than the cap, an empty file and an archive without files are refused.
+void TstFtp::updatePackageContents_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("capMB");
+    QTest::addColumn<QString>("refusal"); // empty: unpacked
+    QTest::newRow("sparse entries, GNU tar") << "sparse gnu"
+                                             << ""
+                                             << "";
+    QTest::newRow("sparse entries, POSIX tar") << "sparse pax"
+                                               << ""
+                                               << "";
+    QTest::newRow("zip that unpacks past the cap")
+        << "zip bomb"
+        << "1"
+        << "Yeni/bomba.bin: açılan paket 1.0 MB sınırını aşıyor.";
+    QTest::newRow("sparse entries past the cap") << "sparse gnu"
+                                                 << "1"
+                                                 << "açılan paket 1.0 MB sınırını aşıyor.";
+    QTest::newRow("empty file") << "empty"
+                                << ""
+                                << "VersiyonUpgrade.rar: paket boş.";
+    QTest::newRow("archive without files") << "no files"
+                                           << ""
+                                           << "VersiyonUpgrade.rar: pakette dosya yok.";
+}
+
+void TstFtp::updatePackageContents()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, capMB);
+    QFETCH(QString, refusal);
+    const QString archive = remote("Surum/VersiyonUpgrade.rar");
+    QDir().mkpath(remote("Surum"));
+    const char* script = R"(
+import os,subprocess,sys,tarfile,tempfile,zipfile
+kind,path=sys.argv[1],sys.argv[2]
+if kind=='empty':
+    open(path,'wb').close()
+elif kind=='no files':
+    with tarfile.open(path,'w:gz') as t:
+        i=tarfile.TarInfo('Yeni'); i.type=tarfile.DIRTYPE; t.addfile(i)
+elif kind=='zip bomb':
+    with zipfile.ZipFile(path,'w',zipfile.ZIP_DEFLATED) as z:
+        with z.open('Yeni/bomba.bin','w') as f:
+            for _ in range(32): f.write(bytes(1<<20))
+else:
+    d=tempfile.mkdtemp(); os.makedirs(d+'/Yeni')
+    with open(d+'/Yeni/seyrek.bin','wb') as f: f.write('başla'.encode()); f.truncate(1<<20)
+    with open(d+'/Yeni/bos.bin','wb') as f: f.truncate(1<<20)
+    fmt='gnu' if kind=='sparse gnu' else 'posix'
+    subprocess.check_call(['tar','--sparse','--format='+fmt,'-czf',path,'-C',d,'Yeni'])
+    assert all(m.issparse() for m in tarfile.open(path) if m.isfile()), 'the entries are not sparse'
+)";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", QString::fromUtf8(script), kind, archive});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    if (!capMB.isEmpty())
+        WriteSetting("ftp params", "update unpack limit MB", capMB);
+
+    TFStdFtp form;
+    QCOMPARE(publishAndUpdate(form, archive, true), refusal.isEmpty());
+    QCOMPARE(filesBelow(local("Temp")), QStringList());
+    if (!refusal.isEmpty()) {
+        const QString failed = form.mmGelmedi->toPlainText().trimmed();
+        QVERIFY2(failed.startsWith("VersiyonUpgrade.rar açılamadı..Nedeni: ") &&
+                     failed.endsWith(refusal),
+                 qPrintable(failed));
+        QCOMPARE(filesBelow(local("Yeni")), QStringList());
+        return;
+    }
+    QByteArray expected(1 << 20, '\0');
+    QCOMPARE(readFile(local("Yeni/bos.bin")), expected);
+    expected.replace(0, QByteArray("başla").size(), "başla");
+    QCOMPARE(readFile(local("Yeni/seyrek.bin")), expected);
+}
+
+// A folder of many entries reaches the window in bounded chunks as it
+// arrives; the window shows the first ones and counts the rest.
+void TstFtp::largeListingIsStreamedAndCapped()
+{
+    const int total = 3 * TFStdFtp::kMaxShownEntries;
+    QDir().mkpath(remote("Cok"));
+    for (int i = 0; i < total; ++i)
+        writeFile(remote(QStringLiteral("Cok/k%1.txt").arg(i, 5, 10, QLatin1Char('0'))), {});
+
+    FtpSession session;
+    session.setEndpoint(FtpSettings());
+    QList<qsizetype> chunks;
+    QSet<QString> names;
+    QString error;
+    QVERIFY2(session.list(
+                 "Cok",
+                 [&](const QList<FtpEntry>& chunk) {
+                     chunks << chunk.size();
+                     for (const FtpEntry& e : chunk)
+                         names.insert(e.name);
+                 },
+                 &error),
+             qPrintable(error));
+    QCOMPARE(names.size(), total);
+    QVERIFY(chunks.size() >= total / FtpSession::kListChunk);
+    QVERIFY(*std::max_element(chunks.begin(), chunks.end()) <= FtpSession::kListChunk);
+
+    TFStdFtp form;
+    QVERIFY(form.ConnectFtp());
+    QVERIFY(form.ShowListing("Cok"));
+    const QStringList shown = lines(form.mmGeldi);
+    QCOMPARE(shown.size(), TFStdFtp::kMaxShownEntries + 1);
+    QCOMPARE(shown.last(), QStringLiteral("... %1 kayıt daha gösterilmedi (toplam %2).")
+                               .arg(total - TFStdFtp::kMaxShownEntries)
+                               .arg(total));
+    QCOMPARE(form.pnlStatus->text(), QStringLiteral("%1 kayıt alındı.").arg(total));
 }
 
 QTEST_MAIN(TstFtp)
