@@ -135,6 +135,7 @@ void TDBCheckBox::showField()
             on = f->asString().compare(m_checked, Qt::CaseInsensitive) == 0;
     }
     setChecked(on);
+    setEnabled(m_link.canModify());
 }
 
 void TDBCheckBox::onClicked(bool checked)
@@ -175,6 +176,7 @@ void TDBComboBox::showField()
             setEditText(t);
     }
     m_showing = false;
+    setEnabled(m_link.canModify());
 }
 
 void TDBComboBox::onText(const QString& text)
@@ -251,6 +253,7 @@ void TDBLookupComboBox::showField()
                 found = i;
     setCurrentIndex(found);
     m_showing = false;
+    setEnabled(m_link.canModify());
 }
 
 void TDBLookupComboBox::onActivated(int index)
@@ -313,6 +316,7 @@ void TDBRadioGroup::showField()
     const bool active = m_link.active() && !m_link.value().isNull();
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setChecked(active && valueOf(i) == t);
+    setEnabled(m_link.canModify());
 }
 
 void TDBRadioGroup::onClicked(int i)
