@@ -4,8 +4,8 @@
 #include "FormMenus.h"
 #include "KjxError.h"
 #include "LoginState.h"
-#include "Passwords.h"
 #include "Messages.h"
+#include "Passwords.h"
 #include "SettingsStore.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
@@ -46,8 +46,8 @@ bool MayDesignForms()
     // rights of whoever opens the form: designing is for the level that
     // already manages users, behind the system password.
     if (login.level < kDesignLevel)
-        throw KjxError(TranslateText(QStringLiteral(
-            "Yetki Seviyesi 5 ten küçük olduğu için form tasarımı yapılamaz.")));
+        throw KjxError(TranslateText(
+            QStringLiteral("Yetki Seviyesi 5 ten küçük olduğu için form tasarımı yapılamaz.")));
     return AskSystemPassword();
 }
 

@@ -924,9 +924,8 @@ void TFStdDev::guardDataSet(TDDSet* ds)
     if (!ds)
         return;
     QPointer<TFStdDev> self(this);
-    ds->setUpdateGuard([self](TDDSet::UpdateKind kind) {
-        return self ? self->updateRefusal(kind) : QString();
-    });
+    ds->setUpdateGuard(
+        [self](TDDSet::UpdateKind kind) { return self ? self->updateRefusal(kind) : QString(); });
 }
 
 void TFStdDev::applyRights()

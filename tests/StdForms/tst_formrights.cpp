@@ -149,19 +149,26 @@ void TstFormRights::recordPageFollowsEditRight_data()
     QTest::addColumn<bool>("edit");
     const QString update = QStringLiteral("UPDATE [USER] SET YETKISI=7");
     // A level-1 user who may list and select, but not change.
-    QTest::newRow("guest surname, no edit right")
-        << "FMisafir" << kGuests << "MID" << "1" << "SOYAD" << "Yeni" << false;
-    QTest::newRow("registry tab query, no edit right")
-        << "FFormList" << kRegistry << "FORMADI" << "FMisafir" << "TABSQL" << update << false;
-    QTest::newRow("registry class name, no edit right")
-        << "FFormList" << kRegistry << "FORMADI" << "FMisafir" << "CLASSNAME" << "TFBozuk"
-        << false;
+    QTest::newRow("guest surname, no edit right") << "FMisafir" << kGuests << "MID"
+                                                  << "1"
+                                                  << "SOYAD"
+                                                  << "Yeni" << false;
+    QTest::newRow("registry tab query, no edit right") << "FFormList" << kRegistry << "FORMADI"
+                                                       << "FMisafir"
+                                                       << "TABSQL" << update << false;
+    QTest::newRow("registry class name, no edit right") << "FFormList" << kRegistry << "FORMADI"
+                                                        << "FMisafir"
+                                                        << "CLASSNAME"
+                                                        << "TFBozuk" << false;
     // The same user with the edit right changes the same fields.
-    QTest::newRow("guest surname, edit right")
-        << "FMisafir" << kGuests << "MID" << "1" << "SOYAD" << "Yeni" << true;
-    QTest::newRow("registry class name, edit right")
-        << "FFormList" << kRegistry << "FORMADI" << "FMisafir" << "CLASSNAME" << "TFBozuk"
-        << true;
+    QTest::newRow("guest surname, edit right") << "FMisafir" << kGuests << "MID"
+                                               << "1"
+                                               << "SOYAD"
+                                               << "Yeni" << true;
+    QTest::newRow("registry class name, edit right") << "FFormList" << kRegistry << "FORMADI"
+                                                     << "FMisafir"
+                                                     << "CLASSNAME"
+                                                     << "TFBozuk" << true;
 }
 
 void TstFormRights::recordPageFollowsEditRight()
@@ -177,8 +184,8 @@ void TstFormRights::recordPageFollowsEditRight()
     loginAs(1);
     grant(caption, edit);
     const QString table = form == QLatin1String("FMisafir") ? "MISAFIR" : "FORMLAR";
-    const QString stored = QStringLiteral("SELECT %1 FROM %2 WHERE %3=%4")
-                               .arg(field, table, keyField, QuoteSql(key));
+    const QString stored =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3=%4").arg(field, table, keyField, QuoteSql(key));
     const QString before = text(stored);
 
     TFStdDev* f = openForm(form);
@@ -312,9 +319,14 @@ void TstFormRights::keyColumnsReadOnlyOnRecordPage_data()
     // Typed on a new record: the registry's key is the form's name; the
     // guests' is numbered by the program.
     QTest::addColumn<bool>("keyTypedWhenNew");
-    QTest::newRow("guest MID") << "FMisafir" << "MID" << "1" << "SOYAD" << false;
-    QTest::newRow("registry FORMADI") << "FFormList" << "FORMADI" << "FMisafir" << "CLASSNAME"
-                                      << true;
+    QTest::newRow("guest MID") << "FMisafir"
+                               << "MID"
+                               << "1"
+                               << "SOYAD" << false;
+    QTest::newRow("registry FORMADI") << "FFormList"
+                                      << "FORMADI"
+                                      << "FMisafir"
+                                      << "CLASSNAME" << true;
 }
 
 void TstFormRights::keyColumnsReadOnlyOnRecordPage()
@@ -381,7 +393,8 @@ void TstFormRights::savingOneFieldKeepsNulls()
     }
     f->trigger(QStringLiteral("AKaydet"));
     QVERIFY2(m_ui->beyondStatusBar().isEmpty(), qPrintable(m_ui->beyondStatusBar().join('\n')));
-    QCOMPARE(text(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=2")), QStringLiteral("Yılmaz"));
+    QCOMPARE(text(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=2")),
+             QStringLiteral("Yılmaz"));
     for (const char* column : {"SONFIYAT", "KARALISTE", "GELISSAYISI", "NOSHOWSAYISI"})
         QVERIFY2(scalar(FSDM->DB, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=2")
                                       .arg(QString::fromLatin1(column)))
@@ -467,8 +480,8 @@ void TstFormRights::restoreFromLogNeedsLevel()
     QCOMPARE(text(count), restored ? QStringLiteral("1") : QStringLiteral("0"));
     if (!restored)
         QCOMPARE(m_ui->texts(QStringLiteral("error")),
-                 QStringList{QStringLiteral(
-                     "Silinen Kayıdı Geri Almak İçin Yetki Seviyeniz Yetersiz !")});
+                 QStringList{
+                     QStringLiteral("Silinen Kayıdı Geri Almak İçin Yetki Seviyeniz Yetersiz !")});
 }
 
 QTEST_MAIN(TstFormRights)

@@ -787,9 +787,8 @@ void TstDDSet::editKeepsUntouchedNulls_data()
          {std::pair{"sqlite", SqlEngine::SQLite}, std::pair{"postgresql", SqlEngine::PostgreSQL}}) {
         QTest::addRow("%s: a text field", name)
             << int(engine) << "SOYAD" << QVariant("Yeni") << "Yeni" << numbers;
-        QTest::addRow("%s: one number", name)
-            << int(engine) << "SONFIYAT" << QVariant(12.5) << "12.5"
-            << QStringList{"KARALISTE", "GELISSAYISI"};
+        QTest::addRow("%s: one number", name) << int(engine) << "SONFIYAT" << QVariant(12.5)
+                                              << "12.5" << QStringList{"KARALISTE", "GELISSAYISI"};
         // What the user empties still becomes zero, as a number left empty.
         QTest::addRow("%s: an emptied number", name)
             << int(engine) << "IPTALSAYISI" << QVariant() << "0" << numbers;
@@ -811,13 +810,13 @@ void TstDDSet::editKeepsUntouchedNulls()
     QVERIFY(ds.edit());
     ds.fieldByName(changed)->setValue(value);
     QVERIFY(ds.post());
-    QCOMPARE(scalar(db, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=1").arg(changed))
-                 .toString(),
-             stored);
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=1").arg(changed)).toString(),
+        stored);
     for (const QString& column : untouched)
-        QVERIFY2(scalar(db, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=1").arg(column))
-                     .isNull(),
-                 qPrintable(column));
+        QVERIFY2(
+            scalar(db, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=1").arg(column)).isNull(),
+            qPrintable(column));
     // The audit names only what changed.
     const QList<AuditRow> audit = readAudit(db);
     QCOMPARE(audit.size(), 1);
