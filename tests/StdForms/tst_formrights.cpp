@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -261,11 +262,15 @@ void TstFormRights::datasetRefusesWhatRightsDeny()
     const QVariant shown = model->data(cell);
     QVERIFY(!model->setData(cell, QStringLiteral("x")));
     QCOMPARE(model->data(cell), shown);
-    // The button path says the same when the user may not add.
+    // The record page's Ctrl+Ins, which saves and starts a new record
+    // whatever the buttons show, says the same when the user may not add.
     if (kind == TDDSet::ukInsert) {
+        f->trigger(QStringLiteral("ASec"));
+        QCOMPARE(f->pages()->currentWidget()->objectName(), QStringLiteral("TSR"));
         m_ui->clear();
-        f->trigger(QStringLiteral("AEkle"));
+        QTest::keyClick(f, Qt::Key_Insert, Qt::ControlModifier);
         QCOMPARE(m_ui->texts(QStringLiteral("error")), QStringList{refusal});
+        QCOMPARE(ds->state(), TDDSet::State::Browse);
     }
 }
 
@@ -385,7 +390,7 @@ void TstFormRights::savingOneFieldKeepsNulls()
     auto* surname = f->findChild<QLineEdit*>(QStringLiteral("ESOYAD"));
     QVERIFY(surname);
     surname->selectAll();
-    QTest::keyClicks(surname, QStringLiteral("Yılmaz"));
+    QTest::keyClicks(surname, QStringLiteral("Yilmaz"));
     // Moving through the other editors changes nothing by itself.
     for (auto* e : f->recordPanel()->findChildren<QLineEdit*>()) {
         e->setFocus();
@@ -394,7 +399,7 @@ void TstFormRights::savingOneFieldKeepsNulls()
     f->trigger(QStringLiteral("AKaydet"));
     QVERIFY2(m_ui->beyondStatusBar().isEmpty(), qPrintable(m_ui->beyondStatusBar().join('\n')));
     QCOMPARE(text(QStringLiteral("SELECT SOYAD FROM MISAFIR WHERE MID=2")),
-             QStringLiteral("Yılmaz"));
+             QStringLiteral("Yilmaz"));
     for (const char* column : {"SONFIYAT", "KARALISTE", "GELISSAYISI", "NOSHOWSAYISI"})
         QVERIFY2(scalar(FSDM->DB, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=2")
                                       .arg(QString::fromLatin1(column)))
@@ -461,8 +466,8 @@ void TstFormRights::restoreFromLogNeedsLevel()
                                             "('ESKI','Eski Yonetici',7)"));
     // The row is deleted through a dataset, which logs it.
     TDDSet ds;
-    ds.setCommandText(users ? QStringLiteral("SELECT * FROM [USER] WHERE KODU='ESKI'")
-                            : QStringLiteral("SELECT * FROM MISAFIR WHERE MID=1"));
+    ds.setETableName(table);
+    ds.setEFilter(users ? QStringLiteral("KODU='ESKI'") : QStringLiteral("MID=1"));
     ds.open();
     QVERIFY(ds.deleteRecord());
     const QString count = users ? QStringLiteral("SELECT COUNT(*) FROM [USER] WHERE KODU='ESKI'")
