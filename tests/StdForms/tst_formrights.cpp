@@ -1,6 +1,7 @@
 // A user's rights on a form hold where the data changes: in the form's
 // datasets and editors, not only on its buttons.
 
+#include "DBControls.h"
 #include "DataFixture.h"
 #include "DbProbe.h"
 #include "FormOpeners.h"
@@ -197,6 +198,10 @@ void TstFormRights::recordPageFollowsEditRight()
     auto* editor = f->findChild<QLineEdit*>(QStringLiteral("E") + field);
     QVERIFY(editor);
     QCOMPARE(editor->isReadOnly(), !edit);
+    // Check boxes have no read-only mode: they take no clicks instead.
+    for (auto* box : f->recordPanel()->findChildren<TDBCheckBox*>())
+        QVERIFY2(box->testAttribute(Qt::WA_TransparentForMouseEvents) == !edit,
+                 qPrintable(box->objectName()));
     editor->selectAll();
     QTest::keyClicks(editor, typed);
     f->trigger(QStringLiteral("AKaydet"));
