@@ -488,7 +488,16 @@ int OpenForm(const QString& className, QPointer<QWidget>* formRef, int mode, boo
         RecordFormCaption(caption);
     if (ds) {
         if (mode == OpenNewRecord) {
-            startNewRecord(ds);
+            // A user who may not add (the form's rights) gets the reason,
+            // not an empty form.
+            try {
+                startNewRecord(ds);
+            } catch (const KjxError& e) {
+                if (formRef)
+                    *formRef = nullptr;
+                refuse(form, e.text());
+                return 0;
+            }
         } else if (mode == OpenRecord) {
             appendFilter(ds, filter);
             try {
@@ -500,11 +509,15 @@ int OpenForm(const QString& className, QPointer<QWidget>* formRef, int mode, boo
                     reopenEmpty(ds);
             }
             // (An empty dataset would turn the edit into an insert by itself.)
+            // A user allowed to open the record but not to change it (the
+            // select right alone) sees it without the edit state.
             if (ds->isEmpty()) {
-                ShowInfoMessage(
-                    QStringLiteral("Aradığınız kayıt olmadığından yeni kayıt açılacaktır!"));
-                ds->insert();
-            } else {
+                if (ds->permits(TDDSet::ukInsert)) {
+                    ShowInfoMessage(
+                        QStringLiteral("Aradığınız kayıt olmadığından yeni kayıt açılacaktır!"));
+                    ds->insert();
+                }
+            } else if (ds->permits(TDDSet::ukModify)) {
                 ds->edit();
             }
         } else if (!filter.isEmpty()) {
@@ -573,8 +586,14 @@ void OpenFormByName(const QString& formName, int mode, bool keepRecordPage)
         ds->setEFilter(text("EFILTER"));
         ds->setEColumns(text("ECOLUMNS"));
         ds->setEOrder(text("EORDER"));
-        if (mode == OpenNewRecord)
-            startNewRecord(ds);
+        if (mode == OpenNewRecord) {
+            try {
+                startNewRecord(ds);
+            } catch (const KjxError& e) {
+                refuse(form, e.text());
+                return;
+            }
+        }
     }
     form->setProperty("OpenMode", qAbs(mode));
     form->setProperty("IsModal", false);

@@ -3,12 +3,15 @@
 
 #include "FormMenus.h"
 #include "KjxError.h"
+#include "LoginState.h"
 #include "Messages.h"
+#include "Passwords.h"
 #include "SettingsStore.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TOrvanixDesigner.h"
+#include "Translation.h"
 
 #include <QTabWidget>
 
@@ -33,6 +36,20 @@ void chain(TDDSet::Hook& hook, TFStdDev* form, const QString& routine)
 }
 
 } // namespace
+
+bool MayDesignForms()
+{
+    const LoginState& login = Login();
+    if (!login.rightsEnforced)
+        return true;
+    // A design carries scripts, and a script runs statements with the
+    // rights of whoever opens the form: designing is for the level that
+    // already manages users, behind the system password.
+    if (login.level < kDesignLevel)
+        throw KjxError(TranslateText(
+            QStringLiteral("Yetki Seviyesi 5 ten küçük olduğu için form tasarımı yapılamaz.")));
+    return AskSystemPassword();
+}
 
 void TFStdDev::hookRecordScriptEvents()
 {
@@ -72,6 +89,8 @@ void TFStdDev::AFormDizaynExecute()
         ShowInfoMessage(QStringLiteral("Bu Form İçin Tasarim Aktif Değil !"));
         return;
     }
+    if (!MayDesignForms())
+        return;
     if (PC->indexOf(TSR) < 0)
         PC->insertTab(1, TSR, QStringLiteral("Kayit"));
     PC->setCurrentWidget(TSR);

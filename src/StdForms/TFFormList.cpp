@@ -91,6 +91,7 @@ TFFormList::TFFormList(QWidget* parent) : TFStdDev(parent)
     m_detay->setObjectName(QStringLiteral("TFORMDETAY"));
     m_detay->setCommandText(QStringLiteral("SELECT * FROM FORMDETAY WHERE FORMADI=:FORMADI"));
     m_detay->setMasterSource(dsDBG);
+    guardDataSet(m_detay);
     m_dsDetay = new TDataSource(m_detay, this);
     m_dsDetay->setObjectName(QStringLiteral("dsFORMDETAY"));
     buildRecordPage();

@@ -10,6 +10,7 @@
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TFSDM.h"
+#include "TFStdDev.h"
 #include "UiServices.h"
 
 #include <QAbstractButton>
@@ -107,7 +108,10 @@ TFSimple::TFSimple(QWidget* parent) : TFormML(parent), m_script(new ScriptEngine
     });
     connect(btnStartDesign, &QPushButton::clicked, this, [this] {
         if (designerHook)
-            guarded([this] { designerHook(*this); });
+            guarded([this] {
+                if (MayDesignForms())
+                    designerHook(*this);
+            });
     });
     connect(m_script, &ScriptEngine::eventFailed, this,
             [](const QString&, const QString& message, int) {

@@ -261,6 +261,8 @@ void TFStdDev::build()
     TDBD->setObjectName(QStringLiteral("TDBD"));
     dsDBD = new TDataSource(TDBD, this);
     dsDBD->setObjectName(QStringLiteral("dsDBD"));
+    guardDataSet(tDBG);
+    guardDataSet(TDBD);
 
     // Toolbars: caption bar, the standard buttons, navigation, date bar.
     auto* captionBar = new QToolBar(QStringLiteral("Form Baslik"), this);
@@ -873,15 +875,68 @@ void TFStdDev::openMaster()
     }
 }
 
+ActionRights TFStdDev::readRights() const
+{
+    const LoginState& login = Login();
+    if (!login.rightsEnforced)
+        return ActionRights{true, true, true, true, true, true, true, true, true};
+    ActionRights rights =
+        EffectiveActionRights(ReadActionRights(login.rightsCode, windowTitle()), login.level);
+    rights.list = true;
+    return rights;
+}
+
+const ActionRights& TFStdDev::currentRights()
+{
+    if (!m_rightsRead) {
+        m_rights = readRights();
+        m_rightsRead = true;
+    }
+    return m_rights;
+}
+
+namespace {
+
+QString refusalText(const QString& caption, TDDSet::UpdateKind kind)
+{
+    const char* what = kind == TDDSet::ukInsert   ? " formunda yeni kayıt ekleme yetkiniz yok."
+                       : kind == TDDSet::ukDelete ? " formunda kayıt silme yetkiniz yok."
+                                                  : " formunda kayıt değiştirme yetkiniz yok.";
+    return QLatin1Char('"') + caption + QLatin1Char('"') + TranslateText(QString::fromUtf8(what));
+}
+
+} // namespace
+
+QString TFStdDev::updateRefusal(TDDSet::UpdateKind kind)
+{
+    if (readOnlyMaster())
+        return QStringLiteral("Sadece Okuma Modu Aktif");
+    const ActionRights& r = currentRights();
+    // Copying a row is adding one: either right lets the user make it.
+    const bool allowed = kind == TDDSet::ukInsert   ? r.add || r.copy
+                         : kind == TDDSet::ukDelete ? r.remove
+                                                    : r.edit;
+    return allowed ? QString() : refusalText(windowTitle(), kind);
+}
+
+void TFStdDev::guardDataSet(TDDSet* ds)
+{
+    if (!ds)
+        return;
+    QPointer<TFStdDev> self(this);
+    ds->setUpdateGuard(
+        [self](TDDSet::UpdateKind kind) { return self ? self->updateRefusal(kind) : QString(); });
+}
+
 void TFStdDev::applyRights()
 {
-    m_rights = ActionRights{true, true, true, true, true, true, true, true, true};
     const LoginState& login = Login();
+    if (login.rightsEnforced)
+        ShowRightsStatus(login.rightsCode, windowTitle());
+    m_rights = readRights();
+    m_rightsRead = true;
     if (login.rightsEnforced) {
         const QString caption = windowTitle();
-        ShowRightsStatus(login.rightsCode, caption);
-        m_rights = EffectiveActionRights(ReadActionRights(login.rightsCode, caption), login.level);
-        m_rights.list = true;
         const auto menuRow = ReadMenuRights(login.rightsCode, caption);
         const QList<QAction*> items = StdMenu->actions();
         for (int i = 0; i < items.size(); ++i)
@@ -895,6 +950,10 @@ void TFStdDev::applyRights()
                                            : QAbstractItemView::NoEditTriggers);
         dsDBG->setAutoEdit(m_rights.edit);
     }
+    guardDataSet(recordLines());
+    // The editors ask the dataset again whether they may be typed into.
+    emit dsDBG->dataChanged(nullptr);
+    emit dsDBD->dataChanged(nullptr);
     updateActions();
 }
 
@@ -1169,6 +1228,9 @@ void TFStdDev::AEkleExecute()
         ShowInfoMessage(QStringLiteral("Sadece Okuma Modu Aktif"));
         return;
     }
+    // The dataset lets a copy in as well; a plain new record needs Add.
+    if (!currentRights().add)
+        throw KjxError(refusalText(windowTitle(), TDDSet::ukInsert));
     tDBG->insert();
     RecordShow();
 }

@@ -2,6 +2,7 @@
 
 #include "GridFilter.h"
 #include "Rights.h"
+#include "TDDSet.h"
 
 #include <QDate>
 #include <QHash>
@@ -20,7 +21,6 @@ class QTabBar;
 class QTabWidget;
 class QTableView;
 class QToolBar;
-class TDDSet;
 class TDDSetModel;
 class TDataSource;
 class TField;
@@ -143,10 +143,18 @@ public:
     // Whether a field is left out when a row is copied (Çoğalt).
     static bool SkipWhenCopying(const TField* field, bool firstField);
 
+    // Why this form refuses a change of `kind` to its datasets: the
+    // read-only mode, or the user's rights on the form; empty when allowed.
+    QString updateRefusal(TDDSet::UpdateKind kind);
+
 protected:
     // A read-only form (the log viewer) refuses adding and changing.
     virtual bool readOnlyMaster() const { return m_readOnly; }
     void setReadOnlyMaster(bool on) { m_readOnly = on; }
+    // Makes `ds` refuse, with a clear error, the changes this form does not
+    // allow the user (its editors then show read-only): every dataset the
+    // form's grids and editors write through is guarded.
+    void guardDataSet(TDDSet* ds);
     // Builds the editors of the record page for every field of the master
     // when the form designs none of its own.
     virtual void buildRecordEditors();
@@ -223,6 +231,11 @@ private:
     void registerForm();
     void applyRegistryRow(TDDSet& row);
     void applyRights();
+    // The rights of the logged-in user on this form (all when rights are
+    // not enforced); read once, before the first change if the opener
+    // starts one, and again when the form is shown.
+    const ActionRights& currentRights();
+    ActionRights readRights() const;
     void setupGroupTabs();
     void refreshCaption();
     QString composedDateClause() const;
@@ -234,6 +247,7 @@ private:
 
     QString m_gridFilterSql;
     ActionRights m_rights;
+    bool m_rightsRead = false;
     bool m_designAllowed = true;
     bool m_recordPageKept = false;
     QString m_detailTable, m_detailKey, m_masterKey;
@@ -262,6 +276,13 @@ private:
     bool m_viewing = false;
     bool m_askingDetail = false;
 };
+
+// The rights level from which a user may start the runtime designer.
+constexpr int kDesignLevel = 5;
+// Whether the logged-in user may design forms: with rights enforced, a
+// level of kDesignLevel or more (below it raises the reason) and the
+// system password.
+bool MayDesignForms();
 
 // The opener's class registry learns TFStdDev and TFFormList.
 void RegisterStandardForms();

@@ -954,6 +954,33 @@ void TDDSet::setCurrentValue(TField* f, const QVariant& v)
 
 // --- changes --------------------------------------------------------------
 
+void TDDSet::checkGuard(UpdateKind kind) const
+{
+    if (!m_updateGuard)
+        return;
+    const QString refusal = m_updateGuard(kind);
+    if (!refusal.isEmpty())
+        throw KjxError(refusal);
+}
+
+bool TDDSet::permits(UpdateKind kind) const
+{
+    return m_allowed.testFlag(kind) && (!m_updateGuard || m_updateGuard(kind).isEmpty());
+}
+
+bool TDDSet::fieldWritable(const TField* f) const
+{
+    if (!f || f->readOnly() || f->isLookup() || f->isAutoIncrement())
+        return false;
+    if (!m_keyFields.contains(f->m_name.toUpper()))
+        return true;
+    // A stored record's key names it in the statements that change it and
+    // in the rows of other tables that refer to it.
+    if (m_state != State::Insert)
+        return false;
+    return !(f == m_fields.value(0) && keyNumberingApplies());
+}
+
 void TDDSet::checkBrowseMode()
 {
     if (m_state == State::Edit || m_state == State::Insert)
@@ -970,6 +997,7 @@ bool TDDSet::edit()
         return insert();
     if (!m_allowed.testFlag(ukModify))
         return false;
+    checkGuard(ukModify);
     try {
         runHook(beforeEdit);
     } catch (const DataSetAbort&) {
@@ -1001,6 +1029,7 @@ bool TDDSet::insertAt(bool atEnd)
     checkBrowseMode();
     if (!m_allowed.testFlag(ukInsert))
         return false;
+    checkGuard(ukInsert);
     try {
         runHook(beforeInsert);
     } catch (const DataSetAbort&) {
@@ -1070,10 +1099,16 @@ void TDDSet::applyEmptyNumberRule()
 {
     if (m_notSetNumFZero)
         return;
+    // A stored record keeps the NULLs nobody touched: the rule fills only
+    // what the user emptied, so saving one field of a guest does not turn
+    // his unknown price or visit count into a zero in the same UPDATE.
+    const bool inserting = m_state == State::Insert;
     for (TField* f : std::as_const(m_fields)) {
         if (f->m_column < 0 || !(f->isNumeric() || f->isBoolean()))
             continue;
         if (f->m_name.contains(QLatin1String("ID"), Qt::CaseInsensitive))
+            continue;
+        if (!inserting && !fieldChanged(f))
             continue;
         QVariant& cell = m_buffer[f->m_column];
         if (cell.isNull())
@@ -1391,6 +1426,7 @@ bool TDDSet::deleteRecord()
         cancel();
     if (!m_allowed.testFlag(ukDelete))
         return false;
+    checkGuard(ukDelete);
     try {
         runHook(beforeDelete);
     } catch (const DataSetAbort&) {

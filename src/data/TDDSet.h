@@ -256,6 +256,19 @@ public:
     // being current. Posts first when editing.
     void sortBy(int fieldIndex, Qt::SortOrder order);
 
+    // Why the user may not make a change of `kind` (the form's rights, a
+    // read-only form); empty when he may. Unlike eAllowedUpdateKinds, which
+    // cancels silently, a refusal raises KjxError with the guard's text, so
+    // a key, a grid or a script that tries learns why.
+    using UpdateGuard = std::function<QString(UpdateKind kind)>;
+    void setUpdateGuard(UpdateGuard guard) { m_updateGuard = std::move(guard); }
+    // Whether a change of `kind` would be made: allowed and not refused.
+    bool permits(UpdateKind kind) const;
+    // Whether an editor may write `f` in the current state: not read-only,
+    // not filled by the database, and not a key column unless a new record
+    // is entered whose key the dataset does not number itself.
+    bool fieldWritable(const TField* f) const;
+
     // --- framework -------------------------------------------------------
     QString TableNameFind() const;
     // The SELECT open() composes from the e* properties.
@@ -366,11 +379,14 @@ private:
     QVariant bindableValue(const TField* f, const QVariant& v) const;
     void onMasterChanged();
     void runHook(const Hook& h);
+    // Raises the guard's refusal of `kind`, when there is one.
+    void checkGuard(UpdateKind kind) const;
 
     // Properties.
     QString m_tableName, m_filter, m_filterUser, m_filterSube, m_order, m_top, m_columns;
     TEFilterOptions m_filterOptions;
     TEUpdateKinds m_allowed = TEUpdateKinds(ukModify | ukInsert | ukDelete);
+    UpdateGuard m_updateGuard;
     bool m_notClrCT = false, m_distinct = false, m_subeZorunlu = false, m_notSetNumFZero = false;
 
     QPointer<TOrvanixDB> m_connection;

@@ -220,8 +220,8 @@ Qt::ItemFlags TDDSetModel::flags(const QModelIndex& index) const
         return fl;
     const bool rowEditable = m_ds->state() == TDDSet::State::Insert ||
                              m_ds->state() == TDDSet::State::Edit ||
-                             m_ds->eAllowedUpdateKinds().testFlag(TDDSet::ukModify);
-    if (rowEditable && !f->readOnly() && !f->isAutoIncrement() && !f->isBlob()) {
+                             m_ds->permits(TDDSet::ukModify);
+    if (rowEditable && m_ds->fieldWritable(f) && !f->isBlob()) {
         if (m_checkBoxes && f->isBoolean())
             fl |= Qt::ItemIsUserCheckable;
         else

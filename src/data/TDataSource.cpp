@@ -91,21 +91,22 @@ QString TFieldDataLink::text() const
 bool TFieldDataLink::canModify() const
 {
     TField* f = field();
-    if (!f || f->readOnly())
+    if (!f)
         return false;
     TDDSet* ds = m_source->dataSet();
+    if (!ds->fieldWritable(f))
+        return false;
     if (ds->state() == TDDSet::State::Edit || ds->state() == TDDSet::State::Insert)
         return true;
     if (!m_source->autoEdit())
         return false;
-    const auto kinds = ds->eAllowedUpdateKinds();
-    return ds->isEmpty() ? kinds.testFlag(TDDSet::ukInsert) : kinds.testFlag(TDDSet::ukModify);
+    return ds->permits(ds->isEmpty() ? TDDSet::ukInsert : TDDSet::ukModify);
 }
 
 bool TFieldDataLink::edit()
 {
     TField* f = field();
-    if (!f || f->readOnly())
+    if (!f || !f->dataSet()->fieldWritable(f))
         return false;
     TDDSet* ds = m_source->dataSet();
     if (ds->state() == TDDSet::State::Edit || ds->state() == TDDSet::State::Insert)
@@ -127,7 +128,7 @@ bool TFieldDataLink::edit()
 bool TFieldDataLink::setValue(const QVariant& v)
 {
     TField* f = field();
-    if (!f || f->readOnly())
+    if (!f || !f->dataSet()->fieldWritable(f))
         return false;
     TDDSet* ds = m_source->dataSet();
     m_writing = true;

@@ -3,11 +3,13 @@
 #include "DBControls.h"
 #include "FormOpeners.h"
 #include "KjxError.h"
+#include "LoginState.h"
 #include "Messages.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
+#include "Translation.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -105,6 +107,15 @@ QString DeletedRecordInsert(const QString& tableName, const TDDSet& table, const
            values.join(QLatin1Char(',')) + QStringLiteral(") ");
 }
 
+int RestoreLevel(const QString& tableName)
+{
+    // Putting a row back is adding it. A user or rights row comes back
+    // without its password and with its old level, so it takes the level of
+    // the user editor.
+    static const QStringList rightsTables{QStringLiteral("USER"), QStringLiteral("USERD")};
+    return rightsTables.contains(tableName.toUpper()) ? 5 : 2;
+}
+
 QString RecordHistoryFilter(const QString& tableName, const QString& recordKey)
 {
     return QStringLiteral("KAYITNO=") + QuoteSql(recordKey) + QStringLiteral(" AND [TABLOADI]=") +
@@ -195,6 +206,10 @@ void TFLog::RestoreDeletedRecord()
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!plainName.match(tableName).hasMatch())
         return;
+    const LoginState& login = Login();
+    if (login.rightsEnforced && login.level < RestoreLevel(tableName))
+        throw KjxError(TranslateText(
+            QStringLiteral("Silinen Kayıdı Geri Almak İçin Yetki Seviyeniz Yetersiz !")));
     TDDSet probe;
     probe.setCommandText(QStringLiteral("SELECT TOP 0 * FROM ") + tableName);
     try {

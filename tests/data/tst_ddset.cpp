@@ -123,6 +123,12 @@ private slots:
     void disallowedKindsCancelSilently();
     void emptyNumbersAndBranchDefault_data() { addEngines(); }
     void emptyNumbersAndBranchDefault();
+    void editKeepsUntouchedNulls_data();
+    void editKeepsUntouchedNulls();
+    void guardRefusesWithItsText_data();
+    void guardRefusesWithItsText();
+    void keyColumnsWritableOnlyWhenNew_data() { addEngines(); }
+    void keyColumnsWritableOnlyWhenNew();
     void tableWithoutKeyChangesOneRowOnly_data() { addEngines(); }
     void tableWithoutKeyChangesOneRowOnly();
     void vanishedRowIsReported_data() { addEngines(); }
@@ -765,6 +771,150 @@ void TstDDSet::emptyNumbersAndBranchDefault()
     QVERIFY(ds.append());
     QVERIFY(ds.post());
     QVERIFY(scalar(db, "SELECT YETKISI FROM [USER] WHERE KODU = 'IKINCI'").isNull());
+}
+
+void TstDDSet::editKeepsUntouchedNulls_data()
+{
+    QTest::addColumn<int>("engine");
+    // The field the user changes, its new value, and the NULL numbers and
+    // flags of the same guest that must stay NULL.
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("untouched");
+    const QStringList numbers{"SONFIYAT", "KARALISTE", "GELISSAYISI"};
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", SqlEngine::SQLite}, std::pair{"postgresql", SqlEngine::PostgreSQL}}) {
+        QTest::addRow("%s: a text field", name)
+            << int(engine) << "SOYAD" << QVariant("Yeni") << "Yeni" << numbers;
+        QTest::addRow("%s: one number", name) << int(engine) << "SONFIYAT" << QVariant(12.5)
+                                              << "12.5" << QStringList{"KARALISTE", "GELISSAYISI"};
+        // What the user empties still becomes zero, as a number left empty.
+        QTest::addRow("%s: an emptied number", name)
+            << int(engine) << "IPTALSAYISI" << QVariant() << "0" << numbers;
+    }
+}
+
+void TstDDSet::editKeepsUntouchedNulls()
+{
+    START_FIXTURE(false);
+    QFETCH(QString, changed);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, untouched);
+    execOrFail(db, "INSERT INTO MISAFIR (MID,AD,SOYAD,IPTALSAYISI) VALUES (1,'Ali','Kaya',3)");
+    db->setEUserCode("ADMIN");
+    TDDSet ds;
+    ds.setETableName("MISAFIR");
+    ds.open();
+    QVERIFY(ds.edit());
+    ds.fieldByName(changed)->setValue(value);
+    QVERIFY(ds.post());
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=1").arg(changed)).toString(),
+        stored);
+    for (const QString& column : untouched)
+        QVERIFY2(
+            scalar(db, QStringLiteral("SELECT %1 FROM MISAFIR WHERE MID=1").arg(column)).isNull(),
+            qPrintable(column));
+    // The audit names only what changed.
+    const QList<AuditRow> audit = readAudit(db);
+    QCOMPARE(audit.size(), 1);
+    for (const QString& column : untouched)
+        QVERIFY2(!audit.first().degisiklik.contains(column + QLatin1Char(':')),
+                 qPrintable(audit.first().degisiklik));
+}
+
+void TstDDSet::guardRefusesWithItsText_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("refused");
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", SqlEngine::SQLite}, std::pair{"postgresql", SqlEngine::PostgreSQL}}) {
+        QTest::addRow("%s: modify", name) << int(engine) << int(TDDSet::ukModify);
+        QTest::addRow("%s: insert", name) << int(engine) << int(TDDSet::ukInsert);
+        QTest::addRow("%s: delete", name) << int(engine) << int(TDDSet::ukDelete);
+    }
+}
+
+void TstDDSet::guardRefusesWithItsText()
+{
+    START_FIXTURE(true);
+    QFETCH(int, refused);
+    const auto kind = TDDSet::UpdateKind(refused);
+    TDDSet ds;
+    ds.setETableName("MISAFIR");
+    QList<int> asked;
+    ds.setUpdateGuard([&](TDDSet::UpdateKind k) {
+        asked << int(k);
+        return k == kind ? QStringLiteral("Yetkiniz yok") : QString();
+    });
+    ds.open();
+    const int rows = ds.recordCount();
+    for (const auto k : {TDDSet::ukModify, TDDSet::ukInsert, TDDSet::ukDelete})
+        QCOMPARE(ds.permits(k), k != kind);
+    auto attempt = [&](TDDSet::UpdateKind k) {
+        if (k == TDDSet::ukModify)
+            return ds.edit();
+        if (k == TDDSet::ukInsert)
+            return ds.append();
+        return ds.deleteRecord();
+    };
+    // The refused kind raises the guard's text and changes nothing.
+    try {
+        attempt(kind);
+        QFAIL("the guard let the change through");
+    } catch (const KjxError& e) {
+        QCOMPARE(e.text(), QStringLiteral("Yetkiniz yok"));
+    }
+    QCOMPARE(ds.state(), TDDSet::State::Browse);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM MISAFIR").toInt(), rows);
+    // The others go on as before.
+    for (const auto k : {TDDSet::ukModify, TDDSet::ukInsert, TDDSet::ukDelete}) {
+        if (k == kind)
+            continue;
+        QVERIFY(attempt(k));
+        ds.cancel();
+    }
+    // A kind switched off for the dataset stays a silent cancel, before
+    // the guard is asked.
+    asked.clear();
+    ds.setEAllowedUpdateKinds({});
+    QVERIFY(!attempt(kind));
+    QVERIFY(asked.isEmpty());
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TstDDSet::keyColumnsWritableOnlyWhenNew()
+{
+    START_FIXTURE(true);
+    // MID is numbered by the dataset, FORMADI is typed by the user.
+    TDDSet guests;
+    guests.setETableName("MISAFIR");
+    guests.open();
+    TField* mid = guests.fieldByName("MID");
+    TField* surname = guests.fieldByName("SOYAD");
+    QVERIFY(!guests.fieldWritable(mid));
+    QVERIFY(guests.edit());
+    QVERIFY(!guests.fieldWritable(mid));
+    QVERIFY(guests.fieldWritable(surname));
+    guests.cancel();
+    QVERIFY(guests.append());
+    QVERIFY(!guests.fieldWritable(mid));
+    guests.cancel();
+
+    execOrFail(db, "INSERT INTO FORMLAR (FORMADI,CAPTION) VALUES ('FDeneme','Deneme')");
+    TDDSet forms;
+    forms.setETableName("FORMLAR");
+    forms.open();
+    TField* name = forms.fieldByName("FORMADI");
+    QVERIFY(forms.edit());
+    QVERIFY(!forms.fieldWritable(name));
+    QVERIFY(forms.fieldWritable(forms.fieldByName("CLASSNAME")));
+    forms.cancel();
+    QVERIFY(forms.append());
+    QVERIFY(forms.fieldWritable(name));
+    forms.cancel();
 }
 
 void TstDDSet::tableWithoutKeyChangesOneRowOnly()

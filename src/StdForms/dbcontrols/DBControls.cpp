@@ -21,6 +21,15 @@ template <typename F> bool guarded(F&& write)
     }
 }
 
+// Check boxes, combo boxes and radio groups have no read-only mode: one
+// bound to a field the user may not change takes no clicks (a key that
+// changes it anyway is refused and undone). Its enabled state stays the
+// form's to set.
+void takeInputOnlyWhenModifiable(QWidget* w, const TFieldDataLink& link)
+{
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, link.active() && !link.canModify());
+}
+
 } // namespace
 
 // --- TDBEdit ---------------------------------------------------------------
@@ -135,6 +144,7 @@ void TDBCheckBox::showField()
             on = f->asString().compare(m_checked, Qt::CaseInsensitive) == 0;
     }
     setChecked(on);
+    takeInputOnlyWhenModifiable(this, m_link);
 }
 
 void TDBCheckBox::onClicked(bool checked)
@@ -175,6 +185,7 @@ void TDBComboBox::showField()
             setEditText(t);
     }
     m_showing = false;
+    takeInputOnlyWhenModifiable(this, m_link);
 }
 
 void TDBComboBox::onText(const QString& text)
@@ -251,6 +262,7 @@ void TDBLookupComboBox::showField()
                 found = i;
     setCurrentIndex(found);
     m_showing = false;
+    takeInputOnlyWhenModifiable(this, m_link);
 }
 
 void TDBLookupComboBox::onActivated(int index)
@@ -313,6 +325,7 @@ void TDBRadioGroup::showField()
     const bool active = m_link.active() && !m_link.value().isNull();
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setChecked(active && valueOf(i) == t);
+    takeInputOnlyWhenModifiable(this, m_link);
 }
 
 void TDBRadioGroup::onClicked(int i)

@@ -17,7 +17,9 @@
 // dataset in edit state and is written into the field at once, so a post
 // (from a button, a grid or the form) stores it. A change the dataset
 // refuses (update kind not allowed, read-only field) puts the field's value
-// back on screen.
+// back on screen. An editor whose field the user may not change (no right
+// to change the record, a key column, a read-only field) is read-only or
+// disabled, so nothing is typed that could not be saved.
 
 // The binding every editor has: which field of which data source it shows.
 class TDataFieldBinding
