@@ -8,7 +8,6 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
-#include "ReadOnlyQuery.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"

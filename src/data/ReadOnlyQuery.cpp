@@ -1,11 +1,5 @@
 #include "ReadOnlyQuery.h"
 
-#include "KjxError.h"
-#include "Logs.h"
-#include "SqlHelpers.h"
-#include "TDDSet.h"
-#include "TOrvanixDB.h"
-
 #include <QStringList>
 #include <algorithm>
 
@@ -221,26 +215,4 @@ bool IsSingleQuery(const QString& sent, SqlEngine engine)
     if (first != QLatin1String("SELECT"))
         return false;
     return std::none_of(scan.words.cbegin(), scan.words.cend(), changesSomething);
-}
-
-std::unique_ptr<TDDSet> OpenReadOnlyDataSet(const QString& sql, bool* hasRows,
-                                            TOrvanixDB* connection)
-{
-    auto ds = std::make_unique<TDDSet>();
-    ds->setConnection(connection);
-    ds->setParamCheck(false);
-    ds->setCommandTimeout(QueryTimeoutSetting());
-    ds->setOnlyReads(true);
-    ds->setCommandText(sql);
-    try {
-        ds->open();
-        if (hasRows)
-            *hasRows = !ds->isEmpty();
-        return ds;
-    } catch (const DataError& e) {
-        ReportError(e.text());
-        if (hasRows)
-            *hasRows = false;
-        return nullptr;
-    }
 }

@@ -3,10 +3,6 @@
 #include "SqlEngine.h"
 
 #include <QString>
-#include <memory>
-
-class TDDSet;
-class TOrvanixDB;
 
 // Statements that are only meant to read (group-tab SQL, a text template's
 // SQL line, a banded design's detail queries, lookup SQL of designed
@@ -35,8 +31,3 @@ QString ReadOnlyRefusal(const QString& sql);
 // dialect's translation), is one query that may be sent under the
 // engine's read-only mode.
 bool IsSingleQuery(const QString& sent, SqlEngine engine);
-
-// OpenSqlDataSet for statements that only read: a new dataset owned by the
-// caller, `hasRows` set; errors are reported and give null.
-std::unique_ptr<TDDSet> OpenReadOnlyDataSet(const QString& sql, bool* hasRows = nullptr,
-                                            TOrvanixDB* connection = nullptr);

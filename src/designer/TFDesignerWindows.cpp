@@ -4,7 +4,6 @@
 #include "DesignClasses.h"
 #include "KjxError.h"
 #include "Messages.h"
-#include "ReadOnlyQuery.h"
 #include "ScriptEngine.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"

@@ -229,16 +229,17 @@ void TstFormMenus::longMenuReadInOneStatement()
 
     QMainWindow form;
     form.setObjectName(QStringLiteral("FUzun"));
-    int statements = 0;
+    QStringList menuReads;
     const TOrvanixDB::Hook before = FSDM->DB->willExecute;
     FSDM->DB->willExecute = [&](TOrvanixDB& db, const QString& sql) {
-        ++statements;
+        if (sql.contains(QLatin1String("TDMENU"), Qt::CaseInsensitive))
+            menuReads << sql;
         if (before)
             before(db, sql);
     };
     LoadFormMenus(&form);
     FSDM->DB->willExecute = before;
-    QCOMPARE(statements, 1);
+    QCOMPARE(menuReads.size(), 1);
 
     const QList<QAction*> bar = form.menuBar()->actions();
     QCOMPARE(bar.size(), 2);

@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 #include "ReadOnlyQuery.h"
 #include "ScriptedUi.h"
+#include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TOrvanixDB.h"
@@ -75,8 +76,8 @@ void TstReadOnlyQuery::textCheck_data()
         {"dollar quote hiding a commit", "SELECT $$'$$ ; COMMIT; DELETE FROM MISAFIR; -- '", false,
          true, false},
         // SQLite's [names] end at the first "]".
-        {"array subscript hiding a commit", "SELECT ARRAY[[1]] ; COMMIT; DELETE FROM T; -- ]",
-         true, true, false},
+        {"array subscript hiding a commit", "SELECT ARRAY[[1]] ; COMMIT; DELETE FROM T; -- ]", true,
+         true, false},
         // T-SQL runs two statements without a ";" between them.
         {"second statement without semicolon", "SELECT 1 DELETE FROM MISAFIR", false, false, true},
         {"select into", "SELECT * INTO KOPYA FROM MISAFIR", false, false, true},
@@ -128,7 +129,6 @@ void TstReadOnlyQuery::engineRefusesWrites_data()
         << SqlEngine::PostgreSQL << "SELECT E'\\'' ; COMMIT; DELETE FROM MISAFIR; -- '" << false;
     QTest::newRow("postgresql dollar quote hiding a commit")
         << SqlEngine::PostgreSQL << "SELECT $$'$$ ; COMMIT; DELETE FROM MISAFIR; -- '" << false;
-
 }
 
 void TstReadOnlyQuery::engineRefusesWrites()
