@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "Logs.h"
 #include "ReadOnlyQuery.h"
 #include "ScriptedUi.h"
 #include "SqlHelpers.h"
@@ -38,6 +39,8 @@ private slots:
     void engineRefusesWrites();
     void connectionWritesAgainAfterwards_data();
     void connectionWritesAgainAfterwards();
+    void slowReadShowsNoLogError_data();
+    void slowReadShowsNoLogError();
 };
 
 void TstReadOnlyQuery::textCheck_data()
@@ -208,6 +211,37 @@ void TstReadOnlyQuery::connectionWritesAgainAfterwards()
     QVERIFY(FSDM->DB->beginWrite(&error));
     QVERIFY(!FSDM->DB->beginReadOnly(&error));
     FSDM->DB->rollback();
+}
+
+// With the slow-statement log on, a slow read in read-only mode cannot be
+// logged (the engine refuses the row); it must not end in an error box.
+void TstReadOnlyQuery::slowReadShowsNoLogError_data()
+{
+    QTest::addColumn<SqlEngine>("engine");
+    QTest::newRow("sqlite") << SqlEngine::SQLite;
+    QTest::newRow("postgresql") << SqlEngine::PostgreSQL;
+}
+
+void TstReadOnlyQuery::slowReadShowsNoLogError()
+{
+    QFETCH(SqlEngine, engine);
+    DataFixture fx(engine, true);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    Logging().longSqlLogging = true;
+    Logging().longSqlThreshold = 3;
+    // Every reading of the clock lies ten seconds after the one before.
+    int calls = 0;
+    const QDateTime t0 = QDateTime::currentDateTime();
+    Logging().now = [&] { return t0.addSecs(10 * qint64(calls++)); };
+    bool hasRows = false;
+    const auto rows = OpenReadOnlyDataSet(QStringLiteral("SELECT MID FROM MISAFIR"), &hasRows);
+    Logging().now = [] { return QDateTime::currentDateTime(); };
+    Logging().longSqlLogging = false;
+    QVERIFY(rows && hasRows);
+    QCOMPARE(ui.texts(QStringLiteral("box")), QStringList());
+    QVERIFY(!FSDM->DB->inReadOnly());
 }
 
 QTEST_MAIN(TstReadOnlyQuery)
