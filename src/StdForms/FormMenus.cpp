@@ -15,6 +15,7 @@
 #include "UiServices.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -32,21 +33,6 @@ namespace {
 
 const char* const kFormProperty = "kjxMenuForm";
 
-QString menuSelect(const QString& where)
-{
-    return QStringLiteral("SELECT *,   (select top 1 sm.ustmenu from tdmenu sm where sm.ustmenu= "
-                          "TDMENU.MENUID) AS  HASSUBITEM   FROM TDMENU    WHERE ") +
-           where;
-}
-
-QString childrenWhere(int parentId, const QString& formName)
-{
-    // The parent's id follows the "0" directly, as the menus have always
-    // been read ("USTMENU=012" is 12).
-    return QStringLiteral("USTMENU=0") + QString::number(parentId) +
-           QStringLiteral(" AND  FORMADI=") + QuoteSql(formName);
-}
-
 QMenuBar* formMenuBar(QWidget* form)
 {
     if (auto* main = qobject_cast<QMainWindow*>(form))
@@ -60,17 +46,70 @@ QMenuBar* formMenuBar(QWidget* form)
     return bar;
 }
 
-// The item of that caption among `container`'s actions, appended when
-// there is none.
-QAction* matchOrAppend(QWidget* container, const QString& caption)
+// A form's TDMENU rows, read in one statement and kept by parent in the
+// order the table gives them. A query per item (and an item looked up by
+// caption among all its siblings) made a long menu cost the square of its
+// length at every start.
+struct MenuTree
 {
-    for (QAction* a : container->actions())
-        if (a->text() == caption)
-            return a;
-    auto* a = new QAction(caption, container);
-    container->addAction(a);
-    return a;
+    struct Row
+    {
+        int id;
+        QString caption;
+    };
+    // By USTMENU; 0 holds the top level (0 or NULL).
+    QHash<int, QList<Row>> children;
+
+    bool isEmpty() const { return children.isEmpty(); }
+    QList<Row> rowsUnder(int parentId) const { return children.value(parentId); }
+};
+
+MenuTree readMenuTree(const QString& formName)
+{
+    MenuTree tree;
+    bool hasRows = false;
+    std::unique_ptr<TDDSet> rows = OpenSqlDataSet(
+        QStringLiteral("SELECT MENUID, CAPTION, USTMENU FROM TDMENU WHERE FORMADI=") +
+            QuoteSql(formName),
+        &hasRows);
+    if (!rows || !hasRows)
+        return tree;
+    TField* id = rows->findField(QStringLiteral("MENUID"));
+    TField* caption = rows->findField(QStringLiteral("CAPTION"));
+    TField* parent = rows->findField(QStringLiteral("USTMENU"));
+    if (!id || !caption || !parent)
+        return tree;
+    for (rows->first(); !rows->eof(); rows->next())
+        tree.children[parent->value().toInt()].append({id->value().toInt(), caption->asString()});
+    return tree;
 }
+
+// The items of a menu bar, menu or toolbar by caption: an item with the
+// row's caption is reused, else one is appended (and found again by the
+// next row of that caption).
+class CaptionIndex
+{
+public:
+    explicit CaptionIndex(QWidget* container) : m_container(container)
+    {
+        for (QAction* a : container->actions())
+            if (!m_items.contains(a->text()))
+                m_items.insert(a->text(), a);
+    }
+    QAction* matchOrAppend(const QString& caption)
+    {
+        if (QAction* a = m_items.value(caption))
+            return a;
+        auto* a = new QAction(caption, m_container);
+        m_container->addAction(a);
+        m_items.insert(caption, a);
+        return a;
+    }
+
+private:
+    QWidget* m_container;
+    QHash<QString, QAction*> m_items;
+};
 
 void wireItem(QAction* item, QWidget* form, int menuId)
 {
@@ -81,51 +120,24 @@ void wireItem(QAction* item, QWidget* form, int menuId)
     QObject::connect(item, &QAction::triggered, item, [item] { RunMenuCommand(item); });
 }
 
-std::unique_ptr<TDDSet> readRows(const QString& sql)
-{
-    bool hasRows = false;
-    std::unique_ptr<TDDSet> rows = OpenSqlDataSet(sql, &hasRows);
-    if (!rows || !hasRows)
-        return nullptr;
-    return rows;
-}
-
-int intField(TDDSet* rows, const char* name)
-{
-    TField* f = rows->findField(QString::fromLatin1(name));
-    return f ? f->value().toInt() : 0;
-}
-
-QString textField(TDDSet* rows, const char* name)
-{
-    TField* f = rows->findField(QString::fromLatin1(name));
-    return f ? f->asString() : QString();
-}
-
-// Builds the rows of `sql` into `container` (a menu bar or a menu) and
-// recurses into each row's children. `path` holds the ids from the top
+// Builds the rows under `parentId` into `container` (a menu bar or a menu)
+// and recurses into each row's children. `path` holds the ids from the top
 // down to here: a row already on it would repeat the branch for ever.
-void buildItems(QWidget* container, QWidget* form, const QString& sql, QSet<int>& path)
+void buildItems(QWidget* container, QWidget* form, const MenuTree& tree, int parentId,
+                QSet<int>& path)
 {
-    std::unique_ptr<TDDSet> rows = readRows(sql);
-    if (!rows)
+    const QList<MenuTree::Row> rows = tree.rowsUnder(parentId);
+    if (rows.isEmpty())
         return;
-    const QString formName = form->objectName();
-    struct Row
-    {
-        int id;
-        QString caption;
-    };
-    QList<Row> list;
-    for (rows->first(); !rows->eof(); rows->next())
-        list << Row{intField(rows.get(), "MENUID"), textField(rows.get(), "CAPTION")};
-    rows.reset();
-    for (const Row& r : list) {
+    CaptionIndex items(container);
+    for (const MenuTree::Row& r : rows) {
         if (path.contains(r.id))
             continue;
-        QAction* item = matchOrAppend(container, r.caption);
+        QAction* item = items.matchOrAppend(r.caption);
         item->setText(r.caption);
         wireItem(item, form, r.id);
+        if (!tree.children.contains(r.id))
+            continue;
         path.insert(r.id);
         QMenu* sub = item->menu();
         const bool madeHere = !sub;
@@ -133,7 +145,7 @@ void buildItems(QWidget* container, QWidget* form, const QString& sql, QSet<int>
             sub = new QMenu(r.caption, container);
             item->setMenu(sub);
         }
-        buildItems(sub, form, menuSelect(childrenWhere(r.id, formName)), path);
+        buildItems(sub, form, tree, r.id, path);
         if (madeHere && sub->actions().isEmpty()) {
             item->setMenu(nullptr);
             delete sub;
@@ -143,29 +155,15 @@ void buildItems(QWidget* container, QWidget* form, const QString& sql, QSet<int>
 }
 
 // The toolbar form: drop-down buttons for rows with children, plain
-// buttons for the others; the drop-downs are built as menus.
-void buildToolBar(QToolBar* bar, QWidget* form)
+// buttons for the others; the drop-downs are built as menus. A row
+// numbered 0 is never a drop-down (its children are the top level).
+void buildToolBar(QToolBar* bar, QWidget* form, const MenuTree& tree)
 {
-    const QString formName = form->objectName();
-    std::unique_ptr<TDDSet> rows = readRows(menuSelect(
-        QStringLiteral("(USTMENU=0 OR USTMENU IS NULL) AND  FORMADI=") + QuoteSql(formName)));
-    if (!rows)
-        return;
-    struct Row
-    {
-        int id;
-        QString caption;
-        bool hasChildren;
-    };
-    QList<Row> list;
-    for (rows->first(); !rows->eof(); rows->next())
-        list << Row{intField(rows.get(), "MENUID"), textField(rows.get(), "CAPTION"),
-                    intField(rows.get(), "HASSUBITEM") > 0};
-    rows.reset();
-    for (const Row& r : list) {
-        QAction* item = matchOrAppend(bar, r.caption);
+    CaptionIndex items(bar);
+    for (const MenuTree::Row& r : tree.rowsUnder(0)) {
+        QAction* item = items.matchOrAppend(r.caption);
         wireItem(item, form, r.id);
-        if (!r.hasChildren)
+        if (r.id <= 0 || !tree.children.contains(r.id))
             continue;
         QMenu* sub = item->menu();
         if (!sub) {
@@ -175,7 +173,7 @@ void buildToolBar(QToolBar* bar, QWidget* form)
                 button->setPopupMode(QToolButton::InstantPopup);
         }
         QSet<int> path{r.id};
-        buildItems(sub, form, menuSelect(childrenWhere(r.id, formName)), path);
+        buildItems(sub, form, tree, r.id, path);
     }
 }
 
@@ -197,17 +195,16 @@ void LoadFormMenus(QWidget* form, QToolBar* toolBar)
 {
     if (!form || !FSDM)
         return;
+    const MenuTree tree = readMenuTree(form->objectName());
+    // A form without top-level rows gets no menu bar.
+    if (tree.rowsUnder(0).isEmpty())
+        return;
     if (toolBar) {
-        buildToolBar(toolBar, form);
+        buildToolBar(toolBar, form, tree);
         return;
     }
-    const QString top = menuSelect(QStringLiteral("(USTMENU=0 OR USTMENU IS NULL) AND  FORMADI=") +
-                                   QuoteSql(form->objectName()));
-    // Read first: a form without rows gets no menu bar.
-    if (!readRows(top))
-        return;
     QSet<int> path;
-    buildItems(formMenuBar(form), form, top, path);
+    buildItems(formMenuBar(form), form, tree, 0, path);
 }
 
 void RunMenuCommand(QAction* item)

@@ -21,6 +21,9 @@
 #include <QList>
 #include <QMainWindow>
 #include <QSaveFile>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
@@ -75,11 +78,11 @@ TDDSet* mainDataSet(QWidget* form)
     return form->findChild<TDDSet*>();
 }
 
-// eFilter := old AND filter (or the filter alone when there was none).
+// eFilter := old AND filter (or the side that is not blank): opening
+// without a filter leaves eFilter as it was.
 void appendFilter(TDDSet* ds, const QString& filter)
 {
-    const QString old = ds->eFilter();
-    ds->setEFilter(old.isEmpty() ? filter : old + QStringLiteral(" AND ") + filter);
+    ds->setEFilter(SqlAndConditions(ds->eFilter(), filter));
 }
 
 void reopenEmpty(TDDSet* ds)
@@ -665,6 +668,23 @@ int OpenDialogForm(const QString& className, QPointer<QWidget>* formRef, int pag
     return result;
 }
 
+namespace {
+
+// EFILTER to 150 characters, keeping its values; a wider or unknown column
+// is left alone (narrowing could cut stored filters).
+void widenFilterColumn()
+{
+    QSqlQuery q = FSDM->DB->newQuery();
+    if (!FSDM->DB->exec(q, QStringLiteral("SELECT EFILTER FROM FORMLAR WHERE 1=0")))
+        return;
+    const int length = q.record().field(0).length();
+    q.finish();
+    if (length > 0 && length < 150)
+        RunSqlQuiet(QStringLiteral("ALTER TABLE FORMLAR ALTER COLUMN EFILTER NVARCHAR(150)"));
+}
+
+} // namespace
+
 void UpgradeFormRegistryOnce()
 {
     const QString section = QStringLiteral("Guncelleme");
@@ -675,21 +695,27 @@ void UpgradeFormRegistryOnce()
         return;
     // Each statement on its own; what an older table already has fails and
     // is passed over.
-    const char* const statements[] = {
+    auto runEach = [](std::initializer_list<const char*> statements) {
+        for (const char* sql : statements)
+            RunSqlQuiet(QString::fromLatin1(sql));
+    };
+    runEach({
         "ALTER TABLE FORMLAR ADD WIDTH  Integer",
         "ALTER TABLE FORMLAR ADD HEIGHT Integer",
         "ALTER TABLE FORMLAR ADD TASARIMAKTIF Integer",
         "ALTER TABLE FORMLAR ADD KAYITSAYFASIAKTIF Integer",
         "UPDATE FORMLAR SET TASARIMAKTIF=1 WHERE TASARIMAKTIF IS NULL",
-        "ALTER TABLE FORMLAR DROP COLUMN EFILTER",
+    });
+    // A shorter filter column is widened where it stands: dropping and
+    // adding it again would wipe every form's stored filter.
+    widenFilterColumn();
+    runEach({
         "ALTER TABLE FORMLAR ADD   EFILTER [nvarchar] (150)  NULL ",
         "ALTER TABLE FORMLAR ADD DETAYTABLO nvarchar(30)",
         "ALTER TABLE FORMLAR ADD DETAYKEY nvarchar(30)",
         "ALTER TABLE FORMLAR ADD MASTERKEY nvarchar(30)",
         "ALTER TABLE FORMLAR ADD FSCRIPT ntext",
         "ALTER TABLE FORMLAR ADD SCRIPTEVENTS ntext",
-    };
-    for (const char* sql : statements)
-        RunSqlQuiet(QString::fromLatin1(sql));
+    });
     WriteSetting(section, key, QStringLiteral("1"));
 }

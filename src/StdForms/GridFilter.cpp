@@ -1,11 +1,13 @@
 #include "GridFilter.h"
 
+#include "KjxError.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -19,25 +21,52 @@ QDate readDate(const QString& text)
     return QDate::fromString(text.trimmed(), Qt::ISODate);
 }
 
-// A date literal of the typed text; a text that reads as no date is still
-// only a quoted literal.
-QString dateLiteral(const QString& text, SqlEngine engine)
+// A typed value that is no date or number of its column is refused, naming
+// the column: compared as text instead, it would give wrong rows without a
+// word.
+[[noreturn]] void refuseDate(const FilterCriterion& c)
 {
-    const QDate d = readDate(text);
-    return d.isValid() ? SqlDateLiteral(engine, d) : QuoteSql(text);
+    throw KjxError(c.field + QStringLiteral(" : ") + QStringLiteral("Tarihi Lütfen Tam Giriniz !"));
 }
 
-// Fractional numbers go unquoted with "." as separator; a text that is no
-// number is quoted instead of being placed into the statement.
-QString floatLiteral(const QString& text)
+[[noreturn]] void refuseNumber(const FilterCriterion& c)
+{
+    throw KjxError(c.field + QStringLiteral(" : ") +
+                   QStringLiteral("Sayıyı Lütfen Doğru Giriniz !"));
+}
+
+QString dateLiteral(const FilterCriterion& c, const QString& text, SqlEngine engine)
+{
+    const QDate d = readDate(text);
+    if (!d.isValid())
+        refuseDate(c);
+    return SqlDateLiteral(engine, d);
+}
+
+// Fractional numbers go unquoted with "." as separator; "nan" and "inf"
+// read as numbers but stand for none.
+QString floatLiteral(const FilterCriterion& c, const QString& text)
 {
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok)
-        return QuoteSql(text);
+    if (!ok || !std::isfinite(v))
+        refuseNumber(c);
     return SqlFloatLiteral(v);
+}
+
+// Whole numbers stay quoted; a prefix pattern ("12%") is a number too.
+QString wholeNumberLiteral(const FilterCriterion& c, const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(kWildcard))
+        t.chop(1);
+    bool ok = false;
+    (void)t.toLongLong(&ok);
+    if (!ok)
+        refuseNumber(c);
+    return QuoteSql(text);
 }
 
 QString booleanLiteral(const QString& text)
@@ -54,11 +83,13 @@ QString valueLiteral(const FilterCriterion& c, const QString& value, SqlEngine e
 {
     switch (c.kind) {
     case FilterValueKind::Float:
-        return floatLiteral(value);
+        return floatLiteral(c, value);
+    case FilterValueKind::Number:
+        return wholeNumberLiteral(c, value);
     case FilterValueKind::Boolean:
         return booleanLiteral(value);
     case FilterValueKind::Date:
-        return dateLiteral(value, engine);
+        return dateLiteral(c, value, engine);
     default:
         return QuoteSql(value);
     }
@@ -100,14 +131,16 @@ QString criterionSql(const FilterCriterion& c, SqlEngine engine)
     if (c.kind == FilterValueKind::Date) {
         if (c.range)
             return QStringLiteral(" (") + c.field + QLatin1Char(' ') + c.op + QLatin1Char(' ') +
-                   dateLiteral(c.value, engine) + QStringLiteral(" AND ") +
-                   dateLiteral(c.value2, engine) + QLatin1Char(')');
+                   dateLiteral(c, c.value, engine) + QStringLiteral(" AND ") +
+                   dateLiteral(c, c.value2, engine) + QLatin1Char(')');
         return QStringLiteral(" (") + c.field + c.op + QLatin1Char(' ') +
-               dateLiteral(c.value, engine) + QLatin1Char(')');
+               dateLiteral(c, c.value, engine) + QLatin1Char(')');
     }
     if (c.kind == FilterValueKind::Time) {
         const QTime t = QTime::fromString(c.value.trimmed(), QStringLiteral("HH:mm"));
-        if (!t.isValid() || t == QTime(0, 0))
+        if (!t.isValid())
+            refuseDate(c);
+        if (t == QTime(0, 0))
             return {};
         return QStringLiteral(" ( SUBSTRING(CONVERT(NVARCHAR(10),") + c.field +
                QStringLiteral(",8),1,5)") + c.op + QLatin1Char(' ') +

@@ -61,7 +61,9 @@ struct FilterList
 
 // The SQL condition of a filter list; empty for an empty list. Every value
 // is a quoted literal, a date literal or a checked number: nothing typed is
-// placed into the statement as it stands.
+// placed into the statement as it stands. A value that is no date (or
+// time) of a date column, or no number of a number column, raises
+// KjxError naming the field.
 QString GridFilterToSql(const FilterList& list, SqlEngine engine);
 
 // One column's typed text as a criterion: "=" / "<>" alone are null tests,

@@ -57,16 +57,6 @@ FilterValueKind kindOf(const TField* f)
     return FilterValueKind::Text;
 }
 
-// " X AND Y" joining that leaves out empty sides.
-QString joinAnd(const QString& a, const QString& b)
-{
-    if (a.trimmed().isEmpty())
-        return b;
-    if (b.trimmed().isEmpty())
-        return a;
-    return a + QStringLiteral(" AND ") + b;
-}
-
 } // namespace
 
 // Runs a handler the way the application runs one: an error it raises is
@@ -557,7 +547,11 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
         m_listCaption = windowTitle();
     m_recordCaption = kb != lb && !kb.isEmpty() ? TranslateText(kb, form) : m_listCaption;
     m_detailCaption = db != lb && !db.isEmpty() ? TranslateText(db, form) : m_listCaption;
-    m_maxRows = text("MAXKAYIT").trimmed();
+    // Below 1 (or no number) means no limit: "TOP 0" would list nothing,
+    // and the text goes into the statement only as a number.
+    bool maxOk = false;
+    const int maxRows = text("MAXKAYIT").trimmed().toInt(&maxOk);
+    m_maxRows = maxOk && maxRows > 0 ? QString::number(maxRows) : QString();
     if (isOne("LGIRIS"))
         DBG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
@@ -594,7 +588,8 @@ void TFStdDev::setupGroupTabs()
     QStringList tabs;
     if (!m_tabSql.isEmpty()) {
         bool hasRows = false;
-        std::unique_ptr<TDDSet> q = OpenSqlDataSet(m_tabSql, &hasRows);
+        // Stored in the registry, where any editor of it may write: it reads.
+        std::unique_ptr<TDDSet> q = OpenReadOnlyDataSet(m_tabSql, &hasRows);
         if (q && hasRows) {
             int n = 1;
             for (q->first(); !q->eof(); q->next())
@@ -1110,7 +1105,7 @@ void TFStdDev::ListeyiYenile()
     }
     QString condition = m_gridFilterSql;
     m_dateClause = composedDateClause();
-    condition = joinAnd(joinAnd(condition, m_dateClause), m_tabClause);
+    condition = SqlAndConditions(SqlAndConditions(condition, m_dateClause), m_tabClause);
     tDBG->setETop(condition.trimmed().isEmpty() ? m_maxRows : QString());
     const QString branches = branchCondition();
     if (condition != tDBG->eFilterUser() || branches != tDBG->eFilterSube() || !tDBG->active()) {

@@ -263,7 +263,7 @@ QString TFStdDev::branchCondition() const
     QString condition = conditionFor(tDBG, branchCodes());
     const QString own = conditionFor(tDBG, Login().allowedBranches);
     if (!own.isEmpty())
-        condition = condition.isEmpty() ? own : condition + QStringLiteral(" AND ") + own;
+        condition = SqlAndConditions(condition, own);
     return condition;
 }
 

@@ -109,7 +109,8 @@ void describeCommandLine(QCommandLineParser& cli)
                                   "statement's fields and saved under NAME."),
                    QStringLiteral("NAME")});
     cli.addOption({QStringLiteral("sql"),
-                   QStringLiteral("The statement whose rows the banded report shows."),
+                   QStringLiteral("The query whose rows the banded report shows: one SELECT, "
+                                  "run so that it cannot change the database."),
                    QStringLiteral("STATEMENT")});
     cli.addOption({QStringLiteral("pdf"), QStringLiteral("File that receives the banded report."),
                    QStringLiteral("FILE")});

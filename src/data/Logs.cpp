@@ -65,6 +65,10 @@ void logSlowStatement(TOrvanixDB& db, const QString& statement)
     LogSwitches& sw = Logging();
     if (!sw.longSqlLogging || statement.contains(QLatin1String("INSERT INTO LOG")))
         return;
+    // Inside the read-only mode the engine refuses the log row; an error
+    // box for it would only puzzle the operator.
+    if (db.inReadOnly())
+        return;
     const SlowSlot slot = slowSlot();
     if (!slot.started.isValid() || slot.statement != statement)
         return;

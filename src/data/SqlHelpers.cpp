@@ -218,7 +218,10 @@ bool SqlHasRowsQuiet(const QString& sql)
     return hasRows(FSDM->qRapor, sql, true);
 }
 
-std::unique_ptr<TDDSet> OpenSqlDataSet(const QString& sql, bool* rows, TOrvanixDB* connection)
+namespace {
+
+std::unique_ptr<TDDSet> openDataSet(const QString& sql, bool* rows, TOrvanixDB* connection,
+                                    bool onlyReads)
 {
     WaitCursorGuard wait;
     TOrvanixDB* db = connection ? connection : FSDM->DB;
@@ -226,6 +229,7 @@ std::unique_ptr<TDDSet> OpenSqlDataSet(const QString& sql, bool* rows, TOrvanixD
     ds->setConnection(db);
     ds->setParamCheck(false);
     ds->setCommandTimeout(QueryTimeoutSetting());
+    ds->setOnlyReads(onlyReads);
     ds->setCommandText(sql);
     try {
         ds->open();
@@ -239,6 +243,18 @@ std::unique_ptr<TDDSet> OpenSqlDataSet(const QString& sql, bool* rows, TOrvanixD
             *rows = false;
         return nullptr;
     }
+}
+
+} // namespace
+
+std::unique_ptr<TDDSet> OpenSqlDataSet(const QString& sql, bool* rows, TOrvanixDB* connection)
+{
+    return openDataSet(sql, rows, connection, false);
+}
+
+std::unique_ptr<TDDSet> OpenReadOnlyDataSet(const QString& sql, bool* rows, TOrvanixDB* connection)
+{
+    return openDataSet(sql, rows, connection, true);
 }
 
 QString SqlLookup(const QString& sql)

@@ -34,6 +34,11 @@ bool SqlHasRowsQuiet(const QString& sql);       // on qRapor, errors to the stat
 // whether it has rows. Null on an error (reported).
 std::unique_ptr<TDDSet> OpenSqlDataSet(const QString& sql, bool* hasRows,
                                        TOrvanixDB* connection = nullptr);
+// The same for a statement that may only read (see ReadOnlyQuery.h): the
+// dataset checks it and reads under the engine's read-only mode, then and
+// at every later opening.
+std::unique_ptr<TDDSet> OpenReadOnlyDataSet(const QString& sql, bool* hasRows = nullptr,
+                                            TOrvanixDB* connection = nullptr);
 // The first column of the first row as text, or empty.
 QString SqlLookup(const QString& sql);
 // Runs the "GO"-separated batches of a script file (or, in a script without

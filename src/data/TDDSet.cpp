@@ -5,6 +5,7 @@
 #include "KeyNumbering.h"
 #include "Logs.h"
 #include "ParamScan.h"
+#include "ReadOnlyQuery.h"
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
 #include "TDataSource.h"
@@ -245,33 +246,36 @@ void TDDSet::open()
     QString key;
     bool descending = false;
     const bool onDemand = onDemandCandidate(&key, &descending);
-    QSqlQuery q(db->database());
-    q.setForwardOnly(true);
-    runSelect(q, onDemand ? composeSelect(QString::number(kFirstBatch), QString()) : m_commandText);
-    readColumns(q);
-    const int read = readRows(q);
-    m_tableInfoKnown = false;
-    if (!m_forwardOnly)
-        learnTableInfo();
-    if (onDemand && read >= kFirstBatch) {
-        const TField* keyField = findField(key);
-        if (keyField && m_keyFields == QStringList{key.toUpper()}) {
-            m_moreRows = true;
-            m_fetchKey = key;
-            m_fetchDescending = descending;
-            m_fetchKeyColumn = keyField->m_column;
-            m_fetchAfter = m_rows.value(read - 1, m_fetchKeyColumn);
-            m_fetchBatch = kFirstBatch;
-        } else {
-            // The order is not by the table's key: only the statement read
-            // whole gives every row once.
-            m_rows.clearRows();
-            QSqlQuery all(db->database());
-            all.setForwardOnly(true);
-            runSelect(all, m_commandText);
-            readRows(all);
+    readOnlyWhenAsked(db, [&] {
+        QSqlQuery q(db->database());
+        q.setForwardOnly(true);
+        runSelect(q, onDemand ? composeSelect(QString::number(kFirstBatch), QString())
+                              : m_commandText);
+        readColumns(q);
+        const int read = readRows(q);
+        m_tableInfoKnown = false;
+        if (!m_forwardOnly)
+            learnTableInfo();
+        if (onDemand && read >= kFirstBatch) {
+            const TField* keyField = findField(key);
+            if (keyField && m_keyFields == QStringList{key.toUpper()}) {
+                m_moreRows = true;
+                m_fetchKey = key;
+                m_fetchDescending = descending;
+                m_fetchKeyColumn = keyField->m_column;
+                m_fetchAfter = m_rows.value(read - 1, m_fetchKeyColumn);
+                m_fetchBatch = kFirstBatch;
+            } else {
+                // The order is not by the table's key: only the statement
+                // read whole gives every row once.
+                m_rows.clearRows();
+                QSqlQuery all(db->database());
+                all.setForwardOnly(true);
+                runSelect(all, m_commandText);
+                readRows(all);
+            }
         }
-    }
+    });
     m_cur = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -431,6 +435,39 @@ void TDDSet::commitStagedRows(int asideBefore)
     m_rows.commitStaged();
     if (m_rows.keptAsideCount() != asideBefore)
         reportUnreadableDates(first);
+}
+
+void TDDSet::readOnlyWhenAsked(TOrvanixDB* db, const std::function<void()>& read)
+{
+    if (!m_onlyReads) {
+        read();
+        return;
+    }
+    // Checked as the engine receives it, after the dialect's translation.
+    if (!IsSingleQuery(db->translate(m_commandText), db->engine())) {
+        m_lastError = ReadOnlyRefusal(m_commandText);
+        throw DataError(m_lastError);
+    }
+    QString error;
+    if (!db->beginReadOnly(&error)) {
+        m_lastError = ReadOnlyRefusalText() + QStringLiteral(" : ") + error;
+        throw DataError(m_lastError);
+    }
+    // The rows are read to their end inside: a driver reading them on
+    // demand would otherwise meet the mode's end half way.
+    try {
+        read();
+    } catch (const DataError& e) {
+        db->endReadOnly();
+        if (!db->isReadOnlyRefusal(e.nativeCode(), e.text()))
+            throw;
+        m_lastError = ReadOnlyRefusalText() + QStringLiteral(" : ") + e.text();
+        throw DataError(m_lastError, e.nativeCode(), e.connectionLost());
+    } catch (...) {
+        db->endReadOnly();
+        throw;
+    }
+    db->endReadOnly();
 }
 
 void TDDSet::runSelect(QSqlQuery& q, const QString& tsql, const QVariantList& extra)

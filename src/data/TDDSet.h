@@ -161,6 +161,13 @@ public:
     // with times such as '12:30').
     bool paramCheck() const { return m_paramCheck; }
     void setParamCheck(bool on) { m_paramCheck = on; }
+    // On: the dataset's SELECT comes from something others edit (a stored
+    // row, a design or template file, the command line) and may only
+    // read. Every opening then checks the text (IsSingleQuery) and reads
+    // under the connection's read-only mode; a refusal raises DataError
+    // beginning with ReadOnlyRefusalText().
+    bool onlyReads() const { return m_onlyReads; }
+    void setOnlyReads(bool on) { m_onlyReads = on; }
 
     // Parameters ":NAME" of the command text / eFilter. An explicit value
     // wins over the master source's field of the same name.
@@ -326,6 +333,9 @@ private:
     int readRows(QSqlQuery& q);
     // Runs `tsql` with the parameters of the command text (plus `extra`
     // bound last) under the dataset's time-out; throws DataError.
+    // Runs `read` (the SELECT of an opening and the reading of its rows)
+    // under the read-only rules when onlyReads() is on.
+    void readOnlyWhenAsked(TOrvanixDB* db, const std::function<void()>& read);
     void runSelect(QSqlQuery& q, const QString& tsql, const QVariantList& extra = {});
     // On-demand reading: whether the command text qualifies, and reading
     // up to `limit` more rows (all when 0). The rows are added at the end.
@@ -395,6 +405,7 @@ private:
     int m_commandTimeout = 0;
     bool m_forwardOnly = false;
     bool m_paramCheck = true;
+    bool m_onlyReads = false;
     QHash<QString, QVariant> m_params;
     // Parameter values of the last open, to tell whether a master moved.
     QHash<QString, QVariant> m_usedParams;

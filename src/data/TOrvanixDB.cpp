@@ -431,8 +431,8 @@ bool TOrvanixDB::carriesTimeout(const QString& tsql, const QVariantList* values)
 {
     // The server times each statement of a message on its own (PostgreSQL
     // 13 and later), so the query runs under the setting sent before it.
-    return !values && engine() == SqlEngine::PostgreSQL && m_appliedTimeout != m_commandTimeout &&
-           isReadOnlyStatement(tsql);
+    return !values && !m_readOnly && engine() == SqlEngine::PostgreSQL &&
+           m_appliedTimeout != m_commandTimeout && isReadOnlyStatement(tsql);
 }
 
 void TOrvanixDB::applyCommandTimeout()
@@ -582,6 +582,88 @@ void TOrvanixDB::rollback()
         return;
     }
     database().rollback();
+}
+
+bool TOrvanixDB::beginReadOnly(QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (m_readOnly)
+        return fail(QStringLiteral("read-only mode is already on"));
+    if (inTransaction())
+        return fail(QStringLiteral("a write transaction is open on this connection"));
+    QString openError;
+    if (!ensureOpen(&openError))
+        return fail(openError);
+    switch (engine()) {
+    case SqlEngine::PostgreSQL: {
+        // Set outside the transaction: its rollback would undo it.
+        applyCommandTimeout();
+        QSqlDatabase db = database();
+        if (!db.transaction())
+            return fail(errorText(db.lastError()));
+        m_inTransaction = true;
+        if (!execNative(QStringLiteral("SET TRANSACTION READ ONLY"), error)) {
+            rollback();
+            return false;
+        }
+        break;
+    }
+    case SqlEngine::SQLite: {
+        QSqlQuery q(database());
+        m_queryOnlyBefore =
+            q.exec(QStringLiteral("PRAGMA query_only")) && q.next() && q.value(0).toInt() != 0;
+        q.finish();
+        if (!execNative(QStringLiteral("PRAGMA query_only=1"), error))
+            return false;
+        break;
+    }
+    case SqlEngine::MSSQL:
+        break;
+    }
+    m_readOnly = true;
+    return true;
+}
+
+void TOrvanixDB::endReadOnly()
+{
+    if (!m_readOnly)
+        return;
+    m_readOnly = false;
+    switch (engine()) {
+    case SqlEngine::PostgreSQL:
+        rollback();
+        break;
+    case SqlEngine::SQLite:
+        // A closed connection comes back without it anyway.
+        if (isOpen()) {
+            QSqlQuery q(database());
+            q.exec(m_queryOnlyBefore ? QStringLiteral("PRAGMA query_only=1")
+                                     : QStringLiteral("PRAGMA query_only=0"));
+        }
+        break;
+    case SqlEngine::MSSQL:
+        break;
+    }
+}
+
+bool TOrvanixDB::isReadOnlyRefusal(const QString& nativeCode, const QString& text) const
+{
+    switch (engine()) {
+    case SqlEngine::PostgreSQL:
+        // 25006: read_only_sql_transaction.
+        return nativeCode == QLatin1String("25006");
+    case SqlEngine::SQLite:
+        // SQLITE_READONLY and its extended codes.
+        return (nativeCode.toInt() & 0xff) == 8 ||
+               text.contains(QLatin1String("readonly database"));
+    case SqlEngine::MSSQL:
+        return false;
+    }
+    return false;
 }
 
 QString TOrvanixDB::errorText(const QSqlError& e) const

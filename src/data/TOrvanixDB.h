@@ -116,6 +116,20 @@ public:
     // whenever the handle has a transaction open.
     bool inTransaction() const;
 
+    // Between these two the engine refuses every write: a read-only
+    // transaction on PostgreSQL (rolled back at the end, so not even a
+    // session setting survives it), PRAGMA query_only on SQLite (its
+    // earlier value put back). SQL Server has no such mode. Either way
+    // the caller makes sure only one statement is sent (IsSingleQuery):
+    // a COMMIT sent along would end the transaction. Refused inside a
+    // write transaction, whose writes the read-only mode would cut short.
+    bool beginReadOnly(QString* error = nullptr);
+    void endReadOnly();
+    bool inReadOnly() const { return m_readOnly; }
+    // True when the engine refused a statement (its native error code and
+    // text) because it would write while in read-only mode.
+    bool isReadOnlyRefusal(const QString& nativeCode, const QString& text) const;
+
     // The text of an error with the password removed. A statement that
     // could not be sent at all carries no text of its own; it gets the
     // reason the connection is not open.
@@ -194,6 +208,9 @@ private:
     // statement that could not be sent.
     QString m_notOpenReason;
     bool m_inTransaction = false;
+    bool m_readOnly = false;
+    // SQLite's query_only as it was before beginReadOnly().
+    bool m_queryOnlyBefore = false;
     // The session of the open transaction was lost: statements fail until
     // the caller ends the transaction, so none runs outside it unnoticed.
     bool m_transactionLost = false;

@@ -636,12 +636,9 @@ void TfrmNewDataSource::setSql(const QString& sql)
 
 void TfrmNewDataSource::run()
 {
-    // Only a query shows rows; the preview changes nothing.
-    if (!IsQueryStatement(sql()))
-        throw KjxError(QStringLiteral("Sadece SELECT sorguları çalıştırılabilir"));
+    // The preview only reads; anything else is refused with its reason.
     m_rows->setModel(nullptr);
-    bool hasRows = false;
-    m_data = OpenSqlDataSet(sql(), &hasRows);
+    m_data = OpenReadOnlyDataSet(sql());
     if (m_data)
         m_rows->setModel(new TDDSetModel(m_data.get(), m_rows));
 }

@@ -6,6 +6,7 @@
 #include "KjxError.h"
 #include "Logs.h"
 #include "Messages.h"
+#include "ReadOnlyQuery.h"
 #include "ScriptEngine.h"
 #include "ScriptLimits.h"
 #include "SqlHelpers.h"
@@ -409,7 +410,7 @@ void TOrvanixDesigner::bindControl(QWidget* c, TDDSet& row)
     if (auto* lookup = qobject_cast<TDBLookupComboBox*>(c)) {
         TDataSource* list = dataSourceNamed(text("LVERIKAYNAGI"));
         const QString sql = text("LTABLOSQL");
-        if (!list && !sql.isEmpty() && IsQueryStatement(sql))
+        if (!list && !sql.isEmpty())
             list = addNewDataSource(sql);
         lookup->setListSource(list);
         if (list && list->dataSet()) {
@@ -770,6 +771,9 @@ TDataSource* TOrvanixDesigner::addNewDataSource(const QString& sql)
     ds->setConnection(m_connection);
     ds->setCommandText(sql);
     ds->setENotClrCT(true);
+    // Stored with the form's design, where every designer may write: it
+    // reads, at this opening and at every later one.
+    ds->setOnlyReads(true);
     MakeUniqueName(ds, QStringLiteral("TADODataSet"));
     auto* src = new TDataSource(ds, m_form);
     MakeUniqueName(src, QStringLiteral("TDataSource"));
@@ -777,6 +781,12 @@ TDataSource* TOrvanixDesigner::addNewDataSource(const QString& sql)
         ds->open();
     } catch (const KjxError& e) {
         ShowError(e.text());
+        // A statement that would write gives no data source at all.
+        if (ds->lastError().startsWith(ReadOnlyRefusalText())) {
+            delete src;
+            delete ds;
+            return nullptr;
+        }
     }
     return src;
 }

@@ -26,6 +26,8 @@ void RenderReportToPdf(const QString& reportFolder, const QString& designName, c
 
     TDDSet rows;
     rows.setParamCheck(false);
+    // Whoever may start the program may not change data through it.
+    rows.setOnlyReads(true);
     rows.setCommandText(sql);
     rows.open();
     ReportData data;

@@ -411,15 +411,17 @@ void RunFR3List(const QString& name, TDDSet* dataset)
         // A design file may come from the FTP site: its detail query is
         // read, never a command that changes data.
         const QString sql = design.variable(sqlName).trimmed();
-        if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
-            sql.contains(QLatin1Char(';')))
-            throw KjxError(design.name + QStringLiteral(": ") + sqlName +
-                           QStringLiteral(" tek bir SELECT sorgusu olmalı"));
         auto detail = std::make_unique<TDDSet>();
         detail->setObjectName(i == 0 ? QStringLiteral("qFRD") : QStringLiteral("QFRD2"));
-        detail->setCommandText(sql);
         detail->setParamCheck(false);
-        detail->open();
+        detail->setOnlyReads(true);
+        detail->setCommandText(sql);
+        try {
+            detail->open();
+        } catch (const DataError& e) {
+            throw KjxError(design.name + QStringLiteral(": ") + sqlName + QStringLiteral(": ") +
+                           e.text());
+        }
         bindings.insert(dataSourceName(i + 2), detail.get());
         bindings.details.insert(dataSourceName(i + 2),
                                 {QStringLiteral("frDB"), design.variable(QStringLiteral("MFIELD")),

@@ -1016,9 +1016,21 @@ TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, T
             }
             if (!FSDM)
                 ex.fail(QStringLiteral("no database for the SQL line"));
-            if (!RunSqlQ(sql))
-                ex.fail(QStringLiteral("the SQL line failed"));
-            ex.list = FSDM->q;
+            // A template file is shared and edited by hand: its line reads.
+            // The shared query serves every runner afterwards, as before.
+            TDDSet* q = FSDM->q;
+            q->close();
+            q->setCommandText(sql);
+            q->setCommandTimeout(QueryTimeoutSetting());
+            q->setOnlyReads(true);
+            try {
+                q->open();
+            } catch (const DataError& e) {
+                q->setOnlyReads(false);
+                ex.fail(QStringLiteral("the SQL line failed: ") + e.text());
+            }
+            q->setOnlyReads(false);
+            ex.list = q;
             continue;
         }
         const bool detail = line.contains(QLatin1Char('{')) && line.contains(QLatin1Char('}'));

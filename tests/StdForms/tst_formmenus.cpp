@@ -10,6 +10,7 @@
 #include "SettingsStore.h"
 #include "SqlLiterals.h"
 #include "TFSDM.h"
+#include "TOrvanixDB.h"
 #include "TestDatabases.h"
 #include "TestForms.h"
 #include "TickingLine.h"
@@ -76,6 +77,8 @@ private slots:
     void threeLevelTreeBuildsOnceAndAgain();
     void toolBarDropDowns();
     void cycleInParentsStops();
+    void longMenuReadInOneStatement_data();
+    void longMenuReadInOneStatement();
     void commandsRunAsScripts_data();
     void commandsRunAsScripts();
     void fcsrOpensTabAndSecondClickBringsToFront();
@@ -193,6 +196,64 @@ void TstFormMenus::cycleInParentsStops()
     LoadFormMenus(&form);
     const QString t = tree(form.menuBar()->actions());
     QCOMPARE(t, QStringLiteral("Kök[Diğer],Diğer"));
+}
+
+// 10,000 rows under one item: the whole menu comes from one statement
+// (a statement per item made start-up cost the square of the menu's
+// length), in the table's order, under the right parents.
+void TstFormMenus::longMenuReadInOneStatement_data()
+{
+    QTest::addColumn<SqlEngine>("engine");
+    QTest::addColumn<QString>("fill");
+    QTest::newRow("sqlite") << SqlEngine::SQLite
+                            << "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+                               "WHERE I < 10000) INSERT INTO TDMENU (FORMADI,CAPTION,USTMENU) "
+                               "SELECT 'FUzun', 'Öğe ' || I, %1 FROM N ORDER BY I";
+    QTest::newRow("postgresql") << SqlEngine::PostgreSQL
+                                << "INSERT INTO TDMENU (FORMADI,CAPTION,USTMENU) SELECT 'FUzun', "
+                                   "'Öğe ' || I, %1 FROM generate_series(1, 10000) AS I ORDER BY I";
+}
+
+void TstFormMenus::longMenuReadInOneStatement()
+{
+    QFETCH(SqlEngine, engine);
+    QFETCH(QString, fill);
+    if (engine == SqlEngine::PostgreSQL)
+        KJX_REQUIRE_PG_OR_SKIP();
+    QVERIFY(start(engine));
+    const int top = addMenu(QStringLiteral("FUzun"), QStringLiteral("Uzun"), 0);
+    addMenu(QStringLiteral("FUzun"), QStringLiteral("Kısa"), 0);
+    QString error;
+    QVERIFY2(FSDM->DB->execNative(fill.arg(top), &error), qPrintable(error));
+    const int last =
+        column0(FSDM->DB, QStringLiteral("SELECT MAX(MENUID) FROM TDMENU")).value(0).toInt();
+    addMenu(QStringLiteral("FUzun"), QStringLiteral("Alt"), last);
+
+    QMainWindow form;
+    form.setObjectName(QStringLiteral("FUzun"));
+    QStringList menuReads;
+    const TOrvanixDB::Hook before = FSDM->DB->willExecute;
+    FSDM->DB->willExecute = [&](TOrvanixDB& db, const QString& sql) {
+        if (sql.contains(QLatin1String("TDMENU"), Qt::CaseInsensitive))
+            menuReads << sql;
+        if (before)
+            before(db, sql);
+    };
+    LoadFormMenus(&form);
+    FSDM->DB->willExecute = before;
+    QCOMPARE(menuReads.size(), 1);
+
+    const QList<QAction*> bar = form.menuBar()->actions();
+    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar.at(1)->text(), QStringLiteral("Kısa"));
+    QVERIFY(!bar.at(1)->menu());
+    const QList<QAction*> items = bar.at(0)->menu()->actions();
+    QCOMPARE(items.size(), 10000);
+    QCOMPARE(items.first()->text(), QStringLiteral("Öğe 1"));
+    QCOMPARE(items.last()->text(), QStringLiteral("Öğe 10000"));
+    QCOMPARE(items.last()->data().toInt(), last);
+    QCOMPARE(tree(items.last()->menu()->actions()), QStringLiteral("Alt"));
+    QVERIFY(!items.at(5000)->menu());
 }
 
 void TstFormMenus::commandsRunAsScripts_data()

@@ -129,6 +129,10 @@ void TstFormOpeners::datasetByOpenMode_data()
     QTest::newRow("record missing") << 1 << "A=1"
                                     << "KODU='Y'"
                                     << "A=1 AND KODU='Y'" << int(S::Insert) << true;
+    // No filter (a script's FCSR(name, 1)): no dangling " AND ".
+    QTest::newRow("record, no filter") << 1 << "A=1"
+                                       << ""
+                                       << "A=1" << int(S::Edit) << false;
     QTest::newRow("record, no old filter") << 1 << ""
                                            << "KODU='X'"
                                            << "KODU='X'" << int(S::Edit) << false;
@@ -540,15 +544,27 @@ void TstFormOpeners::registryUpgradeRunsOnce_data()
 {
     QTest::addColumn<SqlEngine>("engine");
     QTest::addColumn<bool>("upgrades");
-    QTest::newRow("postgresql") << SqlEngine::PostgreSQL << true;
+    // The older registry's filter column, and the filter it holds.
+    QTest::addColumn<QString>("filterColumn");
+    QTest::addColumn<QString>("storedFilter");
+    QTest::newRow("postgresql") << SqlEngine::PostgreSQL << true << ", EFILTER nvarchar(50)"
+                                << "A=1";
+    QTest::newRow("postgresql without a filter column") << SqlEngine::PostgreSQL << true << ""
+                                                        << "";
+    // A wider column is not narrowed.
+    QTest::newRow("postgresql wider filter column")
+        << SqlEngine::PostgreSQL << true << ", EFILTER nvarchar(250)" << QString(200, 'y');
     // The desktop database is always made with the current registry.
-    QTest::newRow("sqlite") << SqlEngine::SQLite << false;
+    QTest::newRow("sqlite") << SqlEngine::SQLite << false << ", EFILTER nvarchar(50)"
+                            << "A=1";
 }
 
 void TstFormOpeners::registryUpgradeRunsOnce()
 {
     QFETCH(SqlEngine, engine);
     QFETCH(bool, upgrades);
+    QFETCH(QString, filterColumn);
+    QFETCH(QString, storedFilter);
     Db db(engine);
     KJX_FIXTURE_OR_SKIP(db.fx);
     QVERIFY(db.start());
@@ -560,30 +576,36 @@ void TstFormOpeners::registryUpgradeRunsOnce()
     // An older registry: no sizes, no designer columns, a shorter filter.
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("DROP TABLE FORMLAR")));
     QVERIFY(FSDM->DB->execCommand(
-        QStringLiteral("CREATE TABLE FORMLAR (FORMADI nvarchar(50) NOT NULL, CAPTION nvarchar(50), "
-                       "EFILTER nvarchar(50))")));
-    QVERIFY(FSDM->DB->execCommand(QStringLiteral(
-        "INSERT INTO FORMLAR (FORMADI,CAPTION,EFILTER) VALUES ('FEski','Eski','A=1')")));
+        QStringLiteral(
+            "CREATE TABLE FORMLAR (FORMADI nvarchar(50) NOT NULL, CAPTION nvarchar(50)") +
+        filterColumn + QStringLiteral(")")));
+    QVERIFY(FSDM->DB->execCommand(
+        QStringLiteral("INSERT INTO FORMLAR (FORMADI,CAPTION) VALUES ('FEski','Eski')")));
+    if (!filterColumn.isEmpty())
+        QVERIFY(FSDM->DB->execCommand(QStringLiteral("UPDATE FORMLAR SET EFILTER=") +
+                                      QuoteSql(storedFilter)));
     if (upgrades)
         WriteSetting(section, key, QStringLiteral("0"));
     // The first standard form created brings it up to date.
     delete CreateFormOfClass(QStringLiteral("TFStdDev"));
     if (!upgrades) {
         QCOMPARE(column0(FSDM->DB, QStringLiteral("SELECT EFILTER FROM FORMLAR")),
-                 QStringList{QStringLiteral("A=1")});
+                 QStringList{storedFilter});
         QVERIFY(column0(FSDM->DB, QStringLiteral("SELECT KEYNAME FROM CONFIG WHERE SECTIONSTR "
                                                  "LIKE 'Guncelleme%'"))
                     .isEmpty());
         return;
     }
     QCOMPARE(ReadSetting(section, key, QStringLiteral("0")), QStringLiteral("1"));
-    const QStringList rows =
-        column0(FSDM->DB,
-                QStringLiteral("SELECT FORMADI FROM FORMLAR WHERE TASARIMAKTIF=1 AND WIDTH IS "
-                               "NULL AND HEIGHT IS NULL AND KAYITSAYFASIAKTIF IS NULL AND "
-                               "DETAYTABLO IS NULL AND DETAYKEY IS NULL AND MASTERKEY IS NULL "
-                               "AND FSCRIPT IS NULL AND SCRIPTEVENTS IS NULL AND EFILTER IS NULL"));
+    const QStringList rows = column0(
+        FSDM->DB, QStringLiteral("SELECT FORMADI FROM FORMLAR WHERE TASARIMAKTIF=1 AND WIDTH IS "
+                                 "NULL AND HEIGHT IS NULL AND KAYITSAYFASIAKTIF IS NULL AND "
+                                 "DETAYTABLO IS NULL AND DETAYKEY IS NULL AND MASTERKEY IS NULL "
+                                 "AND FSCRIPT IS NULL AND SCRIPTEVENTS IS NULL"));
     QCOMPARE(rows, QStringList{QStringLiteral("FEski")});
+    // The stored filter survives the widening of its column.
+    QCOMPARE(column0(FSDM->DB, QStringLiteral("SELECT ISNULL(EFILTER,'') FROM FORMLAR")),
+             QStringList{storedFilter});
     // The filter column takes 150 characters now.
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("UPDATE FORMLAR SET EFILTER='") +
                                   QString(150, QLatin1Char('x')) + QStringLiteral("'")));

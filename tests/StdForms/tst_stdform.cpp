@@ -3,6 +3,7 @@
 #include "FormOpeners.h"
 #include "FormsOnDatabase.h"
 #include "GridFilter.h"
+#include "KjxError.h"
 #include "LoginState.h"
 #include "ScriptedUi.h"
 #include "SqlLiterals.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -88,8 +90,16 @@ private slots:
 
     void filterToSql_data();
     void filterToSql();
+    void filterRefusesInvalidValues_data();
+    void filterRefusesInvalidValues();
     void typedFilterRows_data();
     void typedFilterRows();
+    void typedInvalidValueRefused_data();
+    void typedInvalidValueRefused();
+    void groupTabSqlOnlyReads_data();
+    void groupTabSqlOnlyReads();
+    void maxRowsBelowOneListsAll_data();
+    void maxRowsBelowOneListsAll();
     void sortingAndDateBar();
     void groupTabsAndCaptionTokens_data();
     void groupTabsAndCaptionTokens();
@@ -186,8 +196,10 @@ void TstStdForm::filterToSql_data()
                                   << " (MID BETWEEN '2' AND '4')";
     QTest::newRow("fraction comma") << "GELIR" << flt << "12,5"
                                     << " (GELIR = 12.5)";
-    QTest::newRow("fraction not a number") << "GELIR" << flt << "1 OR 1=1"
-                                           << " (GELIR = '1 OR 1=1')";
+    QTest::newRow("whole number prefix") << "MID" << num << "12%"
+                                         << " (MID LIKE '12%')";
+    QTest::newRow("fraction exponent") << "GELIR" << flt << ">= 1e3"
+                                       << " (GELIR >= 1000)";
     QTest::newRow("boolean true") << "KARALISTE" << boo << "True"
                                   << " (KARALISTE = '-1')";
     QTest::newRow("boolean false") << "KARALISTE" << boo << "false"
@@ -212,6 +224,60 @@ void TstStdForm::filterToSql()
     if (ParseTypedCriterion(field, FilterValueKind(kind), typed, &c))
         list.items.append({c, nullptr});
     QCOMPARE(GridFilterToSql(list, SqlEngine::SQLite), sql);
+}
+
+// A value that is no date or number of its column is refused, naming the
+// column: compared as text (or "nan" sent as NULL) it gave wrong rows.
+void TstStdForm::filterRefusesInvalidValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    const int num = int(FilterValueKind::Number), flt = int(FilterValueKind::Float),
+              date = int(FilterValueKind::Date), time = int(FilterValueKind::Time);
+    const QString badDate = QStringLiteral(" : Tarihi Lütfen Tam Giriniz !");
+    const QString badNumber = QStringLiteral(" : Sayıyı Lütfen Doğru Giriniz !");
+    QTest::newRow("day past the month's end") << "TARIH" << date << "> 31.02.1970"
+                                              << "TARIH" + badDate;
+    QTest::newRow("no date") << "TARIH" << date << "dün"
+                             << "TARIH" + badDate;
+    QTest::newRow("range end no date") << "TARIH" << date << "01.02.2026..32.01.2026"
+                                       << "TARIH" + badDate;
+    QTest::newRow("no time") << "SAAT" << time << "25:99"
+                             << "SAAT" + badDate;
+    QTest::newRow("fraction nan") << "GELIR" << flt << "nan"
+                                  << "GELIR" + badNumber;
+    QTest::newRow("fraction inf") << "GELIR" << flt << "> inf"
+                                  << "GELIR" + badNumber;
+    QTest::newRow("fraction minus inf") << "GELIR" << flt << "<-inf"
+                                        << "GELIR" + badNumber;
+    QTest::newRow("fraction not a number") << "GELIR" << flt << "1 OR 1=1"
+                                           << "GELIR" + badNumber;
+    QTest::newRow("whole not a number") << "MID" << num << "abc"
+                                        << "MID" + badNumber;
+    QTest::newRow("whole range end not a number") << "MID" << num << "1..x"
+                                                  << "MID" + badNumber;
+    QTest::newRow("whole fraction") << "MID" << num << "= 1.5"
+                                    << "MID" + badNumber;
+}
+
+void TstStdForm::filterRefusesInvalidValues()
+{
+    QFETCH(QString, field);
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    FilterList list;
+    FilterCriterion c;
+    QVERIFY(ParseTypedCriterion(field, FilterValueKind(kind), typed, &c));
+    list.items.append({c, nullptr});
+    try {
+        const QString sql = GridFilterToSql(list, SqlEngine::SQLite);
+        QFAIL(qPrintable(QStringLiteral("accepted as ") + sql));
+    } catch (const KjxError& e) {
+        QCOMPARE(e.text(), error);
+    }
 }
 
 void TstStdForm::typedFilterRows_data()
@@ -335,6 +401,127 @@ void TstStdForm::typedFilterRows()
     QCOMPARE(form->master()->eTop(), QStringLiteral("1000"));
     QCOMPARE(scalarText(QStringLiteral("SELECT COUNT(*) FROM MISAFIR")), QStringLiteral("10"));
     QCOMPARE(scalarText(QStringLiteral("SELECT COUNT(*) FROM TAPILOG")), QStringLiteral("3"));
+}
+
+// Typed into the call list's filter row: the form says which column is
+// wrong and keeps the rows it showed.
+void TstStdForm::typedInvalidValueRefused_data()
+{
+    QTest::addColumn<SqlEngine>("engine");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
+        const char* name = e == SqlEngine::SQLite ? "sqlite" : "postgresql";
+        QTest::addRow("%s date", name) << e << "TARIH"
+                                       << "> 31.02.1970"
+                                       << "TARIH : Tarihi Lütfen Tam Giriniz !";
+        QTest::addRow("%s number", name) << e << "MID"
+                                         << "nan"
+                                         << "MID : Sayıyı Lütfen Doğru Giriniz !";
+    }
+}
+
+void TstStdForm::typedInvalidValueRefused()
+{
+    QFETCH(SqlEngine, engine);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    if (engine == SqlEngine::PostgreSQL)
+        KJX_REQUIRE_PG_OR_SKIP();
+    QVERIFY(start(engine));
+    OpenFormByName(QStringLiteral("FTapiLog"), OpenList, false);
+    auto* calls = qobject_cast<TFStdDev*>(FindOpenForm(QStringLiteral("FTapiLog")));
+    QVERIFY(calls);
+    calls->master()->fetchAll();
+    QCOMPARE(calls->master()->fetchedCount(), 3);
+    QLineEdit* edit = calls->findChild<QLineEdit*>(QStringLiteral("Filter_") + field);
+    QVERIFY(edit);
+    edit->setText(typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(m_ui->texts(QStringLiteral("error")), QStringList{error});
+    QCOMPARE(calls->gridFilterSql(), QString());
+    calls->master()->fetchAll();
+    QCOMPARE(calls->master()->fetchedCount(), 3);
+}
+
+// The group tabs' SQL is stored in the registry, which any editor of it may
+// change: it reads, or the form says why and opens without those tabs.
+void TstStdForm::groupTabSqlOnlyReads_data()
+{
+    QTest::addColumn<SqlEngine>("engine");
+    QTest::addColumn<QString>("tabSql");
+    QTest::addColumn<QStringList>("tabs");
+    for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
+        const char* name = e == SqlEngine::SQLite ? "sqlite" : "postgresql";
+        QTest::addRow("%s lower-case select", name)
+            << e << "select distinct ARAYANNO from TAPILOG order by ARAYANNO"
+            << QStringList{"&0 HEPSI", "&1 0212'5550000", "&2 05321112233", "&3 05329998877"};
+        QTest::addRow("%s delete", name) << e << "DELETE FROM TAPILOG" << QStringList();
+        QTest::addRow("%s write behind a common table expression", name)
+            << e << "WITH X AS (SELECT 1 AS A) DELETE FROM TAPILOG" << QStringList();
+    }
+}
+
+void TstStdForm::groupTabSqlOnlyReads()
+{
+    QFETCH(SqlEngine, engine);
+    QFETCH(QString, tabSql);
+    QFETCH(QStringList, tabs);
+    if (engine == SqlEngine::PostgreSQL)
+        KJX_REQUIRE_PG_OR_SKIP();
+    QVERIFY(start(engine));
+    QVERIFY(exec(QStringLiteral("UPDATE FORMLAR SET TABALAN='ARAYANNO', TABSQL=%1 WHERE "
+                                "FORMADI='FTapiLog'")
+                     .arg(QuoteSql(tabSql))));
+    OpenFormByName(QStringLiteral("FTapiLog"), OpenList, false);
+    auto* calls = qobject_cast<TFStdDev*>(FindOpenForm(QStringLiteral("FTapiLog")));
+    QVERIFY(calls);
+    QCOMPARE(scalarText(QStringLiteral("SELECT COUNT(*) FROM TAPILOG")), QStringLiteral("3"));
+    auto* bar = calls->findChild<QTabBar*>(QStringLiteral("TabG"));
+    QVERIFY(bar);
+    QStringList shownTabs;
+    for (int i = 0; i < bar->count(); ++i)
+        shownTabs << bar->tabText(i);
+    QCOMPARE(shownTabs, tabs);
+    bool told = false;
+    for (const ScriptedUi::Shown& s : m_ui->shown)
+        told |= s.text.contains(QStringLiteral("Sadece okuyan tek bir SELECT sorgusu"));
+    QCOMPARE(told, tabs.isEmpty());
+}
+
+// MAXKAYIT below 1 means no limit (TOP 0 listed nothing); the value goes
+// into the statement only as a number.
+void TstStdForm::maxRowsBelowOneListsAll_data()
+{
+    QTest::addColumn<QString>("maxRows");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("two") << "2"
+                         << "2" << 2;
+    QTest::newRow("zero") << "0"
+                          << "" << 10;
+    QTest::newRow("negative") << "-5"
+                              << "" << 10;
+    QTest::newRow("none") << "NULL"
+                          << "" << 10;
+}
+
+void TstStdForm::maxRowsBelowOneListsAll()
+{
+    QFETCH(QString, maxRows);
+    QFETCH(QString, top);
+    QFETCH(int, listed);
+    QVERIFY(start(SqlEngine::SQLite));
+    QVERIFY(exec(
+        QStringLiteral("UPDATE FORMLAR SET MAXKAYIT=%1 WHERE FORMADI='FMisafir'").arg(maxRows)));
+    TFStdDev* form = openGuests();
+    QVERIFY(form);
+    QCOMPARE(form->master()->eTop(), top);
+    form->master()->fetchAll();
+    QCOMPARE(form->master()->fetchedCount(), listed);
+    QVERIFY(m_ui->texts(QStringLiteral("error")).isEmpty());
 }
 
 void TstStdForm::sortingAndDateBar()

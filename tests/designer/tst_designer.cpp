@@ -32,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -118,6 +119,8 @@ private slots:
     void endlessFormEventStops();
     void lookupListFromStoredSql_data();
     void lookupListFromStoredSql();
+    void newDataSourcePreviewOnlyReads_data();
+    void newDataSourcePreviewOnlyReads();
     void newFieldName_data();
     void newFieldName();
     void droppedDateFieldWithCaption();
@@ -585,7 +588,13 @@ void TstDesigner::lookupListFromStoredSql_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("listed");
     QTest::newRow("query") << "SELECT MID, AD FROM MISAFIR ORDER BY MID" << true;
+    QTest::newRow("lower-case query") << "select MID, AD from MISAFIR order by MID" << true;
     QTest::newRow("not a query") << "DELETE FROM MISAFIR" << false;
+    QTest::newRow("second statement")
+        << "SELECT MID, AD FROM MISAFIR; DELETE FROM MISAFIR" << false;
+    // Reads as a query to the text check; the engine refuses the write.
+    QTest::newRow("write behind a common table expression")
+        << "WITH X AS (SELECT 1 AS A) DELETE FROM MISAFIR" << false;
 }
 
 void TstDesigner::lookupListFromStoredSql()
@@ -604,9 +613,14 @@ void TstDesigner::lookupListFromStoredSql()
     QVERIFY(form);
     auto* lookup = form->findChild<TDBLookupComboBox*>(QStringLiteral("cxDBLookupComboBox1"));
     QVERIFY(lookup);
-    // Stored text that is no query is not run on opening the form.
+    // Stored text that is no query is not run on opening the form; the
+    // form says why the list is missing.
     QCOMPARE(scalar(FSDM->DB, QStringLiteral("SELECT COUNT(*) FROM MISAFIR")).toInt(), 2);
     QCOMPARE(lookup->listSource() != nullptr, listed);
+    bool told = false;
+    for (const QString& t : m_ui->texts(QStringLiteral("error")))
+        told |= t.startsWith(QStringLiteral("Sadece okuyan tek bir SELECT sorgusu"));
+    QCOMPARE(told, !listed);
     if (!listed)
         return;
     QCOMPARE(lookup->listField(), QStringLiteral("AD"));
@@ -616,6 +630,42 @@ void TstDesigner::lookupListFromStoredSql()
         items << lookup->itemText(i);
     QVERIFY2(items.contains(QStringLiteral("Ali")) && items.contains(QStringLiteral("Ayşe")),
              qPrintable(items.join(QLatin1Char('|'))));
+}
+
+// "Çalıştır" of a new data source shows the rows of a query, and refuses
+// with the reason what would change data.
+void TstDesigner::newDataSourcePreviewOnlyReads_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("query") << "SELECT MID, AD FROM MISAFIR" << 2;
+    QTest::newRow("lower-case query") << "select MID, AD from MISAFIR" << 2;
+    QTest::newRow("delete") << "DELETE FROM MISAFIR" << -1;
+    QTest::newRow("write behind a common table expression")
+        << "WITH X AS (SELECT 1 AS A) DELETE FROM MISAFIR" << -1;
+}
+
+void TstDesigner::newDataSourcePreviewOnlyReads()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    QVERIFY(start(SqlEngine::SQLite));
+    TfrmNewDataSource dialog;
+    dialog.setSql(sql);
+    QPushButton* run = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Çalıştır"))
+            run = b;
+    QVERIFY(run);
+    QTest::mouseClick(run, Qt::LeftButton);
+    auto* view = dialog.findChild<QTableView*>();
+    QVERIFY(view);
+    QCOMPARE(view->model() ? view->model()->rowCount() : -1, rows);
+    QCOMPARE(scalar(FSDM->DB, QStringLiteral("SELECT COUNT(*) FROM MISAFIR")).toInt(), 2);
+    bool told = false;
+    for (const QString& t : m_ui->texts(QStringLiteral("error")))
+        told |= t.startsWith(QStringLiteral("Sadece okuyan tek bir SELECT sorgusu"));
+    QCOMPARE(told, rows < 0);
 }
 
 void TstDesigner::newFieldName_data()

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +32,8 @@ private slots:
     void pdfTargetThatCannotTakeTheReport();
     void designLinkLeavingTheFolder_data();
     void designLinkLeavingTheFolder();
+    void sqlOnlyReads_data();
+    void sqlOnlyReads();
     void detailDatasetFollowsMaster();
 
 private:
@@ -262,6 +265,47 @@ void TstReportCommandLine::designLinkLeavingTheFolder()
     QCOMPARE(QFileInfo::exists(outsidePath), !before.isEmpty());
     QVERIFY(!QFileInfo::exists(m_fx->programFolder() + QStringLiteral("/link.pdf")));
     QFile::remove(m_fr3 + link);
+}
+
+// Whoever may start the program may not change the database through the
+// report's statement: it reads, or the run fails with the reason.
+void TstReportCommandLine::sqlOnlyReads_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("lower-case select") << "select ADI from KONUK" << 0;
+    QTest::newRow("delete") << "DELETE FROM KONUK" << 1;
+    QTest::newRow("vacuum into") << "VACUUM INTO 'COPY'" << 1;
+    QTest::newRow("second statement") << "SELECT ADI FROM KONUK; DELETE FROM KONUK" << 1;
+    QTest::newRow("write behind a common table expression")
+        << "WITH X AS (SELECT 1 AS A) DELETE FROM KONUK" << 1;
+}
+
+void TstReportCommandLine::sqlOnlyReads()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, exitCode);
+    const QString copy = m_fx->programFolder() + QStringLiteral("/kopya.db");
+    sql.replace(QLatin1String("'COPY'"), QLatin1Char('\'') + copy + QLatin1Char('\''));
+    const QString pdf = m_fx->programFolder() + QStringLiteral("/okuma.pdf");
+    QFile::remove(pdf);
+    QString err;
+    QCOMPARE(run({QStringLiteral("--report"), QStringLiteral("OKUMA.FR3"), QStringLiteral("--sql"),
+                  sql, QStringLiteral("--pdf"), pdf},
+                 &err),
+             exitCode);
+    QCOMPARE(QFile::exists(pdf), exitCode == 0);
+    if (exitCode != 0)
+        QVERIFY2(err.contains(QStringLiteral("Sadece okuyan tek bir SELECT sorgusu")),
+                 qPrintable(err));
+    QVERIFY(!QFile::exists(copy));
+    TFSDM* fsdm = m_fx->startSharedModule();
+    QSqlQuery q = fsdm->DB->newQuery();
+    QVERIFY(fsdm->DB->exec(q, QStringLiteral("SELECT COUNT(*) FROM KONUK")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    q = QSqlQuery();
+    m_fx->stopSharedModule();
 }
 
 // The rows of a detail dataset that follows its master (as the list

@@ -114,6 +114,8 @@ private slots:
     void languageCopy();
     void languageCopyDoesNotReadThroughALink();
     void detailQueryVariables();
+    void detailQueryOnlyReads_data();
+    void detailQueryOnlyReads();
     void namedObjectsFilled();
     void scriptBindings();
 
@@ -728,6 +730,43 @@ void TstReportRunner::detailQueryVariables()
     QCOMPARE(m_rec.lastBindings.details.value("frDB2").master, QStringLiteral("frDB"));
     // The detail queries live only for the run.
     QVERIFY(!m_rec.lastBindings.value("frDB2"));
+}
+
+// A design may come from the FTP site: its detail query reads, or the run
+// stops with the reason before anything is shown.
+void TstReportRunner::detailQueryOnlyReads_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("lower-case select") << "select GRUP, AD from REPTEST" << true;
+    QTest::newRow("delete") << "DELETE FROM REPTEST" << false;
+    QTest::newRow("second statement") << "SELECT AD FROM REPTEST; DELETE FROM REPTEST" << false;
+    QTest::newRow("write behind a common table expression")
+        << "WITH X AS (SELECT 1 AS A) DELETE FROM REPTEST" << false;
+}
+
+void TstReportRunner::detailQueryOnlyReads()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, reads);
+    ReportDesign d = BuiltInListLayout();
+    d.setVariable(QStringLiteral("SQLD"), sql);
+    d.setVariable(QStringLiteral("MFIELD"), QStringLiteral("GRUP"));
+    d.setVariable(QStringLiteral("DFIELD"), QStringLiteral("GRUP"));
+    SaveDesign(d, fr3("Okur.FR3"));
+    auto data = rows(QStringLiteral("SELECT * FROM REPTEST"));
+    try {
+        RunFR3List(QStringLiteral("Okur.FR3"), data.get());
+        QVERIFY(reads);
+        QCOMPARE(m_rec.previews, 1);
+    } catch (const KjxError& e) {
+        QVERIFY2(!reads, qPrintable(e.text()));
+        QVERIFY2(
+            e.text().startsWith(QStringLiteral("Okur.FR3: SQLD: Sadece okuyan tek bir SELECT")),
+            qPrintable(e.text()));
+        QCOMPARE(m_rec.previews, 0);
+    }
+    QCOMPARE(rows(QStringLiteral("SELECT * FROM REPTEST"))->recordCount(), 3);
 }
 
 void TstReportRunner::namedObjectsFilled()

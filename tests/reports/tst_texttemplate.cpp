@@ -6,6 +6,7 @@
 #include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
+#include "TOrvanixDB.h"
 #include "TestDatabases.h"
 #include "TestFiles.h"
 #include "TextTemplate.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,6 +41,8 @@ private slots:
     void printerCodeErrorNamesTheLine();
     void missingFile();
     void sqlLineWithoutStatement();
+    void sqlLineOnlyReads_data();
+    void sqlLineOnlyReads();
     void missingDetailField_data();
     void missingDetailField();
     void characterOutsideTheCodePage();
@@ -181,6 +185,47 @@ void TstTextTemplate::sqlLineWithoutStatement()
         QVERIFY2(e.text().startsWith(tsr() + QStringLiteral("nosql.LST:2: ")),
                  qPrintable(e.text()));
     }
+}
+
+// A template is a shared file anyone may edit: its SQL line reads, or the
+// report stops with the reason.
+void TstTextTemplate::sqlLineOnlyReads_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("lower-case select") << QByteArray("select AD from REPTEST where ID = 2") << true;
+    QTest::newRow("delete") << QByteArray("DELETE FROM REPTEST") << false;
+    QTest::newRow("second statement")
+        << QByteArray("SELECT AD FROM REPTEST; DELETE FROM REPTEST") << false;
+    QTest::newRow("write behind a common table expression")
+        << QByteArray("WITH X AS (SELECT 1 AS A) DELETE FROM REPTEST") << false;
+}
+
+void TstTextTemplate::sqlLineOnlyReads()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(bool, reads);
+    WriteFileBytes(tsr() + QStringLiteral("okur.LST"),
+                   ">>>>>>>>>>>>>>>\r\n" + sql + "\r\n H\r\n{[AD  ]}\r\n");
+    TextReportContext context;
+    context.templateFolder = tsr();
+    try {
+        const TextReport r =
+            ExpandTextTemplate(QStringLiteral("okur.LST"), nullptr, nullptr, context);
+        QVERIFY(reads);
+        QCOMPARE(r.lines.mid(0, 2),
+                 (QStringList{QStringLiteral(" H"), QStringLiteral(" Çelik  ")}));
+    } catch (const KjxError& e) {
+        QVERIFY2(!reads, qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("Sadece okuyan tek bir SELECT sorgusu")),
+                 qPrintable(e.text()));
+    }
+    QSqlQuery q = FSDM->DB->newQuery();
+    QVERIFY(FSDM->DB->exec(q, QStringLiteral("SELECT COUNT(*) FROM REPTEST")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    // The shared query serves the other runners as before.
+    QVERIFY(!FSDM->q->onlyReads());
 }
 
 void TstTextTemplate::missingDetailField_data()

@@ -65,6 +65,15 @@ QString SqlBranchCondition(const QString& branchCodes)
            QStringLiteral("') )) ");
 }
 
+QString SqlAndConditions(const QString& a, const QString& b)
+{
+    if (a.trimmed().isEmpty())
+        return b.trimmed().isEmpty() ? QString() : b;
+    if (b.trimmed().isEmpty())
+        return a;
+    return a + QStringLiteral(" AND ") + b;
+}
+
 QString SqlCodeListCondition(const QString& codes, const QString& column)
 {
     QStringList parts;

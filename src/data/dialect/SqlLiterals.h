@@ -37,6 +37,10 @@ QString SqlBranchCondition(const QString& branchCodes);
 // empty. Empty text for no codes.
 QString SqlCodeListCondition(const QString& codes, const QString& column);
 
+// "A AND B", or the one side that is not blank, or empty: a blank side
+// would leave a dangling " AND " in the statement.
+QString SqlAndConditions(const QString& a, const QString& b);
+
 // ç Ç ş Ş ı İ ğ Ğ ü Ü ö Ö -> c C s S i I g G u U o O.
 QString FoldTurkishLetters(const QString& text);
 
