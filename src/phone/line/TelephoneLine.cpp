@@ -305,3 +305,12 @@ void TelephoneLine::deliverNext()
     if (next.call)
         next.event(next.call);
 }
+
+void TelephoneLine::deliverPendingEvents()
+{
+    while (!m_pending.isEmpty()) {
+        const PendingEvent next = m_pending.dequeue();
+        if (next.call)
+            next.event(next.call);
+    }
+}

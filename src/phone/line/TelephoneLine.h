@@ -128,6 +128,11 @@ public:
 
     QList<TelephoneCall*> calls() const { return m_calls.values(); }
 
+    // Reports at once every event still waiting (holds notwithstanding), as
+    // the program does before it stops, so that no call it heard of goes
+    // unhandled.
+    void deliverPendingEvents();
+
 signals:
     void callState(TelephoneCall* call, int state);
     void callInfo(TelephoneCall* call, quint32 infoState);
