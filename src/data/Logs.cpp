@@ -123,9 +123,20 @@ void ReportError(const QString& text)
     if (ReadSetting(QStringLiteral("Error Handling"), QStringLiteral("Error Mesajlarini Goster"),
                     QStringLiteral("1")) == QLatin1String("1"))
         ShowError(text);
+    FileError(text);
+}
+
+void FileError(const QString& text)
+{
     if (ReadSetting(QStringLiteral("Error Handling"), QStringLiteral("Error Mesajlarini Kaydet"),
                     QStringLiteral("1")) == QLatin1String("1"))
         WriteErrorLog(text);
+}
+
+void ShowErrorInMessageForm(const QString& text)
+{
+    FileError(text);
+    ShowInfoMessage(text);
 }
 
 void WriteErrorLog(const QString& text)

@@ -259,8 +259,6 @@ bool TOrvanixDB::openSession(QString* error)
         return false;
     }
     m_appliedTimeout = -1;
-    // Each engine starts a session with its own default.
-    m_appliedLockTimeout = -1;
     m_lastAnswer.invalidate();
     m_desktopFileGone = false;
     m_desktopFile.clear();
@@ -345,9 +343,6 @@ bool TOrvanixDB::run(QSqlQuery& q, const QString& tsql, const QVariantList* valu
                 return false;
             freshQuery();
         }
-        applyLockTimeout();
-        if (!isOpen())
-            continue;
         // A session found dead while its time-out is set has run nothing.
         // A query, which may be sent again after a lost session, carries a
         // changed time-out in its own message instead.
@@ -451,28 +446,6 @@ void TOrvanixDB::applyCommandTimeout()
         m_appliedTimeout = m_commandTimeout;
     else if (isConnectionLost(q.lastError()))
         close();
-}
-
-void TOrvanixDB::applyLockTimeout()
-{
-    if (m_appliedLockTimeout == m_lockTimeoutMs || !isOpen())
-        return;
-    const int ms = m_lockTimeoutMs;
-    bool ok = false;
-    if (engine() == SqlEngine::SQLite) {
-        // Qt's own default when the connection opened.
-        sqlite3* h = sqliteHandle(database());
-        ok = h && sqlite3_busy_timeout(h, ms < 0 ? 5000 : ms) == SQLITE_OK;
-    } else {
-        QSqlQuery q(database());
-        ok = q.exec(engine() == SqlEngine::PostgreSQL
-                        ? QStringLiteral("SET lock_timeout = %1").arg(std::max(ms, 0))
-                        : QStringLiteral("SET LOCK_TIMEOUT %1").arg(std::max(ms, -1)));
-        if (!ok && isConnectionLost(q.lastError()))
-            close();
-    }
-    if (ok)
-        m_appliedLockTimeout = ms;
 }
 
 bool TOrvanixDB::execCommand(const QString& tsql, QString* error)
@@ -601,7 +574,6 @@ void TOrvanixDB::rollback()
     m_transactionLost = false;
     // A time-out set inside the transaction is undone with it.
     m_appliedTimeout = -1;
-    m_appliedLockTimeout = kLockTimeoutUnknown;
     if (!isOpen())
         return;
     if (engine() == SqlEngine::SQLite) {

@@ -97,11 +97,6 @@ public:
     // exec() does it before every statement (a dataset with a limit of its
     // own sets the connection's for the one statement).
     void applyCommandTimeout();
-    // How long a statement waits for a lock another session holds before
-    // it fails, in milliseconds; -1 is the engine's own default. Put into
-    // force before the next statement.
-    int lockTimeout() const { return m_lockTimeoutMs; }
-    void setLockTimeout(int ms) { m_lockTimeoutMs = ms < 0 ? -1 : ms; }
     // Executes a command (under the command time-out); false with `error`.
     bool execCommand(const QString& tsql, QString* error = nullptr);
     // The same for scripts: raises DataError when the statement fails.
@@ -181,10 +176,6 @@ private:
     int m_commandTimeout = 90;
     int m_connectionTimeout = 45;
     int m_appliedTimeout = -1;
-    static constexpr int kLockTimeoutUnknown = -2;
-    int m_lockTimeoutMs = -1;
-    int m_appliedLockTimeout = -1;
-    void applyLockTimeout();
     QHash<QString, TableInfo> m_tableInfo;
     // Parameterised writes (a dataset's INSERT, UPDATE, DELETE) prepared on
     // this PostgreSQL session, most recently used last. The driver prepares

@@ -23,6 +23,40 @@ const QString kActionFile = QStringLiteral("CallCenter.txt");
 // The width of TAPILOG.MISAFIRADI: a longer name is cut so the call row is
 // still stored.
 constexpr int kGuestNameWidth = 50;
+// An identity longer than any caller's is cut in the trace.
+constexpr int kIdentityTraceWidth = 200;
+
+// The statement that lets the session wait at most `ms` for a lock another
+// session holds; -1 gives the engine's own default back.
+QString lockTimeoutStatement(SqlEngine engine, int ms)
+{
+    switch (engine) {
+    case SqlEngine::SQLite:
+        // Qt's own when the connection opened.
+        return QStringLiteral("PRAGMA busy_timeout = %1").arg(ms < 0 ? 5000 : ms);
+    case SqlEngine::PostgreSQL:
+        return QStringLiteral("SET lock_timeout = %1").arg(ms < 0 ? 0 : ms);
+    case SqlEngine::MSSQL:
+        break;
+    }
+    return QStringLiteral("SET LOCK_TIMEOUT %1").arg(ms < 0 ? -1 : ms);
+}
+
+// Control and format characters (line breaks, escapes, direction marks)
+// written as \uXXXX, so that the entry stays one readable line.
+QString visibleIdentity(const QString& identity)
+{
+    QString out;
+    for (const QChar c : identity.left(kIdentityTraceWidth)) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            c == QLatin1Char('\\'))
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 } // namespace
 
 bool TFMain::takeNewNumber(TelephoneCall* call)
@@ -95,7 +129,9 @@ void TFMain::HandleCallerID(TelephoneCall* call)
     if (!call)
         return;
     QString number = call->callerNumber();
-    WriteActionLog(kActionFile, number);
+    // A caller without a usable number leaves its identity as it came, made
+    // readable.
+    WriteActionLog(kActionFile, number.isEmpty() ? visibleIdentity(call->callerIdentity()) : number);
     if (number.isEmpty())
         return;
     if (number.size() > 10)
@@ -289,16 +325,17 @@ void TFMain::showGuest(int mid)
     }
 }
 
-TFMain::LockTimeoutScope::LockTimeoutScope(int ms) : m_db(FSDM ? FSDM->DB : nullptr)
+TFMain::LockTimeoutScope::LockTimeoutScope(int ms)
+    : m_db(FSDM && FSDM->DB->isOpen() ? FSDM->DB : nullptr)
 {
-    if (!m_db)
-        return;
-    m_previous = m_db->lockTimeout();
-    m_db->setLockTimeout(ms);
+    // A connection that is not open is not opened for this: its first
+    // statement would, and may as well fail on its own.
+    if (m_db && !m_db->execNative(lockTimeoutStatement(m_db->engine(), ms)))
+        m_db = nullptr;
 }
 
 TFMain::LockTimeoutScope::~LockTimeoutScope()
 {
-    if (m_db)
-        m_db->setLockTimeout(m_previous);
+    if (m_db && m_db->isOpen())
+        m_db->execNative(lockTimeoutStatement(m_db->engine(), -1));
 }

@@ -204,7 +204,6 @@ private:
 
     private:
         TOrvanixDB* m_db;
-        int m_previous = -1;
     };
     // Runs a line event's handler with the phone's lock time-out; boxes it
     // raises are shown once it has finished, so that its call is stored or
@@ -238,6 +237,7 @@ extern TFMain* FMain;
 
 #include "KjxError.h"
 #include "LineTypes.h"
+#include "DeferredBoxes.h"
 #include "UiServices.h"
 
 template <typename F> void TFMain::guarded(F&& handler)

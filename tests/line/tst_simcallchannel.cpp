@@ -3,10 +3,15 @@
 #include "SimLineProvider.h"
 #include "TelephoneLine.h"
 
+#include <QDir>
+#include <QLocalSocket>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
 #include <QtTest>
 #include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::optional<SimCallRequest>)
 
@@ -56,6 +61,9 @@ private slots:
     void refusals();
     void secondServerDoesNotSteal();
     void notRunning();
+    void idleClientsAreDropped_data();
+    void idleClientsAreDropped();
+    void listenerSurvivesRunningOutOfFiles();
     void serverNameSeparatesFolders();
     void arguments_data();
     void arguments();
