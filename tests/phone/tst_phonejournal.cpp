@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +141,8 @@ private slots:
     void journalSurvivesAnUnwritableEntry();
     void callsWithoutANumberLeaveATrace_data();
     void callsWithoutANumberLeaveATrace();
+    void desktopFileThatComesBackIsUsedAgain_data();
+    void desktopFileThatComesBackIsUsedAgain();
 };
 
 void TstPhoneJournal::oneRowPerCall_data()
@@ -400,6 +403,45 @@ void TstPhoneJournal::callsWithoutANumberLeaveATrace()
     QCOMPARE(values.size(), 3);
     QVERIFY2(values.contains(trace), qPrintable(values.join('\n')));
     QCOMPARE(p.cell(QStringLiteral("SELECT COUNT(*) FROM TAPILOG")), QStringLiteral("1"));
+}
+
+void TstPhoneJournal::desktopFileThatComesBackIsUsedAgain_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("moved away and put back") << false;
+    QTest::newRow("read-only, then writable again") << true;
+}
+
+void TstPhoneJournal::desktopFileThatComesBackIsUsedAgain()
+{
+    QFETCH(bool, readOnly);
+    if (readOnly && geteuid() == 0)
+        QSKIP("file modes do not bind the superuser");
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}));
+    const QString file = FSDM->DB->database().databaseName();
+    const QString aside = file + QStringLiteral(".kenara");
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+    else
+        QVERIFY(QFile::rename(file, aside));
+    p.ui.clear();
+    p.sim()->offerCall(QStringLiteral("5550000011"));
+    p.sim()->hangup();
+    QTRY_COMPARE(p.w->unsavedCallCount(), 1);
+    QVERIFY(!p.ui.texts("exception").isEmpty());
+
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup));
+    else
+        QVERIFY(QFile::rename(aside, file));
+    // The same file is there again: the waiting call and the next are
+    // stored in it.
+    QVERIFY(settle(p));
+    QCOMPARE(rowsOf(p, QStringLiteral("5550000011")), 1);
+    QCOMPARE(p.w->unsavedCallCount(), 0);
 }
 
 QTEST_MAIN(TstPhoneJournal)
