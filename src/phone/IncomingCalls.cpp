@@ -181,9 +181,7 @@ void TFMain::HandleCallerID(TelephoneCall* call)
     }
 
     QString error = earlierError;
-    if (earlierStored)
-        storeCallRow(row, &error);
-    if (!error.isEmpty()) {
+    if (!earlierStored || !storeCallRow(row, &error)) {
         scheduleUnsavedCallRetry();
         throw KjxError(unsavedCallText(error, journalled ? QString() : journalError));
     }
