@@ -12,6 +12,7 @@
 #include "TFSDM.h"
 #include "TestDatabases.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSqlDatabase>
