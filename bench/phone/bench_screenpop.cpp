@@ -12,8 +12,8 @@
 // ("--paint ''") skips that part. PostgreSQL needs KJX_TEST_PGHOST/PORT/USER
 // as for the tests.
 
-#include "DataFixture.h"
 #include "CallJournal.h"
+#include "DataFixture.h"
 #include "KjxError.h"
 #include "Logs.h"
 #include "PhoneBench.h"
@@ -196,7 +196,7 @@ PopParts popParts(TFMain& w, int guests, int first, int pops)
     p.roundTrip = statementMs(QList<QString>(pops, QStringLiteral("SELECT 1")));
     QList<double> store, card, log, journal;
     CallJournal journalFile(ProgramFolder::folder(QStringLiteral("Temp")) +
-                       QStringLiteral("BenchJournal.txt"));
+                            QStringLiteral("BenchJournal.txt"));
     for (int i = first; i < first + pops; ++i) {
         const int g = (i * 7919) % guests;
         const QString number = GuestNumber(g);
@@ -226,8 +226,8 @@ PopParts popParts(TFMain& w, int guests, int first, int pops)
         log << t.nsecsElapsed() / 1e6;
 
         t.restart();
-        CallJournal::Entry entry{0, QDateTime::currentDateTime(), number, QStringLiteral("4060"),
-                                 0, {}};
+        CallJournal::Entry entry{0, QDateTime::currentDateTime(), number, QStringLiteral("4060"), 0,
+                                 {}};
         journalFile.add(entry);
         journalFile.setGuest(entry.id, 1000 + g, QStringLiteral("Ad Soyad"));
         journalFile.markStored(entry.id);
@@ -258,8 +258,8 @@ bool screenPop(SqlEngine engine, int guests, int calls, int pops)
     printf("pop   %-10s %9d %9d %9.2f %9.3f %9.3f %7.1f\n", engineName(engine), guests, calls, pop,
            search, approval, pop / std::max(search + approval, 1e-3));
     const PopParts p = popParts(w, guests, 1 + warmUp, pops);
-    printf("parts %-10s %9d %9d %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f\n", engineName(engine),
-           guests, calls, p.roundTrip, p.store, p.card, p.log, p.journal,
+    printf("parts %-10s %9d %9d %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f\n", engineName(engine), guests,
+           calls, p.roundTrip, p.store, p.card, p.log, p.journal,
            pop / std::max(pop - p.journal, 1e-3));
     fflush(stdout);
     return true;

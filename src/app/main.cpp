@@ -32,10 +32,10 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
-#include <cstdio>
-#include <memory>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 

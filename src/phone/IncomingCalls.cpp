@@ -131,7 +131,8 @@ void TFMain::HandleCallerID(TelephoneCall* call)
     QString number = call->callerNumber();
     // A caller without a usable number leaves its identity as it came, made
     // readable.
-    WriteActionLog(kActionFile, number.isEmpty() ? visibleIdentity(call->callerIdentity()) : number);
+    WriteActionLog(kActionFile,
+                   number.isEmpty() ? visibleIdentity(call->callerIdentity()) : number);
     if (number.isEmpty())
         return;
     if (number.size() > 10)
@@ -167,8 +168,8 @@ void TFMain::HandleCallerID(TelephoneCall* call)
                              q2->fieldByName(QStringLiteral("SOYAD"))->asString();
         const QString mark =
             SqlHasRowsQRapor4(
-                QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 AND MID=") +
-                mid + QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") + n)
+                QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 AND MID=") + mid +
+                QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") + n)
                 ? QStringLiteral("(ONAYLI)")
                 : QString();
         row.mid = mid.toInt();
@@ -198,8 +199,8 @@ QString TFMain::unsavedCallText(const QString& error, const QString& journalErro
         return text + QStringLiteral("\nÇağrı bekletiliyor; veritabanına ulaşıldığında "
                                      "kaydedilecek.");
     return text + QStringLiteral("\nÇağrı yerel günlüğe de yazılamadı (") +
-           QDir::toNativeSeparators(callJournal()->path()) + QStringLiteral("): ") +
-           journalError + QStringLiteral("\nProgram kapanırsa bu çağrı kaybolur.");
+           QDir::toNativeSeparators(callJournal()->path()) + QStringLiteral("): ") + journalError +
+           QStringLiteral("\nProgram kapanırsa bu çağrı kaybolur.");
 }
 
 bool TFMain::storeCallRow(const CallJournal::Entry& row, QString* error)

@@ -107,9 +107,8 @@ void TFMain::readSettingsPage()
     const double lockSeconds =
         ReadSetting(kTapi, QStringLiteral("Kilit Bekleme Suresi (sn)"), QStringLiteral("2"))
             .toDouble(&isNumber);
-    PhoneLockTimeoutMs = isNumber && lockSeconds > 0 && lockSeconds <= 600
-                             ? int(lockSeconds * 1000)
-                             : 2000;
+    PhoneLockTimeoutMs =
+        isNumber && lockSeconds > 0 && lockSeconds <= 600 ? int(lockSeconds * 1000) : 2000;
 }
 
 void TFMain::FormActivate()

@@ -235,9 +235,9 @@ private:
 
 extern TFMain* FMain;
 
+#include "DeferredBoxes.h"
 #include "KjxError.h"
 #include "LineTypes.h"
-#include "DeferredBoxes.h"
 #include "UiServices.h"
 
 template <typename F> void TFMain::guarded(F&& handler)

@@ -151,9 +151,9 @@ bool SetupDatabaseExists()
         // not create anything in it (the default since PostgreSQL 15).
         QSqlQuery q = FSDM->DB->newQuery();
         int rows = 0;
-        if (FSDM->DB->exec(q, QStringLiteral("SELECT datname FROM pg_database WHERE datname=") +
-                                  QuoteSql(engineTableName(SetupDatabaseName(),
-                                                           SqlEngine::PostgreSQL)))) {
+        if (FSDM->DB->exec(
+                q, QStringLiteral("SELECT datname FROM pg_database WHERE datname=") +
+                       QuoteSql(engineTableName(SetupDatabaseName(), SqlEngine::PostgreSQL)))) {
             while (q.next())
                 ++rows;
         }

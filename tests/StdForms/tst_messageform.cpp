@@ -199,8 +199,8 @@ void TstMessageForm::exceptionBoxesDoNotNest()
     QVERIFY(log.open(QIODevice::ReadOnly));
     // Every error is filed, the one the box shows as well.
     const QString logged = QString::fromUtf8(log.readAll());
-    for (const QString& error : {QStringLiteral("ilk hata"), QStringLiteral("ikinci hata"),
-                                 QStringLiteral("üçüncü hata")})
+    for (const QString& error :
+         {QStringLiteral("ilk hata"), QStringLiteral("ikinci hata"), QStringLiteral("üçüncü hata")})
         QVERIFY2(logged.contains(QLatin1Char('=') + error), qPrintable(logged));
 
     // Closed, the next error opens a box of its own again, without the old count.

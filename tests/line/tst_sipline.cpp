@@ -358,8 +358,8 @@ void TestSipLine::ringingCallsExpire()
     openLine();
     QStringList rows;
     for (int i = 0; i < 20; ++i)
-        rows << QStringLiteral("sip:9053212345%1@127.0.0.1;Subject: lost").arg(i, 2, 10,
-                                                                              QLatin1Char('0'));
+        rows << QStringLiteral("sip:9053212345%1@127.0.0.1;Subject: lost")
+                    .arg(i, 2, 10, QLatin1Char('0'));
     QSignalSpy ends(m_line.get(), &TelephoneLine::callEnd);
     QSignalSpy deallocations(m_line.get(), &TelephoneLine::callDeallocate);
     QCOMPARE(runSipp(QStringLiteral("invite_ring_timeout.xml"), rows, 20, 20), 0);

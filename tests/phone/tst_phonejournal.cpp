@@ -153,10 +153,11 @@ void TstPhoneJournal::oneRowPerCall_data()
     QTest::addColumn<int>("engine");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");
-    for (const auto& [name, engine] : {std::pair{"sqlite", SqlEngine::SQLite},
-                                       std::pair{"postgresql", SqlEngine::PostgreSQL}}) {
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", SqlEngine::SQLite}, std::pair{"postgresql", SqlEngine::PostgreSQL}}) {
         QTest::addRow("%s: two overlapping calls", name)
-            << int(engine) << QStringList{"+5550000001", "+5550000002", "-5550000001", "-5550000002"}
+            << int(engine)
+            << QStringList{"+5550000001", "+5550000002", "-5550000001", "-5550000002"}
             << QStringList{"5550000001=1", "5550000002=1"};
         QStringList burst, ends, rows;
         for (int i = 0; i < 100; ++i) {
@@ -165,7 +166,8 @@ void TstPhoneJournal::oneRowPerCall_data()
             ends << QLatin1Char('-') + n;
             rows << n + QStringLiteral("=1");
         }
-        QTest::addRow("%s: a hundred overlapping calls", name) << int(engine) << burst + ends << rows;
+        QTest::addRow("%s: a hundred overlapping calls", name)
+            << int(engine) << burst + ends << rows;
         QTest::addRow("%s: a second call while the first still rings", name)
             << int(engine) << QStringList{"+5550000003", "+5550000003", "-5550000003"}
             << QStringList{"5550000003=2"};
@@ -269,9 +271,8 @@ void TstPhoneJournal::lockedCallTableDoesNotHoldThePhone()
 {
     Phone p{SqlEngine::PostgreSQL};
     KJX_FIXTURE_OR_SKIP(p.fx);
-    QVERIFY(p.start(LineConfig{}, 1, [] {
-        WriteSetting("Tapi", "Kilit Bekleme Suresi (sn)", "0.3");
-    }));
+    QVERIFY(
+        p.start(LineConfig{}, 1, [] { WriteSetting("Tapi", "Kilit Bekleme Suresi (sn)", "0.3"); }));
     QCOMPARE(p.w->PhoneLockTimeoutMs, 300);
     const QString database = FSDM->DB->database().databaseName();
     auto lock = std::make_unique<TableLock>(database);
@@ -295,8 +296,7 @@ void TstPhoneJournal::lockedCallTableDoesNotHoldThePhone()
              QStringLiteral("Ayşe Demir"));
     QCOMPARE(p.w->unsavedCallCount(), 0);
     // The session's own default comes back for the other forms.
-    QCOMPARE(scalar(FSDM->DB, QStringLiteral("SHOW lock_timeout")).toString(),
-             QStringLiteral("0"));
+    QCOMPARE(scalar(FSDM->DB, QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("0"));
 }
 
 void TstPhoneJournal::replayAtStartStoresEachCallOnce_data()
@@ -326,8 +326,7 @@ void TstPhoneJournal::replayAtStartStoresEachCallOnce()
                                "CALL\t3\t%3\t5321112233\t4060\n"
                                "GUEST\t3\t2\tAy%C5%9Fe%20Demir\n"
                                "CALL\t4\t%3\t55500")
-                    .arg(stored.toString(format), lost.toString(format),
-                         lostGuest.toString(format))
+                    .arg(stored.toString(format), lost.toString(format), lostGuest.toString(format))
                     .toUtf8());
     }));
     QTRY_COMPARE(p.w->unsavedCallCount(), 0);
@@ -372,8 +371,8 @@ void TstPhoneJournal::callsWithoutANumberLeaveATrace_data()
     QTest::addColumn<QString>("trace");
     QTest::newRow("a name") << "anonymous"
                             << "anonymous";
-    QTest::newRow("control characters") << QStringLiteral("x\ny\x1b[2J\\")
-                                        << QStringLiteral("x\\u000ay\\u001b[2J\\u005c");
+    QTest::newRow("control characters")
+        << QStringLiteral("x\ny\x1b[2J\\") << QStringLiteral("x\\u000ay\\u001b[2J\\u005c");
     QTest::newRow("a direction mark") << QStringLiteral("abc\u202Edef") << "abc\\u202edef";
     QTest::newRow("nothing") << ""
                              << "";
@@ -386,8 +385,8 @@ void TstPhoneJournal::callsWithoutANumberLeaveATrace()
     Phone p{SqlEngine::SQLite};
     KJX_FIXTURE_OR_SKIP(p.fx);
     QVERIFY(p.start(LineConfig{}));
-    const QString file = ProgramFolder::folder(QStringLiteral("Actions")) +
-                         QStringLiteral("CallCenter.txt");
+    const QString file =
+        ProgramFolder::folder(QStringLiteral("Actions")) + QStringLiteral("CallCenter.txt");
     QFile::remove(file);
     QVERIFY(p.sim()->offerCallFrom(identity) > 0);
     p.sim()->hangup();
@@ -434,8 +433,8 @@ void TstPhoneJournal::desktopFileThatComesBackIsUsedAgain()
     QVERIFY(!p.ui.texts("exception").isEmpty());
 
     if (readOnly)
-        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner |
-                                                QFile::ReadGroup));
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     else
         QVERIFY(QFile::rename(aside, file));
     // The same file is there again: the waiting call and the next are

@@ -69,8 +69,8 @@ void SimCallServer::keepListening()
     // connection) and removes its socket file; someone may also have
     // deleted the file. Either way the name is taken up again.
     const QString file = m_server->fullServerName();
-    if (m_server->isListening() && (file.isEmpty() || QFileInfo::exists(file) ||
-                                    !file.startsWith(QLatin1Char('/'))))
+    if (m_server->isListening() &&
+        (file.isEmpty() || QFileInfo::exists(file) || !file.startsWith(QLatin1Char('/'))))
         return;
     m_server->close();
     QLocalServer::removeServer(m_name);
