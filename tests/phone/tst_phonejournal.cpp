@@ -230,16 +230,11 @@ void TstPhoneJournal::firstCallOfAnOutageIsKept()
     ScriptedUi& ui = modal ? *modal : p.ui;
     const QString database = FSDM->DB->database().databaseName();
     auto allowConnections = [&](bool allow) {
-        QString error;
-        QVERIFY2(TestDatabases::pgExec(QStringLiteral("postgres"),
-                                       {QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
-                                            .arg(database, allow ? "true" : "false")},
-                                       &error),
-                 qPrintable(error));
+        const QString error = setPgSessionsAllowed(database, allow);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     };
     allowConnections(false);
     const auto restore = qScopeGuard([&] { allowConnections(true); });
-    QVERIFY(TestDatabases::terminatePgSessions(database) >= 0);
     ui.clear();
     // Three calls at once: the second and third are reported while the
     // first one's boxes are open.
