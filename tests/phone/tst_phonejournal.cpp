@@ -392,9 +392,12 @@ void TstPhoneJournal::callsWithoutANumberLeaveATrace()
     // One entry for the call without a number, then two for the settling
     // call (as for every call of a number no guest has).
     QStringList values;
-    for (const QString& line : lines)
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         if (line.contains(QLatin1Char('=')))
             values << line.section(QLatin1Char('='), 1);
+    }
     QCOMPARE(values.size(), 3);
     QVERIFY2(values.contains(trace), qPrintable(values.join('\n')));
     QCOMPARE(p.cell(QStringLiteral("SELECT COUNT(*) FROM TAPILOG")), QStringLiteral("1"));
