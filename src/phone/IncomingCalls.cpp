@@ -325,10 +325,11 @@ void TFMain::showGuest(int mid)
 }
 
 TFMain::LockTimeoutScope::LockTimeoutScope(int ms)
-    : m_db(FSDM && FSDM->DB->isOpen() ? FSDM->DB : nullptr)
+    : m_db(FSDM && FSDM->DB->isOpen() && FSDM->DB->desktopFileInPlace() ? FSDM->DB : nullptr)
 {
-    // A connection that is not open is not opened for this: its first
-    // statement would, and may as well fail on its own.
+    // A connection that is not open is not opened for this, nor is a
+    // desktop file that went away found missing here: the call's own
+    // statements do that, and tell the operator why.
     if (m_db && !m_db->execNative(lockTimeoutStatement(m_db->engine(), ms)))
         m_db = nullptr;
 }

@@ -561,7 +561,7 @@ void TstPhoneCalls::desktopFileRemovedOrReplaced()
                 return true;
         return false;
     };
-    QTRY_VERIFY(reported());
+    QTRY_VERIFY2(reported(), qPrintable(p.ui.beyondStatusBar().join('\n')));
     QCOMPARE(p.w->CurrentCallLogID, stored);
     // A removed file is not made again under its name.
     QCOMPARE(QFileInfo::exists(file), replaced);
