@@ -6,12 +6,16 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+// A file with nothing waiting is emptied once it is this long.
+constexpr qint64 kEmptyAtBytes = 256 * 1024;
 
 QByteArray encoded(const QString& text)
 {
@@ -55,6 +59,8 @@ void CallJournal::load()
     const QByteArray all = in.readAll();
     // A last line without its line break was cut by a crash while written.
     const int end = int(all.lastIndexOf('\n')) + 1;
+    // The next line must not be glued to that piece.
+    m_cutLine = end < all.size();
     const QList<QByteArray> lines = all.left(end).split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> f = line.split('\t');
@@ -81,7 +87,21 @@ void CallJournal::load()
     }
 }
 
-bool CallJournal::append(const QByteArray& line, bool sync, QString* error)
+bool CallJournal::sync(QString* error)
+{
+    if (!m_unsynced)
+        return true;
+    if (!m_file.isOpen() || ::fdatasync(m_file.handle()) != 0) {
+        if (error)
+            *error = m_file.isOpen() ? QString::fromLocal8Bit(std::strerror(errno))
+                                     : QStringLiteral("the journal is not open");
+        return false;
+    }
+    m_unsynced = false;
+    return true;
+}
+
+bool CallJournal::append(const QByteArray& line, QString* error)
 {
     if (!m_file.isOpen()) {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -94,14 +114,16 @@ bool CallJournal::append(const QByteArray& line, bool sync, QString* error)
         if (created)
             syncFolderOf(m_path);
     }
-    if (m_file.write(line + '\n') != line.size() + 1 || !m_file.flush() ||
-        (sync && ::fdatasync(m_file.handle()) != 0)) {
+    const QByteArray lead = m_cutLine ? QByteArray("\n") : QByteArray();
+    m_cutLine = false;
+    if (m_file.write(lead + line + '\n') != lead.size() + line.size() + 1 || !m_file.flush()) {
         if (error)
             *error = m_file.errorString();
         // Reopened at the next entry: a disk that was full may have room then.
         m_file.close();
         return false;
     }
+    m_unsynced = true;
     return true;
 }
 
@@ -112,7 +134,7 @@ bool CallJournal::add(Entry& entry, QString* error)
     return append("CALL\t" + QByteArray::number(entry.id) + '\t' +
                       entry.when.toString(kTimeFormat).toLatin1() + '\t' + encoded(entry.number) +
                       '\t' + encoded(entry.extension),
-                  true, error);
+                  error);
 }
 
 void CallJournal::setGuest(qint64 id, int mid, const QString& guestName)
@@ -127,7 +149,7 @@ void CallJournal::setGuest(qint64 id, int mid, const QString& guestName)
     // its guest.
     append("GUEST\t" + QByteArray::number(id) + '\t' + QByteArray::number(mid) + '\t' +
                encoded(guestName),
-           false, nullptr);
+           nullptr);
 }
 
 void CallJournal::markStored(qint64 id)
@@ -137,13 +159,11 @@ void CallJournal::markStored(qint64 id)
     if (it == m_pending.end())
         return;
     m_pending.erase(it);
-    if (m_pending.isEmpty() && (m_file.isOpen() || m_file.exists())) {
-        // Nothing waits: start the next run from an empty file. A mark lost
-        // with a crash only costs a look at the database at the replay.
-        if (!m_file.isOpen())
-            m_file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (m_pending.isEmpty() && m_file.isOpen() && m_file.size() > kEmptyAtBytes) {
+        // Nothing waits: start afresh. A mark lost with a crash only costs
+        // a look at the database at the replay.
         m_file.resize(0);
         return;
     }
-    append("DONE\t" + QByteArray::number(id), false, nullptr);
+    append("DONE\t" + QByteArray::number(id), nullptr);
 }

@@ -9,16 +9,21 @@
 // a file beside the action files so that neither a database outage nor the
 // end of the program (a crash, a kill, a shut-down) loses one.
 //
-// Each call is appended and synced to the disk before anything else happens
-// to it, and marked stored once its row is in the database. What is left
-// unmarked is offered to the database again, oldest first; an entry carries
-// the call's time and number so that a replay can tell whether its row did
-// reach the database after all.
+// Each call is appended before anything else happens to it (the file then
+// outlives the program, killed or not), synced to the disk as soon as the
+// call is at risk (the database showed trouble, or a box is about to tell of
+// one), and marked stored once its row is in the database. A call that is
+// stored at once costs no sync of its own: its row's commit is the durable
+// record. What is left unmarked is offered to the database again, oldest
+// first; an entry carries the call's time and number so that a replay can
+// tell whether its row did reach the database after all.
 //
 // The file is a list of lines, fields separated by tabs, texts
 // percent-encoded: "CALL id time number extension", "GUEST id mid name" (the
 // caller was identified) and "DONE id". A line cut short by a crash is
-// ignored. Once no call waits, the file is emptied.
+// ignored. Once no call waits and the file has grown past a limit, it is
+// emptied (emptying it after every call would cost the disk a metadata
+// write each time).
 class CallJournal
 {
 public:
@@ -39,9 +44,11 @@ public:
 
     QString path() const { return m_path; }
 
-    // Appends a new call and syncs it; false (with `error`) when the file
-    // cannot be written. The entry waits in memory all the same.
+    // Appends a new call; false (with `error`) when the file cannot be
+    // written. The entry waits in memory all the same.
     bool add(Entry& entry, QString* error = nullptr);
+    // Puts what was appended on the disk; false (with `error`) on failure.
+    bool sync(QString* error = nullptr);
     // The caller of a waiting call was identified.
     void setGuest(qint64 id, int mid, const QString& guestName);
     // The call's row is in the database.
@@ -53,10 +60,13 @@ public:
 
 private:
     void load();
-    bool append(const QByteArray& line, bool sync, QString* error);
+    bool append(const QByteArray& line, QString* error);
 
     QString m_path;
     QFile m_file;
     QList<Entry> m_pending;
     qint64 m_nextId = 1;
+    bool m_unsynced = false;
+    // The file ends in a line a crash cut short.
+    bool m_cutLine = false;
 };

@@ -139,10 +139,15 @@ void TFMain::HandleCallerID(TelephoneCall* call)
         number = number.right(10);
     edtArayanNo->setText(number);
 
-    // On the disk before anything can fail or show a box.
+    // In the journal before anything can fail or show a box; on the disk
+    // itself once the call is at risk.
     CallJournal::Entry row{0, QDateTime::currentDateTime(), number, edtDahili->text(), 0, {}};
     QString journalError;
-    const bool journalled = callJournal()->add(row, &journalError);
+    bool journalled = callJournal()->add(row, &journalError);
+    const auto keepOnDisk = [&] {
+        if (journalled && !callJournal()->sync(&journalError))
+            journalled = false;
+    };
     const LockTimeoutScope lockTimeout(PhoneLockTimeoutMs);
 
     // Calls that wait from before go first, so that rows keep the order of
@@ -157,6 +162,9 @@ void TFMain::HandleCallerID(TelephoneCall* call)
              QStringLiteral(" OR RIGHT(RTRIM(TEL3),10)=") + n +
              QStringLiteral(" OR RIGHT(RTRIM(TEL4),10)=") + n + QStringLiteral(" "));
     TDDSet* q2 = FSDM->q2;
+    // The database is in trouble: the call may well not be stored.
+    if (!earlierStored || !q2->active())
+        keepOnDisk();
     if (!q2->active() || q2->isEmpty()) {
         UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi"),
                                            number + QStringLiteral(" Arıyor"), 10);
@@ -183,6 +191,7 @@ void TFMain::HandleCallerID(TelephoneCall* call)
 
     QString error = earlierError;
     if (!earlierStored || !storeCallRow(row, &error)) {
+        keepOnDisk();
         scheduleUnsavedCallRetry();
         throw KjxError(unsavedCallText(error, journalled ? QString() : journalError));
     }

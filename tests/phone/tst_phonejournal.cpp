@@ -258,8 +258,8 @@ void TstPhoneJournal::firstCallOfAnOutageIsKept()
                                               "LIKE '555000000%' ORDER BY ID")),
              during);
     QCOMPARE(p.w->unsavedCallCount(), 0);
-    // Nothing waits: the journal starts empty again.
-    QCOMPARE(journalLines(QStringLiteral("CALL")), 0);
+    // The journal knows each of them stored.
+    QCOMPARE(journalLines(QStringLiteral("DONE")), journalLines(QStringLiteral("CALL")));
 }
 
 void TstPhoneJournal::lockedCallTableDoesNotHoldThePhone()

@@ -306,7 +306,8 @@ void TstPhoneProgram::waitingCallsSurviveTheEnd()
         // Stopped at once after the last call, that one still waits in
         // the line.
         if (killed || i + 1 < numbers.size())
-            QTRY_COMPARE_WITH_TIMEOUT(journalCount(journal).calls, i + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(journalCount(journal).calls - journalCount(journal).done,
+                                      i + 1, 30000);
     }
     if (killed) {
         first->kill();
