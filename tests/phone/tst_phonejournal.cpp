@@ -76,13 +76,7 @@ class TableLock
 public:
     explicit TableLock(const QString& database) : m_name(QUuid::createUuid().toString())
     {
-        const TestDatabases::PgServer server = TestDatabases::pgServer();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setPassword(server.password);
-        db.setDatabaseName(database);
+        QSqlDatabase db = TestDatabases::addPgAdminDatabase(m_name, database);
         if (!db.open()) {
             m_error = db.lastError().text();
             return;
