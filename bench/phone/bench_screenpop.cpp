@@ -12,10 +12,12 @@
 // ("--paint ''") skips that part. PostgreSQL needs KJX_TEST_PGHOST/PORT/USER
 // as for the tests.
 
+#include "CallJournal.h"
 #include "DataFixture.h"
 #include "KjxError.h"
 #include "Logs.h"
 #include "PhoneBench.h"
+#include "ProgramFolder.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "TFSDM.h"
@@ -181,17 +183,20 @@ void bareLookups(int guests, int first, int pops, double* search, double* approv
 // The pop's other work, each part timed alone in the order the pop does it
 // (medians over the same guests): one bare round trip ("SELECT 1"), storing
 // the call row as the pop does (insert, post, back to edit), the guest
-// card's read, and the pop's two action-log entries.
+// card's read, the pop's two action-log entries, and the call journal's
+// part (the synced entry, its guest, its mark once stored).
 struct PopParts
 {
-    double roundTrip = 0, store = 0, card = 0, log = 0;
+    double roundTrip = 0, store = 0, card = 0, log = 0, journal = 0;
 };
 
 PopParts popParts(TFMain& w, int guests, int first, int pops)
 {
     PopParts p;
     p.roundTrip = statementMs(QList<QString>(pops, QStringLiteral("SELECT 1")));
-    QList<double> store, card, log;
+    QList<double> store, card, log, journal;
+    CallJournal journalFile(ProgramFolder::folder(QStringLiteral("Temp")) +
+                            QStringLiteral("BenchJournal.txt"));
     for (int i = first; i < first + pops; ++i) {
         const int g = (i * 7919) % guests;
         const QString number = GuestNumber(g);
@@ -219,10 +224,19 @@ PopParts popParts(TFMain& w, int guests, int first, int pops)
         WriteActionLog(QStringLiteral("CallCenter.txt"), QStringLiteral("90") + number);
         WriteActionLog(QStringLiteral("CallCenter.txt"), number);
         log << t.nsecsElapsed() / 1e6;
+
+        t.restart();
+        CallJournal::Entry entry{0, QDateTime::currentDateTime(), number, QStringLiteral("4060"), 0,
+                                 {}};
+        journalFile.add(entry);
+        journalFile.setGuest(entry.id, 1000 + g, QStringLiteral("Ad Soyad"));
+        journalFile.markStored(entry.id);
+        journal << t.nsecsElapsed() / 1e6;
     }
     p.store = MedianMs(store);
     p.card = MedianMs(card);
     p.log = MedianMs(log);
+    p.journal = MedianMs(journal);
     return p;
 }
 
@@ -244,8 +258,9 @@ bool screenPop(SqlEngine engine, int guests, int calls, int pops)
     printf("pop   %-10s %9d %9d %9.2f %9.3f %9.3f %7.1f\n", engineName(engine), guests, calls, pop,
            search, approval, pop / std::max(search + approval, 1e-3));
     const PopParts p = popParts(w, guests, 1 + warmUp, pops);
-    printf("parts %-10s %9d %9d %9.3f %9.3f %9.3f %9.3f\n", engineName(engine), guests, calls,
-           p.roundTrip, p.store, p.card, p.log);
+    printf("parts %-10s %9d %9d %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f\n", engineName(engine), guests,
+           calls, p.roundTrip, p.store, p.card, p.log, p.journal,
+           pop / std::max(pop - p.journal, 1e-3));
     fflush(stdout);
     return true;
 }
@@ -324,8 +339,9 @@ int main(int argc, char** argv)
     const Options o = parse(app.arguments().mid(1));
     printf("%-5s %-10s %9s %9s %9s %9s %9s %7s\n", "", "engine", "guests", "calls", "pop ms",
            "search", "approval", "ratio");
-    printf("%-5s %-10s %9s %9s %9s %9s %9s %9s\n", "", "", "", "", "trip ms", "store", "card",
-           "log x2");
+    // The journal's ratio: the pop as it is, to the pop without the journal.
+    printf("%-5s %-10s %9s %9s %9s %9s %9s %9s %9s %7s\n", "", "", "", "", "trip ms", "store",
+           "card", "log x2", "journal", "ratio");
     fflush(stdout);
     for (SqlEngine e : o.engines)
         for (int g : o.guests)

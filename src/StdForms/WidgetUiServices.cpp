@@ -113,11 +113,12 @@ void WidgetUiServices::setWaitCursor(bool on)
 
 void WidgetUiServices::exceptionBox(const QString& text)
 {
+    // The box says every error is in the log: the first one too.
+    WriteErrorLog(text);
     // Handlers go on running while the box waits (line events, timers); an
     // error of theirs joins the open box instead of opening one inside it,
     // which under a burst of failing events would stack boxes without end.
     if (m_exceptionBox) {
-        WriteErrorLog(text);
         ++m_laterErrors;
         m_latestErrors.append(text);
         while (m_latestErrors.size() > 3)

@@ -28,10 +28,16 @@
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -311,6 +317,35 @@ int showRunningProgram()
     return 0;
 }
 
+// SIGTERM and SIGINT end the program as "Kapat" would, from the event loop:
+// a signal handler may only write to a socket, which wakes the loop.
+int stopSignalSocket[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopSignalSocket[1], &byte, 1);
+}
+
+void stopCleanlyOnSignals(QObject* context, const std::function<void()>& stop)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopSignalSocket) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(stopSignalSocket[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, stop] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(stopSignalSocket[0], &byte, 1);
+        notifier->setEnabled(false);
+        stop();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 // A start that cannot go on: one box, and the same text for a shell.
 int stopAtStart(const QString& text)
 {
@@ -387,11 +422,24 @@ int main(int argc, char** argv)
 
     QObject::connect(fmain, &QObject::destroyed, &app, &QCoreApplication::quit);
     fmain->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TFMain> window(fmain);
+    stopCleanlyOnSignals(&app, [window, &ui] {
+        // No one is at the desk to close a box now: messages go to the
+        // standard error, and the calls the line has already reported are
+        // handled (journalled at least) before the program ends.
+        ui.trayBalloonSink = nullptr;
+        UiServices::install(nullptr);
+        if (window)
+            window->TAPI->deliverPendingEvents();
+        QCoreApplication::quit();
+    });
     fmain->show();
     // Showing raises the first activation; ask for it, since a desktop
     // without a window manager activates nothing by itself.
     fmain->activateWindow();
     const int rc = app.exec();
+    // Ends the line cleanly (a SIP line answers its ringing calls).
+    delete window.data();
     fsdm.reset();
     UiServices::install(nullptr);
     return rc;

@@ -2,6 +2,7 @@
 
 #include "TOrvanixDB.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -26,9 +27,16 @@ QString DatabaseUnusable(TOrvanixDB& db, const QStringList& neededTables)
             findings << db.errorText(q.lastError());
         while (q.next())
             findings << q.value(0).toString();
-        if (findings != QStringList{QStringLiteral("ok")})
+        if (findings != QStringList{QStringLiteral("ok")}) {
+            // A file that cannot be read for want of rights is no damaged
+            // file: replacing it from a backup would lose a sound database.
+            const QString unwritable = DesktopFileNotWritable(name);
+            if (!unwritable.isEmpty())
+                return unwritable + QStringLiteral(" The program cannot open it (%1).")
+                                        .arg(findings.join(QStringLiteral("; ")));
             return QStringLiteral("%1 is damaged (%2). %3")
                 .arg(what, findings.join(QStringLiteral("; ")), remedy);
+        }
     }
     const QStringList present = db.database().tables();
     QStringList missing;
@@ -43,4 +51,21 @@ QString DatabaseUnusable(TOrvanixDB& db, const QStringList& neededTables)
         return QStringLiteral("%1 is not a KJX Phone database: it has no table %2. %3")
             .arg(what, missing.join(QStringLiteral(", ")), remedy);
     return {};
+}
+
+QString DesktopFileNotWritable(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    QString what;
+    if (!QFileInfo(folder).isWritable())
+        what = QStringLiteral("its folder %1 is not writable").arg(folder);
+    else if (info.exists() && !info.isWritable())
+        what = QStringLiteral("the file is read-only");
+    if (what.isEmpty())
+        return {};
+    return QStringLiteral("The desktop database file %1 cannot be written: %2, and calls cannot "
+                          "be stored there. Give the program's user the right to write the file "
+                          "and its folder; the file itself is not damaged.")
+        .arg(file, what);
 }

@@ -10,3 +10,8 @@ class TOrvanixDB;
 // not a database at all), or a table of `neededTables` that is missing. The
 // text names the database and says what to do.
 QString DatabaseUnusable(TOrvanixDB& db, const QStringList& neededTables);
+
+// Why the desktop database file cannot be written (the file or its folder is
+// not writable), or empty when it can. SQLite needs to write beside the file
+// too (its journal).
+QString DesktopFileNotWritable(const QString& file);

@@ -1,6 +1,7 @@
 #include "Logs.h"
 
 #include "IniFile.h"
+#include "KjxError.h"
 #include "Messages.h"
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
@@ -32,6 +33,19 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
+}
+
+// An "Error Handling" switch; on (its default) when the settings cannot be
+// read, which is often what the error being reported is about. Reporting
+// an error never raises another.
+bool errorSwitchOn(const QString& key)
+{
+    try {
+        return ReadSetting(QStringLiteral("Error Handling"), key, QStringLiteral("1")) ==
+               QLatin1String("1");
+    } catch (const KjxError&) {
+        return true;
+    }
 }
 
 struct SlowSlot
@@ -124,12 +138,21 @@ QString RedactStatement(const QString& statement)
 
 void ReportError(const QString& text)
 {
-    if (ReadSetting(QStringLiteral("Error Handling"), QStringLiteral("Error Mesajlarini Goster"),
-                    QStringLiteral("1")) == QLatin1String("1"))
+    if (errorSwitchOn(QStringLiteral("Error Mesajlarini Goster")))
         ShowError(text);
-    if (ReadSetting(QStringLiteral("Error Handling"), QStringLiteral("Error Mesajlarini Kaydet"),
-                    QStringLiteral("1")) == QLatin1String("1"))
+    FileError(text);
+}
+
+void FileError(const QString& text)
+{
+    if (errorSwitchOn(QStringLiteral("Error Mesajlarini Kaydet")))
         WriteErrorLog(text);
+}
+
+void ShowErrorInMessageForm(const QString& text)
+{
+    FileError(text);
+    ShowInfoMessage(text);
 }
 
 void WriteErrorLog(const QString& text)

@@ -12,6 +12,11 @@ class TOrvanixDB;
 
 // Shows and/or files an error, as the two "Error Handling" settings say.
 void ReportError(const QString& text);
+// Files an error when "Error Mesajlarini Kaydet" says so.
+void FileError(const QString& text);
+// An error shown in the message form (where the routine says so instead of
+// an error box); filed as ReportError files it.
+void ShowErrorInMessageForm(const QString& text);
 // One entry in Errors/ErrorLog.Txt; when the file cannot be written it is
 // renamed aside so that the next entry starts a new one.
 void WriteErrorLog(const QString& text);

@@ -82,7 +82,7 @@ bool run(const Runner& r, const QString& sql)
                 break;
             case QueryErrors::Message:
                 applyConnectionLostRule(e);
-                ShowInfoMessage(kQueryFailed + QStringLiteral(" : ") + e.text());
+                ShowErrorInMessageForm(kQueryFailed + QStringLiteral(" : ") + e.text());
                 r.query->close();
                 break;
             case QueryErrors::Quiet:

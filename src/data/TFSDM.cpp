@@ -98,6 +98,12 @@ TFSDM::TFSDM(QObject* parent)
         if (!problem.isEmpty())
             throw StartupError(problem);
     }
+    // Calls would not be stored: said at once rather than at the first call.
+    if (DB->engine() == SqlEngine::SQLite) {
+        const QString unwritable = DesktopFileNotWritable(DB->database().databaseName());
+        if (!unwritable.isEmpty())
+            UiServices::instance().messageBox(UiServices::BoxKind::Warning, unwritable);
+    }
     FSDM = this;
     DataModuleCreate();
 }

@@ -303,8 +303,11 @@ QString TOrvanixDB::desktopFileGoneText() const
 
 bool TOrvanixDB::guardDesktopFile()
 {
-    if (!m_desktopFileGone && desktopFileInPlace())
+    // A file moved away and put back (the same file again) is used again.
+    if (desktopFileInPlace()) {
+        m_desktopFileGone = false;
         return true;
+    }
     // Closed, so that the next statement tries to open it again, which
     // is refused the same way while the file is not back.
     m_desktopFileGone = true;
@@ -355,8 +358,14 @@ bool TOrvanixDB::run(QSqlQuery& q, const QString& tsql, const QVariantList* valu
         if (sendOnce(q, tsql, values, &prepared))
             return true;
         const QSqlError err = q.lastError();
-        if (!isConnectionLost(err))
+        if (!isConnectionLost(err)) {
+            // SQLite keeps a file it opened read-only so for the session:
+            // once made writable again it is taken up at the next opening.
+            if (engine() == SqlEngine::SQLite && !m_inTransaction &&
+                err.text().contains(QLatin1String("readonly database")))
+                close();
             return false;
+        }
         // A statement the server could not even prepare has not run.
         const bool repeatable =
             !repeated && !m_inTransaction &&

@@ -102,6 +102,13 @@ void TFMain::readSettingsPage()
     edtLogin->setText(ReadSetting(kTapi, QStringLiteral("Login URL"), DefaultLoginUrl()));
     edtLogoff->setText(ReadSetting(kTapi, QStringLiteral("Logoff URL"), DefaultLogoffUrl()));
     edtState->setText(ReadSetting(kTapi, QStringLiteral("State URL"), DefaultStateUrl()));
+    // Seconds, fractions allowed; anything else is the default of 2.
+    bool isNumber = false;
+    const double lockSeconds =
+        ReadSetting(kTapi, QStringLiteral("Kilit Bekleme Suresi (sn)"), QStringLiteral("2"))
+            .toDouble(&isNumber);
+    PhoneLockTimeoutMs =
+        isNumber && lockSeconds > 0 && lockSeconds <= 600 ? int(lockSeconds * 1000) : 2000;
 }
 
 void TFMain::FormActivate()
@@ -136,6 +143,8 @@ void TFMain::FormActivate()
         }
     }
     TTAPILOG->open();
+    // Calls an earlier run could not store, before anything new comes.
+    replayUnsavedCalls();
     if (loginError)
         std::rethrow_exception(loginError);
     btnDurumKontrolClick();

@@ -90,11 +90,11 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     TAPI->setAutoDropDisconnectedCalls(false);
     TAPI->setRequestReplyTimeout(10000);
     connect(TAPI, &TelephoneLine::callState, this,
-            [this](TelephoneCall* c, int s) { guarded([&] { TAPICallState(c, s); }); });
+            [this](TelephoneCall* c, int s) { lineEvent([&] { TAPICallState(c, s); }); });
     connect(TAPI, &TelephoneLine::callInfo, this,
-            [this](TelephoneCall* c, quint32 s) { guarded([&] { TAPICallInfo(c, s); }); });
+            [this](TelephoneCall* c, quint32 s) { lineEvent([&] { TAPICallInfo(c, s); }); });
     connect(TAPI, &TelephoneLine::callerId, this,
-            [this](TelephoneCall* c) { guarded([&] { TAPICalledID(c); }); });
+            [this](TelephoneCall* c) { lineEvent([&] { TAPICalledID(c); }); });
     connect(TAPI, &TelephoneLine::callEnd, this, &TFMain::TAPICallEnd);
     connect(TAPI, &TelephoneLine::callDeallocate, this, &TFMain::TAPICallDeallocate);
 

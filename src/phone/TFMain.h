@@ -1,9 +1,13 @@
 #pragma once
 
+#include "CallJournal.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <memory>
 
 class QButtonGroup;
 class QCloseEvent;
@@ -12,6 +16,7 @@ class TDataSource;
 class TDBEdit;
 class TDDSet;
 class TDDSetModel;
+class TOrvanixDB;
 class TelephoneCall;
 class TelephoneLine;
 class QCheckBox;
@@ -52,14 +57,24 @@ public:
     TDataSource* DSMISAFIR = nullptr;
     TDDSetModel* TAPILOGModel = nullptr;
 
-    // The caller number last handled through the call-state event.
+    // The caller number last handled through the call-state event, of any
+    // call; cleared when a call ends.
     QString LastCallerNumber;
     // The TAPILOG row the next call note is written to.
     int CurrentCallLogID = 0;
     // How often the calls the server could not take are offered to it again
     // while no new call comes.
     int UnsavedCallRetryMs = 30000;
-    int unsavedCallCount() const { return int(m_unsavedCalls.size()); }
+    // How long the phone's statements wait for a lock another session holds
+    // ("Tapi" / "Kilit Bekleme Suresi (sn)", read at each activation); a
+    // call whose row cannot get through in time waits in the journal.
+    int PhoneLockTimeoutMs = 2000;
+    // The calls not yet known to be in TAPILOG.
+    CallJournal* callJournal();
+    int unsavedCallCount();
+    // Offers the waiting calls to the database (at start, then by a timer
+    // while some are refused).
+    void replayUnsavedCalls();
 
     // Guest card: the thirteen captioned editors, by field name.
     QList<TDBEdit*> cardEditors;
@@ -158,24 +173,42 @@ private:
     void login(QLineEdit* urlEdit);
     QString agentUrl(const QLineEdit* urlEdit) const;
     void showGuest(int mid);
-    // A call whose row the server could not take. Such calls are written,
-    // oldest first, before the next call's row and from a timer, so that a
-    // long server outage loses none of them.
-    struct UnsavedCall
-    {
-        QDateTime when;
-        QString number;
-        int mid = 0;
-        QString guestName;
-        QString extension;
-    };
-    QList<UnsavedCall> m_unsavedCalls;
+    // True when the call's number is not the one last handled for it (and
+    // remembers it as handled).
+    bool takeNewNumber(TelephoneCall* call);
+    QHash<TelephoneCall*, QString> m_handledNumbers;
+    // Every call goes into the journal first; calls whose row the server
+    // could not take wait there and are written, oldest first, before the
+    // next call's row, from a timer and at the next start, so that neither
+    // a long outage nor the end of the program loses one.
+    std::unique_ptr<CallJournal> m_journal;
     QTimer* m_unsavedCallRetry = nullptr;
     bool m_storingUnsavedCalls = false;
-    void keepUnsavedCall(const UnsavedCall& call);
-    // Writes the kept calls; stops at the first the server refuses.
-    void storeUnsavedCalls();
-    void setCallRow(const UnsavedCall& call);
+    TDDSet* m_storedCheck = nullptr;
+    void scheduleUnsavedCallRetry();
+    // Writes the waiting calls but `handledCall`; stops at the first the
+    // server refuses (false, with its error).
+    bool storeUnsavedCalls(qint64 handledCall, QString* error);
+    bool storeCallRow(const CallJournal::Entry& row, QString* error);
+    bool rowAlreadyStored(const CallJournal::Entry& row);
+    void setCallRow(const CallJournal::Entry& call);
+    QString unsavedCallText(const QString& error, const QString& journalError);
+    // The phone's lock time-out on the main connection while it lives.
+    class LockTimeoutScope
+    {
+    public:
+        explicit LockTimeoutScope(int ms);
+        ~LockTimeoutScope();
+        LockTimeoutScope(const LockTimeoutScope&) = delete;
+        LockTimeoutScope& operator=(const LockTimeoutScope&) = delete;
+
+    private:
+        TOrvanixDB* m_db;
+    };
+    // Runs a line event's handler with the phone's lock time-out; boxes it
+    // raises are shown once it has finished, so that its call is stored or
+    // journalled before another call's handler can run.
+    template <typename F> void lineEvent(F&& handler);
     void readSettingsPage();
     void openLineOnSelectedDevice(bool reportRepeatedErrors);
     // The line error last shown for the current device selection, so that
@@ -202,6 +235,7 @@ private:
 
 extern TFMain* FMain;
 
+#include "DeferredBoxes.h"
 #include "KjxError.h"
 #include "LineTypes.h"
 #include "UiServices.h"
@@ -217,4 +251,11 @@ template <typename F> void TFMain::guarded(F&& handler)
     } catch (const std::exception& e) {
         UiServices::instance().exceptionBox(QString::fromUtf8(e.what()));
     }
+}
+
+template <typename F> void TFMain::lineEvent(F&& handler)
+{
+    DeferredBoxes boxes;
+    const LockTimeoutScope lockTimeout(PhoneLockTimeoutMs);
+    guarded(std::forward<F>(handler));
 }

@@ -27,7 +27,8 @@ bool run(TOrvanixDB* db, const QString& sql, QString* error = nullptr)
     return db->execCommand(sql, error);
 }
 
-void createSetupDatabase()
+// False when the database could not be made (the operator was told).
+bool createSetupDatabase()
 {
     const QString name = SetupDatabaseName();
     TOrvanixDB* db = FSDM->DB;
@@ -44,10 +45,12 @@ void createSetupDatabase()
             ok = false;
     }
     if (ok || SetupDatabaseExists())
-        return;
-    if (!run(db, QStringLiteral("CREATE DATABASE ") + name, &error))
-        ShowInfoMessage(QStringLiteral("Can not create ") + name + QStringLiteral(" Database. ") +
-                        error);
+        return true;
+    if (run(db, QStringLiteral("CREATE DATABASE ") + name, &error))
+        return true;
+    ShowInfoMessage(QStringLiteral("Can not create ") + name + QStringLiteral(" Database. ") +
+                    error);
+    return false;
 }
 
 // Free messages are looked up by their text with the form and component
@@ -141,6 +144,21 @@ bool SetupDatabaseExists()
     if (!FSDM)
         return false;
     const DatabaseSettings& s = FSDM->databaseSettings();
+    if (FSDM->DB->engine() == SqlEngine::PostgreSQL) {
+        // The server's list of databases reads the same from every one of
+        // them. A session on the maintenance database would get this
+        // program's functions installed there, or fail for a login that may
+        // not create anything in it (the default since PostgreSQL 15).
+        QSqlQuery q = FSDM->DB->newQuery();
+        int rows = 0;
+        if (FSDM->DB->exec(
+                q, QStringLiteral("SELECT datname FROM pg_database WHERE datname=") +
+                       QuoteSql(engineTableName(SetupDatabaseName(), SqlEngine::PostgreSQL)))) {
+            while (q.next())
+                ++rows;
+        }
+        return rows == 1;
+    }
     TOrvanixDB master(QStringLiteral("DBMaster"));
     master.setServerEngine(s.serverEngine);
     master.setConnectionString(
@@ -169,7 +187,9 @@ void EnsureSetupDatabase()
         ensureTextIndex();
         return;
     }
-    createSetupDatabase();
+    // A login without the right to create it has been told so once.
+    if (!createSetupDatabase())
+        return;
     TOrvanixDB* setup = FSDM->DBSetup;
     QString error;
     if (!setup->open(&error)) {

@@ -197,7 +197,11 @@ void TstMessageForm::exceptionBoxesDoNotNest()
     QVERIFY2(informative.contains(QStringLiteral("üçüncü hata")), qPrintable(informative));
     QFile log(folder.path() + QStringLiteral("/Errors/ErrorLog.Txt"));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("üçüncü hata")));
+    // Every error is filed, the one the box shows as well.
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const QString& error :
+         {QStringLiteral("ilk hata"), QStringLiteral("ikinci hata"), QStringLiteral("üçüncü hata")})
+        QVERIFY2(logged.contains(QLatin1Char('=') + error), qPrintable(logged));
 
     // Closed, the next error opens a box of its own again, without the old count.
     QTimer::singleShot(50, this, [&] {

@@ -76,18 +76,24 @@ QString createPgDatabase(const QString& prefix, QString* error)
     return name;
 }
 
-bool pgExec(const QString& database, const QStringList& statements, QString* error)
+QSqlDatabase addPgAdminDatabase(const QString& connectionName, const QString& database)
 {
     const PgServer s = pgServer();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setUserName(s.user);
+    db.setPassword(s.password);
+    db.setDatabaseName(database);
+    return db;
+}
+
+bool pgExec(const QString& database, const QStringList& statements, QString* error)
+{
     const QString name = QStringLiteral("kjx_exec_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(database);
+        QSqlDatabase db = addPgAdminDatabase(name, database);
         ok = db.open();
         if (!ok && error)
             *error = db.lastError().text();

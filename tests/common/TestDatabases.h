@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,6 +26,9 @@ bool pgRequired();
 // Creates a new empty database with a unique name on the server and returns
 // its name; empty with `error` set when that fails.
 QString createPgDatabase(const QString& prefix, QString* error);
+// A connection (not yet open) as the administrator to `database` of the
+// server, under `connectionName`; the caller removes it.
+QSqlDatabase addPgAdminDatabase(const QString& connectionName, const QString& database);
 // Runs statements one after another on a database of the server as the
 // administrator; stops at the first failure (`error` then says which).
 bool pgExec(const QString& database, const QStringList& statements, QString* error = nullptr);

@@ -56,6 +56,8 @@ private slots:
     void runnersOnEngines_data();
     void runnersOnEngines();
     void runnerErrorRoutes();
+    void messageFormErrorsAreFiled_data();
+    void messageFormErrorsAreFiled();
     void scriptBatches_data();
     void scriptBatches();
     void shippedScriptsRunInTheEnginesClient_data();
@@ -158,6 +160,36 @@ void TstSqlHelpers::runnerErrorRoutes()
     RunSqlQ(QStringLiteral("SELECT * FROM YOKTABLO"));
     QVERIFY(ui.shown.isEmpty());
     QVERIFY(!QFile::exists(fx.programFolder() + QStringLiteral("Errors/ErrorLog.Txt")));
+}
+
+void TstSqlHelpers::messageFormErrorsAreFiled_data()
+{
+    QTest::addColumn<QString>("fileSwitch");
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("filing on") << "1" << true;
+    QTest::newRow("filing off") << "0" << false;
+}
+
+void TstSqlHelpers::messageFormErrorsAreFiled()
+{
+    QFETCH(QString, fileSwitch);
+    QFETCH(bool, filed);
+    DataFixture fx(SqlEngine::SQLite);
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    fx.startSharedModule();
+    WriteSetting("Error Handling", "Error Mesajlarini Kaydet", fileSwitch);
+    // The guest search of a call shows its error in the message form.
+    RunSqlQ2(QStringLiteral("SELECT * FROM YOKTABLO"));
+    QCOMPARE(ui.texts("form").size(), 1);
+    QFile log(fx.programFolder() + QStringLiteral("Errors/ErrorLog.Txt"));
+    QCOMPARE(log.exists(), filed);
+    if (!filed)
+        return;
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QCOMPARE(text.count(QStringLiteral("Query Calismadi : ")), 1);
+    QVERIFY2(text.contains(QStringLiteral("YOKTABLO")), qPrintable(text));
 }
 
 void TstSqlHelpers::scriptBatches_data()

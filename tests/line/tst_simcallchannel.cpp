@@ -3,10 +3,15 @@
 #include "SimLineProvider.h"
 #include "TelephoneLine.h"
 
+#include <QDir>
+#include <QLocalSocket>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
 #include <QtTest>
 #include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::optional<SimCallRequest>)
 
@@ -56,6 +61,9 @@ private slots:
     void refusals();
     void secondServerDoesNotSteal();
     void notRunning();
+    void idleClientsAreDropped_data();
+    void idleClientsAreDropped();
+    void listenerSurvivesRunningOutOfFiles();
     void serverNameSeparatesFolders();
     void arguments_data();
     void arguments();
@@ -184,6 +192,76 @@ void TestSimCallChannel::arguments()
         QCOMPARE(int(request->kind), int(expected->kind));
         QCOMPARE(request->number, expected->number);
     }
+}
+
+void TestSimCallChannel::idleClientsAreDropped_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::newRow("a few") << 5;
+    QTest::newRow("more than the cap") << 200;
+}
+
+void TestSimCallChannel::idleClientsAreDropped()
+{
+    QFETCH(int, clients);
+    TelephoneLine line;
+    openSimLine(line, true);
+    SimCallServer server(&line);
+    server.setIdleTimeoutMs(300);
+    server.setConnectionCap(16);
+    const QString name = uniqueName();
+    QVERIFY2(server.listen(name), qPrintable(server.errorString()));
+    // Clients that connect and never say anything.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < clients; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(name);
+        QVERIFY(idle.back()->waitForConnected(2000));
+        QCoreApplication::processEvents();
+        QVERIFY(server.connectionCount() <= 16);
+    }
+    // A request still gets through while they hang on.
+    const Answer answer =
+        sendFromThread(name, {SimCallRequest::Call, QStringLiteral("905321234567")});
+    QVERIFY2(answer.ok, qPrintable(answer.text));
+    // And each of them is let go.
+    QTRY_COMPARE(server.connectionCount(), 0);
+    for (const auto& socket : idle)
+        QTRY_COMPARE(socket->state(), QLocalSocket::UnconnectedState);
+}
+
+void TestSimCallChannel::listenerSurvivesRunningOutOfFiles()
+{
+    TelephoneLine line;
+    openSimLine(line, true);
+    SimCallServer server(&line);
+    server.setConnectionCap(100000);
+    server.setWatchIntervalMs(50);
+    const QString name = uniqueName();
+    QVERIFY2(server.listen(name), qPrintable(server.errorString()));
+
+    // The program runs out of files while clients connect: accepting fails.
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &before) == 0);
+    const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_NOFILE, &before); });
+    rlimit low = before;
+    low.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).count() + 16);
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &low) == 0);
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        clients.back()->connectToServer(name);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    setrlimit(RLIMIT_NOFILE, &before);
+    clients.clear();
+
+    // Files free again, the program takes requests under its name again.
+    Answer answer;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (answer = sendFromThread(name, {SimCallRequest::Call, QStringLiteral("905321234567")})).ok,
+        10000);
 }
 
 QTEST_GUILESS_MAIN(TestSimCallChannel)

@@ -24,6 +24,7 @@ private slots:
     void callOverTcp();
     void burstLosesNoCall();
     void malformedRequestsMakeNoCall();
+    void ringingCallsExpire();
     void monitorOnlyLineDoesNotRing();
     void bindings_data();
     void bindings();
@@ -39,6 +40,9 @@ private:
     std::unique_ptr<TelephoneLine> m_line;
     std::unique_ptr<LineEventLog> m_log;
     quint16 m_port = 0;
+    // The SIP line's limit for ringing calls at the next opening; 0 keeps
+    // the default.
+    int m_ringingLimitMs = 0;
 };
 
 void TestSipLine::initTestCase()
@@ -77,6 +81,9 @@ void TestSipLine::openLine(bool owner, const QString& parameters)
         QVERIFY(m_port != 0);
         const QString binding = QStringLiteral("sip:4060@127.0.0.1:%1").arg(m_port) + parameters;
         m_line->configure(LineConfig{false, {binding}});
+        if (m_ringingLimitMs > 0)
+            qobject_cast<SipLineProvider*>(m_line->providers().value(0))
+                ->setRingingLimitMs(m_ringingLimitMs);
         m_line->selectDevice(0);
         m_line->setPrivilegeMonitor(true);
         m_line->setPrivilegeOwner(owner);
@@ -340,6 +347,29 @@ void TestSipLine::malformedRequestsMakeNoCall()
              0);
     QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
     QCOMPARE(m_log->entries.first(), QStringLiteral("state 2 905321234567"));
+}
+
+void TestSipLine::ringingCallsExpire()
+{
+    // Calls the exchange never cancels (it lost them): each is given up
+    // and freed, and the callers hear 408 (sipp fails the scenario without
+    // it).
+    m_ringingLimitMs = 300;
+    openLine();
+    QStringList rows;
+    for (int i = 0; i < 20; ++i)
+        rows << QStringLiteral("sip:9053212345%1@127.0.0.1;Subject: lost")
+                    .arg(i, 2, 10, QLatin1Char('0'));
+    QSignalSpy ends(m_line.get(), &TelephoneLine::callEnd);
+    QSignalSpy deallocations(m_line.get(), &TelephoneLine::callDeallocate);
+    QCOMPARE(runSipp(QStringLiteral("invite_ring_timeout.xml"), rows, 20, 20), 0);
+    QTRY_COMPARE(deallocations.count(), 20);
+    QCOMPARE(ends.count(), 20);
+    QTRY_VERIFY(m_line->calls().isEmpty());
+    // The line goes on taking calls.
+    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"),
+                     {QStringLiteral("sip:905321234567@127.0.0.1;Subject: after")}, 1),
+             0);
 }
 
 void TestSipLine::monitorOnlyLineDoesNotRing()

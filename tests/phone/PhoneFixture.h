@@ -98,6 +98,21 @@ struct Phone
     }
 };
 
+// The test database's server lets new sessions in, or keeps them out as a
+// server that is away does (its open sessions are ended as well).
+inline QString setPgSessionsAllowed(const QString& database, bool allow)
+{
+    QString error;
+    if (!TestDatabases::pgExec(QStringLiteral("postgres"),
+                               {QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
+                                    .arg(database, allow ? "true" : "false")},
+                               &error))
+        return error;
+    if (!allow && TestDatabases::terminatePgSessions(database) < 0)
+        return QStringLiteral("the sessions of %1 could not be ended").arg(database);
+    return {};
+}
+
 inline void addEngines()
 {
     QTest::addColumn<int>("engine");

@@ -561,7 +561,7 @@ void TstPhoneCalls::desktopFileRemovedOrReplaced()
                 return true;
         return false;
     };
-    QTRY_VERIFY(reported());
+    QTRY_VERIFY2(reported(), qPrintable(p.ui.beyondStatusBar().join('\n')));
     QCOMPARE(p.w->CurrentCallLogID, stored);
     // A removed file is not made again under its name.
     QCOMPARE(QFileInfo::exists(file), replaced);
@@ -840,12 +840,8 @@ void TstPhoneCalls::callsOfALongOutageAreKept()
         p.w->UnsavedCallRetryMs = 100;
     const QString database = FSDM->DB->database().databaseName();
     auto allowConnections = [&](bool allow) {
-        QString error;
-        QVERIFY2(TestDatabases::pgExec(QStringLiteral("postgres"),
-                                       {QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
-                                            .arg(database, allow ? "true" : "false")},
-                                       &error),
-                 qPrintable(error));
+        const QString error = setPgSessionsAllowed(database, allow);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     };
     // The server stays away for several calls: its sessions end and no new
     // one is let in.

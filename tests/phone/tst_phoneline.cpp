@@ -127,11 +127,11 @@ void TstPhoneLine::eachCallIsStoredOnce_data()
     QTest::addColumn<QString>("laterCaller");
     QTest::addColumn<QStringList>("stored");
     const QStringList once{QStringLiteral("5321112233")};
-    // The call-state event stores the first identity; the call-info and
-    // caller-ID events each store the one told later, and the next call-state
-    // event (the call's end) stores it once more on first seeing it.
-    const QStringList changed{QStringLiteral("5321112233"), QStringLiteral("5550001122"),
-                              QStringLiteral("5550001122"), QStringLiteral("5550001122")};
+    // The call-state event stores the first identity; the identity told
+    // later is a new number for the call and stored once, by the first of
+    // the events that report it (the call's number is kept per call, so the
+    // caller-ID event and the call's end find it handled).
+    const QStringList changed{QStringLiteral("5321112233"), QStringLiteral("5550001122")};
     QTest::newRow("simulated call") << false << QString() << once;
     QTest::newRow("simulated caller ID after the offer")
         << false << QStringLiteral("5550001122") << changed;

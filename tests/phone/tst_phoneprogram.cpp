@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -101,6 +102,35 @@ QString cell(const QString& databaseFile, const QString& sql)
     return value;
 }
 
+// Entries of the call journal: how many calls it took and how many of them
+// it has seen stored.
+struct JournalCount
+{
+    int calls = 0;
+    int done = 0;
+};
+JournalCount journalCount(const QString& path)
+{
+    JournalCount n;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return n;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("CALL\t"))
+            ++n.calls;
+        else if (line.startsWith("DONE\t"))
+            ++n.done;
+    }
+    return n;
+}
+
+int rowsOf(const QString& databaseFile, const QString& number)
+{
+    return cell(databaseFile,
+                QStringLiteral("SELECT COUNT(*) FROM TAPILOG WHERE ARAYANNO='%1'").arg(number))
+        .toInt();
+}
+
 } // namespace
 
 class TstPhoneProgram : public QObject
@@ -114,6 +144,8 @@ private slots:
     void secondStartShowsTheRunningProgram();
     void unusableDatabaseStopsTheStart_data();
     void unusableDatabaseStopsTheStart();
+    void waitingCallsSurviveTheEnd_data();
+    void waitingCallsSurviveTheEnd();
 };
 
 void TstPhoneProgram::shellClientsNeedNoDisplay()
@@ -236,6 +268,79 @@ void TstPhoneProgram::unusableDatabaseStopsTheStart()
     QVERIFY2(error.contains(db) && error.contains(finding), qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("Database.Ini")), qPrintable(error));
     QCOMPARE(error.count(QLatin1String("KJX Phone: ")), 1);
+}
+
+void TstPhoneProgram::waitingCallsSurviveTheEnd_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("killed (SIGKILL)") << true;
+    QTest::newRow("stopped (SIGTERM) while calls wait") << false;
+}
+
+void TstPhoneProgram::waitingCallsSurviveTheEnd()
+{
+    QFETCH(bool, killed);
+    Installation kjx;
+    QProcess* first = kjx.start({});
+    QTRY_VERIFY_WITH_TIMEOUT(kjx.run({QStringLiteral("--hangup")}) == 0, 60000);
+    const QString db = kjx.file(QStringLiteral("DB/ORVANIX.db"));
+    const QString journal = kjx.file(QStringLiteral("Actions/CallJournal.txt"));
+    // Once a call is stored the program is past its start.
+    QCOMPARE(kjx.run({QStringLiteral("--call"), QStringLiteral("5550000000")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(db, QStringLiteral("5550000000")), 1, 30000);
+
+    // Another program of the hotel holds the desktop file's write lock.
+    const QString lockName = QUuid::createUuid().toString(QUuid::Id128);
+    const auto dropLock = qScopeGuard([&] { QSqlDatabase::removeDatabase(lockName); });
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        lock.setDatabaseName(db);
+        QVERIFY(lock.open());
+        QVERIFY(QSqlQuery(lock).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    const QStringList numbers{QStringLiteral("5550000001"), QStringLiteral("5550000002"),
+                              QStringLiteral("5550000003")};
+    for (int i = 0; i < numbers.size(); ++i) {
+        QString answer;
+        QCOMPARE(kjx.run({QStringLiteral("--call"), numbers[i]}, &answer), 0);
+        // Stopped at once after the last call, that one still waits in
+        // the line.
+        if (killed || i + 1 < numbers.size())
+            QTRY_COMPARE_WITH_TIMEOUT(journalCount(journal).calls - journalCount(journal).done,
+                                      i + 1, 30000);
+    }
+    if (killed) {
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+    } else {
+        first->terminate();
+        QVERIFY(first->waitForFinished(30000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+    }
+    // Every call of the lock is in the journal, none marked stored.
+    QCOMPARE(journalCount(journal).calls - journalCount(journal).done, int(numbers.size()));
+    {
+        QSqlDatabase lock = QSqlDatabase::database(lockName);
+        QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
+        lock.close();
+    }
+    for (const QString& number : numbers)
+        QCOMPARE(rowsOf(db, number), 0);
+
+    // The next start stores them, each once, in the order they came.
+    kjx.start({});
+    QTRY_VERIFY_WITH_TIMEOUT(rowsOf(db, numbers.last()) > 0, 60000);
+    QCOMPARE(kjx.run({QStringLiteral("--call"), QStringLiteral("5550000009")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(db, QStringLiteral("5550000009")), 1, 30000);
+    QStringList order;
+    for (const QString& number : numbers) {
+        QCOMPARE(rowsOf(db, number), 1);
+        order << cell(db, QStringLiteral("SELECT ID FROM TAPILOG WHERE ARAYANNO='%1'").arg(number));
+    }
+    QVERIFY(order[0].toInt() < order[1].toInt() && order[1].toInt() < order[2].toInt());
+    const JournalCount after = journalCount(journal);
+    QCOMPARE(after.calls, after.done);
 }
 
 QTEST_MAIN(TstPhoneProgram)

@@ -48,6 +48,7 @@ private slots:
     void nameComesFromEnvironment();
     void createdAndSeededOnce();
     void refusedCreationIsShown();
+    void loginWithoutRightsOnTheMaintenanceDatabase();
     void desktopDatabaseHasNone();
     void startupCurrencySteps();
     void programStartCreatesIt();
@@ -178,8 +179,40 @@ void TstSetupDb::refusedCreationIsShown()
              qPrintable(forms.first()));
     QVERIFY(forms.first().contains(QStringLiteral("permission denied")));
     QVERIFY(ui.texts(QStringLiteral("exception")).isEmpty());
+    // Told once: no further box of a database that is not there.
+    QVERIFY2(ui.texts(QStringLiteral("error")).isEmpty(),
+             qPrintable(ui.texts(QStringLiteral("error")).join('\n')));
     QVERIFY(!SetupDatabaseExists());
     fx.stopSharedModule();
+}
+
+void TstSetupDb::loginWithoutRightsOnTheMaintenanceDatabase()
+{
+    DataFixture fx{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    const QString database =
+        IniFile(fx.programFolder() + QStringLiteral("Database.Ini"))
+            .value(QStringLiteral("SQL Server Params"), QStringLiteral("Database Name"));
+    fx.startSharedModule();
+    EnsureSetupDatabase();
+    QVERIFY(SetupDatabaseExists());
+    fx.stopSharedModule();
+    // A login that can create nothing in the maintenance database (as any
+    // login but its owner since PostgreSQL 15; here it finds no schema to
+    // create in, whatever an earlier program left there).
+    const TestDatabases::LimitedRole role(
+        database, QStringLiteral("NOCREATEDB"),
+        {QStringLiteral("ALTER ROLE %1 IN DATABASE postgres SET search_path = ''")});
+    QVERIFY2(role.ok(), qPrintable(role.error()));
+    fx.loginAs(role.name());
+    fx.startSharedModule();
+    ui.clear();
+    QVERIFY(SetupDatabaseExists());
+    EnsureSetupDatabase();
+    QVERIFY2(ui.beyondStatusBar().isEmpty(), qPrintable(ui.beyondStatusBar().join('\n')));
+    fx.stopSharedModule();
+    QVERIFY(dropSetupDatabase());
 }
 
 void TstSetupDb::desktopDatabaseHasNone()

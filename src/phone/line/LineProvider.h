@@ -22,8 +22,11 @@ struct LineOpenRequest
 class LineProviderSink
 {
 public:
+    // `identity` is the caller's identity as it came, for a trace of calls
+    // whose number is not usable (empty `callerNumber`).
     virtual void providerCallOffered(LineProvider* provider, quint64 callId,
-                                     const QString& callerNumber) = 0;
+                                     const QString& callerNumber,
+                                     const QString& identity = QString()) = 0;
     virtual void providerCallEnded(LineProvider* provider, quint64 callId) = 0;
     // The caller of an offered call became known or changed (the exchange asserted
     // another identity while the call rings).

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 #include <unistd.h>
@@ -48,11 +49,40 @@ bool isCallerNumber(const QString& number)
 } // namespace
 
 SimCallServer::SimCallServer(TelephoneLine* line, QObject* parent)
-    : QObject(parent), m_line(line), m_server(new QLocalServer(this))
+    : QObject(parent), m_line(line), m_server(new QLocalServer(this)), m_watch(new QTimer(this))
 {
     // Only this user may inject calls into this user's program.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SimCallServer::onNewConnection);
+    m_watch->setInterval(2000);
+    connect(m_watch, &QTimer::timeout, this, &SimCallServer::keepListening);
+}
+
+void SimCallServer::setWatchIntervalMs(int ms)
+{
+    m_watch->setInterval(ms);
+}
+
+void SimCallServer::keepListening()
+{
+    // Qt closes a server whose accept failed (no file left for the new
+    // connection) and removes its socket file; someone may also have
+    // deleted the file. Either way the name is taken up again.
+    const QString file = m_server->fullServerName();
+    if (m_server->isListening() &&
+        (file.isEmpty() || QFileInfo::exists(file) || !file.startsWith(QLatin1Char('/'))))
+        return;
+    m_server->close();
+    QLocalServer::removeServer(m_name);
+    if (m_server->listen(m_name))
+        m_error.clear();
+    else
+        m_error = m_server->errorString();
+}
+
+void SimCallServer::forget(QLocalSocket* socket)
+{
+    m_clients.removeOne(socket);
 }
 
 SimCallServer::~SimCallServer() = default;
@@ -87,7 +117,9 @@ bool SimCallServer::listen(const QString& name)
         m_error = m_server->errorString();
         return false;
     }
+    m_name = name;
     m_error.clear();
+    m_watch->start();
     return true;
 }
 
@@ -99,10 +131,26 @@ QString SimCallServer::fullServerName() const
 void SimCallServer::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        while (m_connectionCap > 0 && m_clients.size() >= m_connectionCap) {
+            QLocalSocket* oldest = m_clients.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        m_clients.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        idle->start(m_idleTimeoutMs);
         onReadyRead(socket);
     }
+    // A failed accept may have closed the listener just now.
+    keepListening();
 }
 
 void SimCallServer::onReadyRead(QLocalSocket* socket)

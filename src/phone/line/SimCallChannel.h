@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 class TelephoneLine;
 
 // A request from "kjxphone --call NUMBER", "kjxphone --caller-id NUMBER" or
@@ -50,15 +52,36 @@ public:
     // What a "SHOW" request does (a second start of the program asks it).
     void setShowWindow(std::function<void()> show) { m_showWindow = std::move(show); }
 
+    // A client that sends no full request within this time is dropped, and
+    // no more than `cap` clients are kept: idle connections must not use up
+    // the program's files (with none left, accepting fails and the listener
+    // would be gone). The oldest makes room for a new one.
+    static constexpr int DefaultIdleTimeoutMs = 5000;
+    static constexpr int DefaultConnectionCap = 32;
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    void setConnectionCap(int cap) { m_connectionCap = cap; }
+    int connectionCount() const { return int(m_clients.size()); }
+    // How often the listener is looked after (listening, its socket file in
+    // place); it is made again when lost.
+    void setWatchIntervalMs(int ms);
+
 private:
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
     QString handle(const QString& request);
+    void forget(QLocalSocket* socket);
+    void keepListening();
 
     TelephoneLine* m_line;
     QLocalServer* m_server;
     QString m_error;
+    QString m_name;
     std::function<void()> m_showWindow;
+    // Connected clients, oldest first.
+    QList<QLocalSocket*> m_clients;
+    int m_idleTimeoutMs = DefaultIdleTimeoutMs;
+    int m_connectionCap = DefaultConnectionCap;
+    QTimer* m_watch;
 };
 
 class SimCallClient

@@ -1,5 +1,7 @@
 #include "SimLineProvider.h"
 
+#include "CallerNumber.h"
+
 #include <algorithm>
 
 SimLineProvider::SimLineProvider(QObject* parent)
@@ -53,6 +55,18 @@ quint64 SimLineProvider::offerCall(const QString& callerNumber)
     m_calls.insert(id, SimCall{callerNumber});
     if (sink())
         sink()->providerCallOffered(this, id, callerNumber);
+    return id;
+}
+
+quint64 SimLineProvider::offerCallFrom(const QString& identity)
+{
+    if (m_openDevice < 0)
+        return 0;
+    const quint64 id = m_nextCallId++;
+    const QString number = dialableCallerNumber(identity);
+    m_calls.insert(id, SimCall{number});
+    if (sink())
+        sink()->providerCallOffered(this, id, number, identity);
     return id;
 }
 

@@ -35,6 +35,10 @@ public:
     // A call from this number on the open device; returns its id, or 0 when no
     // device is open.
     quint64 offerCall(const QString& callerNumber);
+    // A call whose caller gave this identity: its number is what a person
+    // could dial of it (empty for "anonymous" and other junk), as on the SIP
+    // line.
+    quint64 offerCallFrom(const QString& identity);
     // Ends the calls from this number, or every call for an empty number; returns
     // how many ended.
     int hangup(const QString& callerNumber = {});

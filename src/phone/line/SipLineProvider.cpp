@@ -76,6 +76,17 @@ QString callerNumber(const sip_t* sip)
     return sip->sip_from ? numberOf(sip->sip_from->a_url) : QString();
 }
 
+// Who the caller says it is, as it came (for a trace when it is no number).
+QString rawIdentity(const sip_t* sip)
+{
+    const url_t* url = sip && sip->sip_from ? sip->sip_from->a_url : nullptr;
+    if (!url)
+        return {};
+    if (url->url_user)
+        return QUrl::fromPercentEncoding(QByteArray(url->url_user));
+    return QString::fromUtf8(url->url_host ? url->url_host : "");
+}
+
 bool qtRunsGlib()
 {
     const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -136,6 +147,10 @@ struct SipLineProvider::Agent
     QHash<nua_handle_t*, quint64> callByHandle;
     QHash<quint64, nua_handle_t*> handleByCall;
     quint64 nextCallId = 1;
+    // When each call was offered, for giving up those that ring too long.
+    QHash<nua_handle_t*, QDeadlineTimer> ringingUntil;
+    int ringingLimitMs = SipLineProvider::DefaultRingingLimitMs;
+    QTimer* expiry = nullptr;
 
     ~Agent();
     // No one hears of calls any more once the provider has let go of a stopping stack.
@@ -146,6 +161,8 @@ struct SipLineProvider::Agent
     bool shutDown();
     void onEvent(nua_event_t event, int status, nua_handle_t* nh, const sip_t* sip, tagi_t tags[]);
     void endCall(nua_handle_t* nh);
+    // Answers and frees the calls that rang past the limit.
+    void expireRingingCalls();
 };
 
 namespace {
@@ -186,8 +203,11 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
         const quint64 id = nextCallId++;
         callByHandle.insert(nh, id);
         handleByCall.insert(id, nh);
+        ringingUntil.insert(nh, QDeadlineTimer(ringingLimitMs));
+        if (expiry && !expiry->isActive())
+            expiry->start();
         if (LineProviderSink* sink = this->sink())
-            sink->providerCallOffered(provider, id, callerNumber(sip));
+            sink->providerCallOffered(provider, id, callerNumber(sip), rawIdentity(sip));
         return;
     }
     case nua_i_update: {
@@ -252,19 +272,39 @@ void SipLineProvider::Agent::endCall(nua_handle_t* nh)
     const quint64 id = it.value();
     callByHandle.erase(it);
     handleByCall.remove(id);
+    ringingUntil.remove(nh);
     if (LineProviderSink* sink = this->sink())
         sink->providerCallEnded(provider, id);
+}
+
+void SipLineProvider::Agent::expireRingingCalls()
+{
+    QList<nua_handle_t*> expired;
+    for (auto it = ringingUntil.cbegin(); it != ringingUntil.cend(); ++it)
+        if (it.value().hasExpired())
+            expired.append(it.key());
+    for (nua_handle_t* nh : expired) {
+        // As a proxy's timer C does: the caller hears 408 and the handle goes.
+        nua_respond(nh, SIP_408_REQUEST_TIMEOUT, TAG_END());
+        endCall(nh);
+        nua_handle_destroy(nh);
+    }
+    if (ringingUntil.isEmpty() && expiry)
+        expiry->stop();
 }
 
 bool SipLineProvider::Agent::shutDown()
 {
     delete poll;
     poll = nullptr;
+    delete expiry;
+    expiry = nullptr;
     if (!nua || shuttingDown)
         return shutdownDone;
     // Answering the offered calls first leaves the stack nothing to wait for.
     const QHash<nua_handle_t*, quint64> calls = std::exchange(callByHandle, {});
     handleByCall.clear();
+    ringingUntil.clear();
     for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
         nua_respond(it.key(), SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
         nua_handle_destroy(it.key());
@@ -281,6 +321,7 @@ bool SipLineProvider::Agent::shutDown()
 
 SipLineProvider::Agent::~Agent()
 {
+    delete expiry;
     // A stack still shutting down (only when the program ends meanwhile) is left alone.
     if (nua && !shutdownDone)
         return;
@@ -352,6 +393,14 @@ void SipLineProvider::open(const LineOpenRequest& request)
     auto agent = std::make_unique<Agent>();
     agent->provider = this;
     agent->peers = binding->peers;
+    agent->ringingLimitMs = std::max(m_ringingLimitMs, 1);
+    agent->expiry = new QTimer;
+    // Checked a few times per limit, at most every few seconds.
+    agent->expiry->setInterval(std::clamp(agent->ringingLimitMs / 4, 10, 5000));
+    {
+        Agent* raw = agent.get();
+        QObject::connect(agent->expiry, &QTimer::timeout, [raw] { raw->expireRingingCalls(); });
+    }
     agent->root = su_glib_root_create(nullptr);
     if (!agent->root)
         throw LineError(LINEERR_RESOURCEUNAVAIL, QStringLiteral("cannot start the SIP stack"));

@@ -51,6 +51,14 @@ public:
     // An agent runs (also while a close waits to be completed).
     bool isOpen() const;
 
+    // An offered call that neither ends nor is answered is given up after
+    // this long (SIP timer C, 3 minutes) and its state freed: an exchange
+    // that lost the call must not leave it ringing here for ever. Takes
+    // effect at the next opening.
+    static constexpr int DefaultRingingLimitMs = 180000;
+    void setRingingLimitMs(int ms) { m_ringingLimitMs = ms; }
+    int ringingLimitMs() const { return m_ringingLimitMs; }
+
     struct Agent;
 
 private:
@@ -62,4 +70,5 @@ private:
     std::unique_ptr<Agent> m_agent;
     int m_device = -1;
     bool m_closePending = false;
+    int m_ringingLimitMs = DefaultRingingLimitMs;
 };

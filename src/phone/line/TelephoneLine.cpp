@@ -206,12 +206,14 @@ void TelephoneLine::resumeCalls(LineProvider* provider)
 }
 
 void TelephoneLine::providerCallOffered(LineProvider* provider, quint64 callId,
-                                        const QString& callerNumber)
+                                        const QString& callerNumber, const QString& identity)
 {
     // Without monitor or owner privilege TAPI reports no incoming calls.
     if (provider != m_open || !(m_grantedMonitor || m_grantedOwner) || m_calls.contains(callId))
         return;
     auto* call = new TelephoneCall(this, provider, callId, callerNumber);
+    if (callerNumber.isEmpty())
+        call->m_callerIdentity = identity;
     m_calls.insert(callId, call);
     // The offer carries the caller as far as it is known: the call-state event
     // reports both; caller news comes only when it changes later.
@@ -304,4 +306,13 @@ void TelephoneLine::deliverNext()
     scheduleDelivery();
     if (next.call)
         next.event(next.call);
+}
+
+void TelephoneLine::deliverPendingEvents()
+{
+    while (!m_pending.isEmpty()) {
+        const PendingEvent next = m_pending.dequeue();
+        if (next.call)
+            next.event(next.call);
+    }
 }

@@ -33,6 +33,9 @@ class TelephoneCall : public QObject
 public:
     TelephoneLine* line() const;
     QString callerNumber() const { return m_callerNumber; }
+    // The caller's identity as the line received it when it gave no usable
+    // number (a name, a run of junk); may hold any character.
+    QString callerIdentity() const { return m_callerIdentity; }
     // TAPI call-status feature bits; LINECALLFEATURE_ACCEPT while it can be accepted.
     quint32 callFeatures() const;
     int callState() const { return m_state; }
@@ -48,6 +51,7 @@ private:
     LineProvider* m_provider;
     quint64 m_id;
     QString m_callerNumber;
+    QString m_callerIdentity;
     int m_state = LINECALLSTATE_OFFERING;
     bool m_live = true;
 };
@@ -128,6 +132,11 @@ public:
 
     QList<TelephoneCall*> calls() const { return m_calls.values(); }
 
+    // Reports at once every event still waiting (holds notwithstanding), as
+    // the program does before it stops, so that no call it heard of goes
+    // unhandled.
+    void deliverPendingEvents();
+
 signals:
     void callState(TelephoneCall* call, int state);
     void callInfo(TelephoneCall* call, quint32 infoState);
@@ -138,8 +147,8 @@ signals:
 private:
     friend class TelephoneCall;
 
-    void providerCallOffered(LineProvider* provider, quint64 callId,
-                             const QString& callerNumber) override;
+    void providerCallOffered(LineProvider* provider, quint64 callId, const QString& callerNumber,
+                             const QString& identity) override;
     void providerCallEnded(LineProvider* provider, quint64 callId) override;
     void providerCallerChanged(LineProvider* provider, quint64 callId,
                                const QString& callerNumber) override;
