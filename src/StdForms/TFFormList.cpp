@@ -2,6 +2,7 @@
 
 #include "DBControls.h"
 #include "KjxError.h"
+#include "LoginState.h"
 #include "Messages.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"
@@ -81,6 +82,15 @@ TFFormList::TFFormList(QWidget* parent) : TFStdDev(parent)
         const int size = StandardListSize().trimmed().toInt(&ok);
         ds.fieldByName(QStringLiteral("MAXKAYIT"))->setValue(ok ? size : 1000);
         ds.fieldByName(QStringLiteral("TASARIMAKTIF"))->setValue(1);
+    };
+    // A form's scripts run statements with the rights of whoever opens the
+    // form later, so they are written only at the level that may design.
+    tDBG->afterOpen = [](TDDSet& ds) {
+        const LoginState& login = Login();
+        const bool mayWriteScripts = !login.rightsEnforced || login.level >= kDesignLevel;
+        for (const char* column : {"FSCRIPT", "SCRIPTEVENTS"})
+            if (TField* f = ds.findField(QLatin1String(column)))
+                f->setReadOnly(!mayWriteScripts);
     };
     // Older registries kept the tab query in 100 characters; a failure
     // (an engine or a table that has it already) changes nothing.

@@ -16,6 +16,10 @@ void TFMain::Button2Click()
     const int choice = rgOnaylaIndex();
     if (choice < 0)
         throw KjxError(QStringLiteral("Onaylanma Durumu Seçilmedi"));
+    // A call still waiting in the journal has no row yet; the note stays on
+    // the card rather than vanish into an update of nothing.
+    if (CurrentCallLogID <= 0)
+        throw KjxError(QStringLiteral("Arama henüz kaydedilmedi; not kaydedilemedi."));
     // The note and the choice stay on the card until the row holds them, so
     // that a save that failed (the error is reported) can be repeated.
     if (!RunSqlQ(QStringLiteral("UPDATE TAPILOG SET ARAMANOTU=") +

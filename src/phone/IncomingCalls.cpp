@@ -191,6 +191,8 @@ void TFMain::HandleCallerID(TelephoneCall* call)
 
     QString error = earlierError;
     if (!earlierStored || !storeCallRow(row, &error)) {
+        // The card must not take this call's note to the previous call's row.
+        CurrentCallLogID = 0;
         keepOnDisk();
         scheduleUnsavedCallRetry();
         throw KjxError(unsavedCallText(error, journalled ? QString() : journalError));

@@ -69,6 +69,8 @@ private slots:
 
     void recordPageFollowsEditRight_data();
     void recordPageFollowsEditRight();
+    void registryScriptsNeedDesignLevel_data();
+    void registryScriptsNeedDesignLevel();
     void datasetRefusesWhatRightsDeny_data();
     void datasetRefusesWhatRightsDeny();
     void recordOpenedByOpenerFollowsRights_data();
@@ -207,6 +209,43 @@ void TstFormRights::recordPageFollowsEditRight()
     f->trigger(QStringLiteral("AKaydet"));
     QCOMPARE(text(stored), edit ? typed : before);
     QCOMPARE(f->master()->state(), TDDSet::State::Browse);
+}
+
+// The edit right on the registry is level 3; a form's scripts run with the
+// rights of whoever opens the form, so writing them needs the design level.
+void TstFormRights::registryScriptsNeedDesignLevel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("level 3, form script") << 3 << "FSCRIPT" << false;
+    QTest::newRow("level 4, script events") << 4 << "SCRIPTEVENTS" << false;
+    QTest::newRow("level 5, form script") << 5 << "FSCRIPT" << true;
+}
+
+void TstFormRights::registryScriptsNeedDesignLevel()
+{
+    QFETCH(int, level);
+    QFETCH(QString, field);
+    QFETCH(bool, writable);
+    QVERIFY(start());
+    loginAs(level);
+    grant(kRegistry, true);
+    const QString stored =
+        QStringLiteral("SELECT %1 FROM FORMLAR WHERE FORMADI='FMisafir'").arg(field);
+    const QString before = text(stored);
+
+    TFStdDev* f = openForm(QStringLiteral("FFormList"));
+    QVERIFY2(f, qPrintable(m_ui->beyondStatusBar().join('\n')));
+    QVERIFY(f->master()->locate(QStringLiteral("FORMADI"), QStringLiteral("FMisafir")));
+    f->trigger(QStringLiteral("ASec"));
+    auto* memo = f->findChild<TDBMemo*>(QStringLiteral("M") + field);
+    QVERIFY(memo);
+    QCOMPARE(memo->isReadOnly(), !writable);
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("RunSql('x');"));
+    f->trigger(QStringLiteral("AKaydet"));
+    QCOMPARE(text(stored), writable ? QStringLiteral("RunSql('x');") : before);
 }
 
 void TstFormRights::datasetRefusesWhatRightsDeny_data()

@@ -3,6 +3,7 @@
 
 #include "CallJournal.h"
 #include "DbProbe.h"
+#include "KjxError.h"
 #include "PhoneFixture.h"
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -131,6 +133,7 @@ private slots:
     void firstCallOfAnOutageIsKept_data();
     void firstCallOfAnOutageIsKept();
     void lockedCallTableDoesNotHoldThePhone();
+    void noteOfAWaitingCallStaysOnTheCard();
     void replayAtStartStoresEachCallOnce_data();
     void replayAtStartStoresEachCallOnce();
     void journalSurvivesAnUnwritableEntry();
@@ -286,6 +289,36 @@ void TstPhoneJournal::lockedCallTableDoesNotHoldThePhone()
     QCOMPARE(p.w->unsavedCallCount(), 0);
     // The session's own default comes back for the other forms.
     QCOMPARE(scalar(FSDM->DB, QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("0"));
+}
+
+// A note typed for a call that waits in the journal has no row to go to:
+// it must not land on the row of the call before.
+void TstPhoneJournal::noteOfAWaitingCallStaysOnTheCard()
+{
+    Phone p{SqlEngine::PostgreSQL};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(
+        p.start(LineConfig{}, 1, [] { WriteSetting("Tapi", "Kilit Bekleme Suresi (sn)", "0.3"); }));
+    p.sim()->offerCall(kGuestCaller);
+    p.sim()->hangup();
+    QTRY_COMPARE(rowsOf(p, kGuestCaller.right(10)), 1);
+    QVERIFY(p.w->CurrentCallLogID > 0);
+    const QString database = FSDM->DB->database().databaseName();
+    auto lock = std::make_unique<TableLock>(database);
+    QVERIFY2(lock->error().isEmpty(), qPrintable(lock->error()));
+    p.sim()->offerCall(kGuestCaller);
+    p.sim()->hangup();
+    QTRY_COMPARE_WITH_TIMEOUT(p.w->unsavedCallCount(), 1, 20000);
+    QCOMPARE(p.w->CurrentCallLogID, 0);
+    lock->release();
+
+    p.w->mAramaNotu->setPlainText(QStringLiteral("ikinci aramanin notu"));
+    p.w->setRgOnaylaIndex(1);
+    QVERIFY_THROWS_EXCEPTION(KjxError, p.w->Button2Click());
+    QCOMPARE(p.w->mAramaNotu->toPlainText(), QStringLiteral("ikinci aramanin notu"));
+    QCOMPARE(p.cell(QStringLiteral("SELECT COUNT(*) FROM TAPILOG WHERE ARAMANOTU IS NOT NULL")),
+             QStringLiteral("0"));
+    QVERIFY(settle(p));
 }
 
 void TstPhoneJournal::replayAtStartStoresEachCallOnce_data()
