@@ -80,7 +80,7 @@ QString ListAggregates::BaseSql(const TDDSet* list)
     const QString composed = list->composeSql();
     QString sql = list->commandText().isEmpty() ? composed : list->commandText();
     if (sql == composed && list->eTop().trimmed().isEmpty() && !list->eOrder().isEmpty()) {
-        const QString tail = QStringLiteral(" ORDER BY ") + list->eOrder() + QLatin1Char(' ');
+        const QString tail = QStringLiteral(" ORDER BY ") + list->orderClause() + QLatin1Char(' ');
         if (sql.endsWith(tail))
             sql.chop(tail.size());
     }

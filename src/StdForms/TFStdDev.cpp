@@ -1,5 +1,8 @@
 #include "TFStdDev.h"
 
+#include "TDateCombo.h"
+#include "WindowPlacement.h"
+
 #include "DBControls.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
@@ -35,6 +38,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -87,7 +91,7 @@ namespace {
 
 QDate emptyDate()
 {
-    return QDate(1899, 12, 30);
+    return TDateCombo::emptyDate();
 }
 
 } // namespace
@@ -317,24 +321,31 @@ void TFStdDev::build()
     PStdT = new QToolBar(QStringLiteral("PStdT"), this);
     PStdT->setObjectName(QStringLiteral("PStdT"));
     PStdT->addWidget(new QLabel(QStringLiteral("İlk Tarih : "), PStdT));
-    SDTP1 = new QDateEdit(PStdT);
+    SDTP1 = new TDateCombo(PStdT);
     SDTP1->setObjectName(QStringLiteral("SDTP1"));
     PStdT->addWidget(SDTP1);
     PStdT->addWidget(new QLabel(QStringLiteral("Son Tarih : "), PStdT));
-    SDTP2 = new QDateEdit(PStdT);
+    SDTP2 = new TDateCombo(PStdT);
     SDTP2->setObjectName(QStringLiteral("SDTP2"));
     PStdT->addWidget(SDTP2);
-    for (QDateEdit* d : {SDTP1, SDTP2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setMinimumDate(emptyDate());
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setDate(emptyDate());
-    }
+    // An empty last date counts as before any first date, so choosing the
+    // first date alone gives that one day.
     connect(SDTP1, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (SDTP2->date() != emptyDate() && d > SDTP2->date())
+        if (d > SDTP2->date())
             SDTP2->setDate(d);
     });
+    // A range the operator chose applies at once; one change refreshes once.
+    for (TDateCombo* d : {SDTP1, SDTP2})
+        connect(d, &QDateEdit::dateChanged, this, [this] {
+            if (m_valuesRead && !m_dateRefreshPending) {
+                m_dateRefreshPending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_dateRefreshPending = false;
+                    if (tDBG->active() && !SDTP1->isEmpty() && !SDTP2->isEmpty())
+                        guardedRun([this] { ListeyiYenile(); });
+                });
+            }
+        });
     PStdT->setVisible(false);
     root->addWidget(PStdT);
 
@@ -542,7 +553,9 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
     } else {
         const int w = text("WIDTH").toInt();
         const int h = text("HEIGHT").toInt();
-        resize(w > 100 ? w : width(), h > 100 ? h : height());
+        // A size stored on a larger screen still fits this one.
+        resize(ClampedSize(QSize(w > 100 ? w : width(), h > 100 ? h : height()),
+                           PlacementArea(FormsMainWindow())));
     }
     // A form built from its registry row alone takes the registered caption.
     const QString caption = text("CAPTION");

@@ -5,6 +5,7 @@
 #include "KeyNumbering.h"
 #include "Logs.h"
 #include "ParamScan.h"
+#include "SettingsStore.h"
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
 #include "TDataSource.h"
@@ -193,8 +194,40 @@ QString TDDSet::composeSelect(const QString& top, const QString& extraCondition)
     if (!list.trimmed().isEmpty())
         s += QStringLiteral(" WHERE (") + list + QLatin1Char(')');
     if (!m_order.isEmpty())
-        s += QStringLiteral(" ORDER BY ") + m_order + QLatin1Char(' ');
+        s += QStringLiteral(" ORDER BY ") + orderClause() + QLatin1Char(' ');
     return s;
+}
+
+QString TDDSet::orderClause() const
+{
+    TOrvanixDB* db = m_openConnection ? m_openConnection.data() : m_connection.data();
+    if (!db && FSDM)
+        db = FSDM->DB;
+    if (!db || m_order.isEmpty() || m_tableName.isEmpty() ||
+        TurkishCollateClause(db->engine()).isEmpty() || !db->database().isOpen())
+        return m_order;
+    const TableInfo info = db->tableInfo(m_tableName);
+    if (info.textColumns.isEmpty())
+        return m_order;
+    QStringList terms = m_order.split(QLatin1Char(','));
+    for (QString& term : terms) {
+        // Only a plain column, with or without its direction; anything else
+        // (expressions, positions) is the writer's own.
+        const QStringList words = term.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty() || words.size() > 2)
+            continue;
+        if (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
+            words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString column = words[0];
+        if (column.startsWith(QLatin1Char('[')) && column.endsWith(QLatin1Char(']')))
+            column = column.mid(1, column.size() - 2);
+        if (!info.textColumns.contains(column.toUpper()))
+            continue;
+        term = words[0] + TurkishCollateClause(db->engine()) +
+               (words.size() == 2 ? QLatin1Char(' ') + words[1] : QString());
+    }
+    return terms.join(QLatin1Char(','));
 }
 
 QString TDDSet::TableNameFind() const
@@ -1334,6 +1367,7 @@ bool TDDSet::post()
     // The audit row follows the statement, so a refused post leaves no row
     // and an inserted identity key is already known.
     writePostAudit(inserting);
+    forgetCachedSettings();
     m_rows.replace(m_cur, m_buffer);
     // A later batch must not bring this record a second time.
     if (m_moreRows)
@@ -1415,6 +1449,7 @@ bool TDDSet::deleteRecord()
         throw;
     }
     writeDeleteAudit();
+    forgetCachedSettings();
     m_oldRow.clear();
     const int row = m_cur;
     emit rowAboutToBeRemoved(row);
@@ -1452,7 +1487,7 @@ void TDDSet::sortBy(int fieldIndex, Qt::SortOrder order)
         if (x.isNull() || y.isNull())
             return x.isNull() && !y.isNull();
         if (x.typeId() == QMetaType::QString)
-            return QString::localeAwareCompare(x.toString(), y.toString()) < 0;
+            return CompareTurkish(x.toString(), y.toString()) < 0;
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
     if (order == Qt::AscendingOrder)
@@ -1486,6 +1521,14 @@ QList<AuditField> TDDSet::auditFields(bool withOld) const
         out << a;
     }
     return out;
+}
+
+void TDDSet::forgetCachedSettings()
+{
+    // An option edited as a row (the settings list) is read anew by the
+    // next reader instead of the cached value.
+    if (m_postTable.compare(QLatin1String("CONFIG"), Qt::CaseInsensitive) == 0)
+        ClearSettingsCache();
 }
 
 void TDDSet::writeAuditRow(const QString& operation, const QString& change, const QString& content)

@@ -2,15 +2,20 @@
 
 #include "TFMain.h"
 
+#include "CallerSearch.h"
+
 #include "Logs.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
+#include "DBControls.h"
 #include "TFSDM.h"
 #include "TelephoneLine.h"
 
 #include <QDateTime>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -81,21 +86,14 @@ void TFMain::HandleCallerID(TelephoneCall* call)
         setCallRow(row);
 
         const QString n = QuoteSql(number);
-        RunSqlQ2(QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)=") +
-                 n + QStringLiteral(" OR RIGHT(RTRIM(TEL2),10)=") + n +
-                 QStringLiteral(" OR RIGHT(RTRIM(TEL3),10)=") + n +
-                 QStringLiteral(" OR RIGHT(RTRIM(TEL4),10)=") + n + QStringLiteral(" "));
-        TDDSet* q2 = FSDM->q2;
-        if (!q2->active() || q2->isEmpty()) {
+        const CallerMatch caller = FindCaller(number, call->callerNumber());
+        if (caller.count == 0) {
             UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi"),
                                                number + QStringLiteral(" Arıyor"), 10);
             WriteActionLog(kActionFile, number);
         } else {
-            q2->first();
-            const QString mid = q2->fieldByName(QStringLiteral("MID"))->asString();
-            const QString name = q2->fieldByName(QStringLiteral("AD"))->asString() +
-                                 QLatin1Char(' ') +
-                                 q2->fieldByName(QStringLiteral("SOYAD"))->asString();
+            const QString mid = QString::number(caller.mid);
+            const QString& name = caller.name;
             const QString mark =
                 SqlHasRowsQRapor4(
                     QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
@@ -103,11 +101,15 @@ void TFMain::HandleCallerID(TelephoneCall* call)
                     mid + QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") + n)
                     ? QStringLiteral("(ONAYLI)")
                     : QString();
-            row.mid = mid.toInt();
+            row.mid = caller.mid;
             row.guestName = name.left(kGuestNameWidth);
             setCallRow(row);
+            // Several guests share the number: the desk is told how many more.
+            const QString others = caller.count > 1
+                                       ? QStringLiteral(" (+%1)").arg(caller.count - 1)
+                                       : QString();
             UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi") + mark,
-                                               name + QStringLiteral(" Arıyor"), 10);
+                                               name + others + QStringLiteral(" Arıyor"), 10);
             guestId = row.mid;
             WriteActionLog(kActionFile, number);
         }
@@ -124,6 +126,7 @@ void TFMain::HandleCallerID(TelephoneCall* call)
 
     showGuest(guestId);
     CurrentCallLogID = TTAPILOG->fieldByName(QStringLiteral("ID"))->asInteger();
+    bringCardForward();
 }
 
 void TFMain::setCallRow(const UnsavedCall& call)
@@ -182,7 +185,9 @@ void TFMain::storeUnsavedCalls()
 }
 
 // Shows one guest on the card (MID above 0), or empties it. Unsaved changes
-// on the card are discarded.
+// on the card are discarded. Without a guest nothing typed on the card
+// could be kept and no number can be confirmed for anybody: the card is
+// read-only and the choice off, and the caller may be made a guest.
 void TFMain::showGuest(int mid)
 {
     TMISAFIR->close();
@@ -190,4 +195,17 @@ void TFMain::showGuest(int mid)
         TMISAFIR->setEFilter(QStringLiteral("MID=") + QString::number(mid));
         RefreshDataSet(TMISAFIR);
     }
+    const bool guest = cardHasGuest();
+    for (TDBEdit* edit : cardEditors)
+        edit->setReadOnly(!guest);
+    if (!guest)
+        setRgOnaylaIndex(-1);
+    rgOnayla->setEnabled(guest);
+    btnYeniMisafir->setEnabled(!guest && !edtArayanNo->text().isEmpty());
+}
+
+bool TFMain::cardHasGuest() const
+{
+    return TMISAFIR->active() && !TMISAFIR->isEmpty() &&
+           TMISAFIR->fieldByName(QStringLiteral("MID"))->asInteger() > 0;
 }
