@@ -1,6 +1,6 @@
 #include "TFConfirmMsgForm.h"
 
-#include "Messages.h"
+#include "TextLanguage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

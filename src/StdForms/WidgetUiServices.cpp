@@ -3,6 +3,7 @@
 #include "Logs.h"
 #include "Messages.h"
 #include "TFConfirmMsgForm.h"
+#include "TextLanguage.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -22,11 +22,6 @@ bool IsTurkishSystem();
 // Whether a language name (as the system reports it) names Turkish.
 bool IsTurkishLanguageName(const QString& name);
 
-// Whether a message text is written in Turkish, for the language of the
-// buttons beside it: Turkish letters or Turkish words say so, English
-// words say English; a text with neither follows the interface language.
-bool TextIsTurkish(const QString& text);
-
 // The interface language ("tr" unless a login chose another); messages are
 // translated when it is not Turkish.
 QString InterfaceLanguage();

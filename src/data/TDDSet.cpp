@@ -10,6 +10,8 @@
 #include "SqlTranslator.h"
 #include "TDataSource.h"
 #include "TFSDM.h"
+#include "TurkishOrder.h"
+#include "TurkishText.h"
 #include "TOrvanixDB.h"
 #include "UiServices.h"
 
@@ -21,6 +23,14 @@
 #include <algorithm>
 
 namespace {
+
+// An option edited as a row (the settings list) is read anew by its next
+// reader instead of the cached value.
+void forgetSettingsEditedAsRows(const QString& table)
+{
+    if (table.compare(QLatin1String("CONFIG"), Qt::CaseInsensitive) == 0)
+        ClearSettingsCache();
+}
 
 const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
 
@@ -193,41 +203,17 @@ QString TDDSet::composeSelect(const QString& top, const QString& extraCondition)
     const QString list = conds.join(QStringLiteral(" AND "));
     if (!list.trimmed().isEmpty())
         s += QStringLiteral(" WHERE (") + list + QLatin1Char(')');
-    if (!m_order.isEmpty())
-        s += QStringLiteral(" ORDER BY ") + orderClause() + QLatin1Char(' ');
-    return s;
-}
-
-QString TDDSet::orderClause() const
-{
-    TOrvanixDB* db = m_openConnection ? m_openConnection.data() : m_connection.data();
-    if (!db && FSDM)
-        db = FSDM->DB;
-    if (!db || m_order.isEmpty() || m_tableName.isEmpty() ||
-        TurkishCollateClause(db->engine()).isEmpty() || !db->database().isOpen())
-        return m_order;
-    const TableInfo info = db->tableInfo(m_tableName);
-    if (info.textColumns.isEmpty())
-        return m_order;
-    QStringList terms = m_order.split(QLatin1Char(','));
-    for (QString& term : terms) {
-        // Only a plain column, with or without its direction; anything else
-        // (expressions, positions) is the writer's own.
-        const QStringList words = term.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty() || words.size() > 2)
-            continue;
-        if (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
-            words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0)
-            continue;
-        QString column = words[0];
-        if (column.startsWith(QLatin1Char('[')) && column.endsWith(QLatin1Char(']')))
-            column = column.mid(1, column.size() - 2);
-        if (!info.textColumns.contains(column.toUpper()))
-            continue;
-        term = words[0] + TurkishCollateClause(db->engine()) +
-               (words.size() == 2 ? QLatin1Char(' ') + words[1] : QString());
+    if (!m_order.isEmpty()) {
+        TOrvanixDB* db = m_openConnection ? m_openConnection.data() : m_connection.data();
+        if (!db && FSDM)
+            db = FSDM->DB;
+        // A long table name is a statement of its own, which has no catalog.
+        s += QStringLiteral(" ORDER BY ") +
+             TurkishOrderClause(db, m_tableName.length() <= 30 ? m_tableName : QString(),
+                                m_order) +
+             QLatin1Char(' ');
     }
-    return terms.join(QLatin1Char(','));
+    return s;
 }
 
 QString TDDSet::TableNameFind() const
@@ -1367,7 +1353,7 @@ bool TDDSet::post()
     // The audit row follows the statement, so a refused post leaves no row
     // and an inserted identity key is already known.
     writePostAudit(inserting);
-    forgetCachedSettings();
+    forgetSettingsEditedAsRows(m_postTable);
     m_rows.replace(m_cur, m_buffer);
     // A later batch must not bring this record a second time.
     if (m_moreRows)
@@ -1449,7 +1435,7 @@ bool TDDSet::deleteRecord()
         throw;
     }
     writeDeleteAudit();
-    forgetCachedSettings();
+    forgetSettingsEditedAsRows(m_postTable);
     m_oldRow.clear();
     const int row = m_cur;
     emit rowAboutToBeRemoved(row);
@@ -1521,14 +1507,6 @@ QList<AuditField> TDDSet::auditFields(bool withOld) const
         out << a;
     }
     return out;
-}
-
-void TDDSet::forgetCachedSettings()
-{
-    // An option edited as a row (the settings list) is read anew by the
-    // next reader instead of the cached value.
-    if (m_postTable.compare(QLatin1String("CONFIG"), Qt::CaseInsensitive) == 0)
-        ClearSettingsCache();
 }
 
 void TDDSet::writeAuditRow(const QString& operation, const QString& change, const QString& content)

@@ -260,9 +260,6 @@ public:
     QString TableNameFind() const;
     // The SELECT open() composes from the e* properties.
     QString composeSql() const;
-    // eOrder as the composed SELECT carries it: on SQLite and PostgreSQL
-    // text columns of the table are ordered the Turkish way.
-    QString orderClause() const;
     // The primary key's columns used by post and delete (learned at open);
     // empty when the table has none, and then every column of the row
     // read identifies it.
@@ -364,7 +361,6 @@ private:
     QList<AuditField> auditFields(bool withOld) const;
     void writePostAudit(bool inserted);
     void writeDeleteAudit();
-    void forgetCachedSettings();
     void writeAuditRow(const QString& operation, const QString& change, const QString& content);
     bool bindAndExec(QSqlQuery& q, const QString& tsql, const QVariantList& values);
     QVariant bindableValue(const TField* f, const QVariant& v) const;

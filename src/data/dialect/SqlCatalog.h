@@ -20,8 +20,6 @@ struct TableInfo
     QStringList identityColumns;
     // Columns that refuse NULL and have no default to fall back on.
     QStringList notNullColumns;
-    // Columns of character types (ordered and matched as Turkish text).
-    QStringList textColumns;
 };
 
 // The handle of an open SQLite connection, null for other drivers.

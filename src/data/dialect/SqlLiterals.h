@@ -44,21 +44,6 @@ QString FoldTurkishLetters(const QString& text);
 // collation does it; the UPPER shims use it.
 QString TurkishUpper(const QString& text);
 
-// Lower case by Turkish rules (I -> ı, İ -> i): what a case-insensitive
-// Turkish comparison compares.
-QString TurkishLower(const QString& text);
-// Orders two texts as the Turkish alphabet does (a b c ç d e f g ğ h ı i
-// j ... o ö ... s ş t u ü ...), case counting only between texts otherwise
-// equal. Negative, 0 or positive.
-int CompareTurkish(const QString& a, const QString& b);
-
-// The collation the program's statements order Turkish text by on SQLite
-// and PostgreSQL (registered on each SQLite connection, created once per
-// PostgreSQL database); SQL Server's own Turkish collation needs none.
-inline constexpr const char* kTurkishCollation = "kjx_turkce";
-// " COLLATE kjx_turkce" where the engine needs it, else empty.
-QString TurkishCollateClause(SqlEngine engine);
-
 // The canonical date-time text on SQLite, "yyyy-MM-dd HH:mm:ss" in local
 // time: what GETDATE() gives there and what values bound to date-time
 // columns must be, since SQLite compares them as text.

@@ -2,6 +2,7 @@
 
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
+#include "TurkishText.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

@@ -1,6 +1,7 @@
 #include "SqlTranslator.h"
 
 #include "SqlLiterals.h"
+#include "TurkishText.h"
 
 #include <QStringView>
 #include <optional>
