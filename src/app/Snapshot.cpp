@@ -60,9 +60,7 @@ public:
         return Answer::Cancel;
     }
     void statusText(const QString&, int) override {}
-    void hintBalloon(int, int, const QString&, const QString&, const QString&, int, int) override
-    {
-    }
+    void hintBalloon(int, int, const QString&, const QString&, const QString&, int, int) override {}
     void trayBalloon(const QString&, const QString&, int) override {}
     void setWaitCursor(bool) override {}
     void exceptionBox(const QString& text) override

@@ -10,9 +10,9 @@
 #include "SqlTranslator.h"
 #include "TDataSource.h"
 #include "TFSDM.h"
+#include "TOrvanixDB.h"
 #include "TurkishOrder.h"
 #include "TurkishText.h"
-#include "TOrvanixDB.h"
 #include "UiServices.h"
 
 #include <QRegularExpression>
@@ -209,8 +209,7 @@ QString TDDSet::composeSelect(const QString& top, const QString& extraCondition)
             db = FSDM->DB;
         // A long table name is a statement of its own, which has no catalog.
         s += QStringLiteral(" ORDER BY ") +
-             TurkishOrderClause(db, m_tableName.length() <= 30 ? m_tableName : QString(),
-                                m_order) +
+             TurkishOrderClause(db, m_tableName.length() <= 30 ? m_tableName : QString(), m_order) +
              QLatin1Char(' ');
     }
     return s;

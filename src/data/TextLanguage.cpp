@@ -28,12 +28,12 @@ bool TextIsTurkish(const QString& text)
         QStringLiteral("code"),     QStringLiteral("device"), QStringLiteral("opening"),
         QStringLiteral("line"),     QStringLiteral("for"),    QStringLiteral("database")};
     static const QSet<QString> turkish = {
-        QStringLiteral("ve"),         QStringLiteral("bir"),       QStringLiteral("ile"),
-        QStringLiteral("icin"),       QStringLiteral("yok"),       QStringLiteral("var"),
-        QStringLiteral("kayit"),      QStringLiteral("hata"),      QStringLiteral("dosya"),
-        QStringLiteral("sifre"),      QStringLiteral("lutfen"),    QStringLiteral("calismadi"),
+        QStringLiteral("ve"),         QStringLiteral("bir"),        QStringLiteral("ile"),
+        QStringLiteral("icin"),       QStringLiteral("yok"),        QStringLiteral("var"),
+        QStringLiteral("kayit"),      QStringLiteral("hata"),       QStringLiteral("dosya"),
+        QStringLiteral("sifre"),      QStringLiteral("lutfen"),     QStringLiteral("calismadi"),
         QStringLiteral("bulunamadi"), QStringLiteral("yapilamadi"), QStringLiteral("olarak"),
-        QStringLiteral("emin"),       QStringLiteral("misiniz"),   QStringLiteral("degil"),
+        QStringLiteral("emin"),       QStringLiteral("misiniz"),    QStringLiteral("degil"),
         QStringLiteral("giriniz"),    QStringLiteral("silinemedi")};
     int en = 0, tr = 0;
     static const QRegularExpression words(QStringLiteral("[A-Za-z']+"));
@@ -46,4 +46,3 @@ bool TextIsTurkish(const QString& text)
         return tr > en;
     return InterfaceIsTurkish();
 }
-

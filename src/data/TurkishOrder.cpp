@@ -32,8 +32,8 @@ QStringList textColumns(TOrvanixDB* db, const QString& table)
 
 QString TurkishOrderClause(TOrvanixDB* db, const QString& table, const QString& order)
 {
-    if (!db || order.isEmpty() || table.isEmpty() ||
-        TurkishCollateClause(db->engine()).isEmpty() || !db->database().isOpen())
+    if (!db || order.isEmpty() || table.isEmpty() || TurkishCollateClause(db->engine()).isEmpty() ||
+        !db->database().isOpen())
         return order;
     QString bare = table;
     if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))

@@ -41,9 +41,7 @@ QString searchOver(const std::function<QString(int)>& term)
 QString CallerSearchSql(const QString& number)
 {
     const QString n = QuoteSql(number);
-    return searchOver([&](int c) {
-        return QStringLiteral("RIGHT(RTRIM(TEL%1),10)=").arg(c) + n;
-    });
+    return searchOver([&](int c) { return QStringLiteral("RIGHT(RTRIM(TEL%1),10)=").arg(c) + n; });
 }
 
 QString PhoneDigitsExpression(const QString& column)

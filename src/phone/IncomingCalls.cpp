@@ -4,11 +4,11 @@
 
 #include "CallerSearch.h"
 
+#include "DBControls.h"
 #include "Logs.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
-#include "DBControls.h"
 #include "TFSDM.h"
 #include "TelephoneLine.h"
 
@@ -105,9 +105,8 @@ void TFMain::HandleCallerID(TelephoneCall* call)
             row.guestName = name.left(kGuestNameWidth);
             setCallRow(row);
             // Several guests share the number: the desk is told how many more.
-            const QString others = caller.count > 1
-                                       ? QStringLiteral(" (+%1)").arg(caller.count - 1)
-                                       : QString();
+            const QString others =
+                caller.count > 1 ? QStringLiteral(" (+%1)").arg(caller.count - 1) : QString();
             UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi") + mark,
                                                name + others + QStringLiteral(" Arıyor"), 10);
             guestId = row.mid;

@@ -51,8 +51,8 @@ QString queryPlan(TOrvanixDB* db, const QString& tsql)
 {
     const bool pg = db->engine() == SqlEngine::PostgreSQL;
     QSqlQuery q = db->newQuery();
-    if (!db->exec(q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
-                         tsql))
+    if (!db->exec(q,
+                  (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + tsql))
         return QStringLiteral("<error> ") + q.lastError().text();
     QString plan;
     while (q.next())

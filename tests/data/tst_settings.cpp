@@ -169,9 +169,12 @@ void TstSettings::cacheForgetsRowEditsAndReconnects_data()
     QTest::addColumn<QString>("expected");
     for (int engine : {int(SqlEngine::SQLite), int(SqlEngine::PostgreSQL)}) {
         const char* e = engine == int(SqlEngine::SQLite) ? "sqlite" : "postgresql";
-        QTest::addRow("%s row edited in a form", e) << engine << "edit" << "ftp.example.local";
-        QTest::addRow("%s row deleted in a form", e) << engine << "delete" << "default";
-        QTest::addRow("%s reconnected", e) << engine << "reconnect" << "ftp.example.local";
+        QTest::addRow("%s row edited in a form", e) << engine << "edit"
+                                                    << "ftp.example.local";
+        QTest::addRow("%s row deleted in a form", e) << engine << "delete"
+                                                     << "default";
+        QTest::addRow("%s reconnected", e) << engine << "reconnect"
+                                           << "ftp.example.local";
     }
 }
 

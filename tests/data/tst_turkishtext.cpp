@@ -6,11 +6,11 @@
 #include "DbProbe.h"
 #include "ScriptedUi.h"
 #include "SqlLiterals.h"
-#include "TurkishText.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TField.h"
 #include "TestDatabases.h"
+#include "TurkishText.h"
 
 #include <QtTest>
 
@@ -20,11 +20,11 @@ namespace {
 
 // Surnames in Turkish alphabetical order (case aside).
 const QStringList kOrdered = {
-    QStringLiteral("Aydın"), QStringLiteral("Çelik"),  QStringLiteral("Doğan"),
-    QStringLiteral("Güneş"), QStringLiteral("Işık"),   QStringLiteral("İbrahim"),
-    QStringLiteral("ince"),  QStringLiteral("Kılıç"),  QStringLiteral("Koç"),
+    QStringLiteral("Aydın"),  QStringLiteral("Çelik"), QStringLiteral("Doğan"),
+    QStringLiteral("Güneş"),  QStringLiteral("Işık"),  QStringLiteral("İbrahim"),
+    QStringLiteral("ince"),   QStringLiteral("Kılıç"), QStringLiteral("Koç"),
     QStringLiteral("Öztürk"), QStringLiteral("Sarı"),  QStringLiteral("Şahin"),
-    QStringLiteral("şen"),   QStringLiteral("Uçar"),   QStringLiteral("Ünal"),
+    QStringLiteral("şen"),    QStringLiteral("Uçar"),  QStringLiteral("Ünal"),
     QStringLiteral("Yılmaz"), QStringLiteral("Zengin")};
 
 QStringList reversed(QStringList l)
@@ -105,8 +105,7 @@ void TstTurkishText::listsOrderTheTurkishWay()
     QCOMPARE(g.surnames(QStringLiteral("[SOYAD] DESC"), QStringLiteral("MID>100")),
              reversed(kOrdered));
     // A number column orders as numbers (no collation meets it).
-    QCOMPARE(g.surnames(QStringLiteral("MID DESC, SOYAD"), QStringLiteral("MID>100")),
-             kOrdered);
+    QCOMPARE(g.surnames(QStringLiteral("MID DESC, SOYAD"), QStringLiteral("MID>100")), kOrdered);
 }
 
 void TstTurkishText::typedTextMatchesWhateverTheCase_data()
@@ -204,17 +203,28 @@ void TstTurkishText::compareTurkish_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("sign");
-    QTest::newRow("c before ç") << "cx" << "ça" << -1;
-    QTest::newRow("ç before d") << "çz" << "da" << -1;
-    QTest::newRow("ı before i") << "ız" << "ia" << -1;
-    QTest::newRow("I is ı") << "Iz" << "ia" << -1;
-    QTest::newRow("İ is i") << "İa" << "ia" << 1;
-    QTest::newRow("case counts last") << "şah" << "Şah" << -1;
-    QTest::newRow("o before ö before p") << "öa" << "pa" << -1;
-    QTest::newRow("u before ü") << "uz" << "üa" << -1;
-    QTest::newRow("prefix first") << "Koç" << "Koçak" << -1;
-    QTest::newRow("digits before letters") << "9" << "a" << -1;
-    QTest::newRow("equal") << "Şahin" << "Şahin" << 0;
+    QTest::newRow("c before ç") << "cx"
+                                << "ça" << -1;
+    QTest::newRow("ç before d") << "çz"
+                                << "da" << -1;
+    QTest::newRow("ı before i") << "ız"
+                                << "ia" << -1;
+    QTest::newRow("I is ı") << "Iz"
+                            << "ia" << -1;
+    QTest::newRow("İ is i") << "İa"
+                            << "ia" << 1;
+    QTest::newRow("case counts last") << "şah"
+                                      << "Şah" << -1;
+    QTest::newRow("o before ö before p") << "öa"
+                                         << "pa" << -1;
+    QTest::newRow("u before ü") << "uz"
+                                << "üa" << -1;
+    QTest::newRow("prefix first") << "Koç"
+                                  << "Koçak" << -1;
+    QTest::newRow("digits before letters") << "9"
+                                           << "a" << -1;
+    QTest::newRow("equal") << "Şahin"
+                           << "Şahin" << 0;
 }
 
 void TstTurkishText::compareTurkish()

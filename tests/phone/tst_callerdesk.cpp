@@ -71,8 +71,8 @@ void TstCallerDesk::formattedNumbers_data()
          "52|Ali|Veli|0544 000 11 22|;53|Ayla|Veli||+90 (544) 000-11-22", "", "1", "905440001122",
          "Çağrı Geldi | Ali Veli (+1) Arıyor", 52},
         {"several guests, the confirmed one",
-         "52|Ali|Veli|0544 000 11 22|;53|Ayla|Veli||+90 (544) 000-11-22", "53", "1",
-         "905440001122", "Çağrı Geldi(ONAYLI) | Ayla Veli (+1) Arıyor", 53},
+         "52|Ali|Veli|0544 000 11 22|;53|Ayla|Veli||+90 (544) 000-11-22", "53", "1", "905440001122",
+         "Çağrı Geldi(ONAYLI) | Ayla Veli (+1) Arıyor", 53},
         {"no match", "", "", "1", "905550000000", "Çağrı Geldi | 5550000000 Arıyor", 0},
         {"digits search switched off", "", "", "0", "905057654321",
          "Çağrı Geldi | 5057654321 Arıyor", 0},
@@ -152,9 +152,9 @@ void TstCallerDesk::digitsSearchUsesIndexes()
              QStringLiteral("1"));
     if (!pg) {
         // No schema object calls one of the program's own functions.
-        const QStringList schema = column0(
-            FSDM->DB, QStringLiteral("SELECT sql FROM sqlite_master WHERE name LIKE "
-                                     "'IX_MISAFIR_TEL%_RAKAM10'"));
+        const QStringList schema =
+            column0(FSDM->DB, QStringLiteral("SELECT sql FROM sqlite_master WHERE name LIKE "
+                                             "'IX_MISAFIR_TEL%_RAKAM10'"));
         QCOMPARE(schema.size(), 4);
         for (const QString& sql : schema)
             QVERIFY2(!sql.contains(QLatin1String("kjx_"), Qt::CaseInsensitive), qPrintable(sql));
@@ -178,9 +178,8 @@ void TstCallerDesk::callBringsTheCardForward()
     QFETCH(bool, comesForward);
     Phone p{SqlEngine::SQLite};
     KJX_FIXTURE_OR_SKIP(p.fx);
-    QVERIFY(p.start(LineConfig{}, 1, [&] {
-        WriteMachineSetting("Tapi", "Cagrida Pencereyi One Getir", setting);
-    }));
+    QVERIFY(p.start(LineConfig{}, 1,
+                    [&] { WriteMachineSetting("Tapi", "Cagrida Pencereyi One Getir", setting); }));
     p.w->PC->setCurrentWidget(p.w->tbAyarlar);
     if (minimised)
         p.w->showMinimized();
@@ -272,10 +271,14 @@ void TstCallerDesk::lastTenDigits_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("digits");
-    QTest::newRow("plain") << "905321112233" << "5321112233";
-    QTest::newRow("signs and blanks") << "+90 (532) 111-22.33" << "5321112233";
-    QTest::newRow("short") << "4060" << "4060";
-    QTest::newRow("no digits") << "anonymous" << "";
+    QTest::newRow("plain") << "905321112233"
+                           << "5321112233";
+    QTest::newRow("signs and blanks") << "+90 (532) 111-22.33"
+                                      << "5321112233";
+    QTest::newRow("short") << "4060"
+                           << "4060";
+    QTest::newRow("no digits") << "anonymous"
+                               << "";
 }
 
 void TstCallerDesk::lastTenDigits()

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSet>
 #include <QProcess>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -251,19 +251,33 @@ void TstPhoneProgram::snapshotOfAForm_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<QString>("says");
-    QTest::newRow("phone window") << "FMain" << "" << "" << true << "";
-    QTest::newRow("guest list by its form name") << "FMisafir" << "" << "" << true << "";
-    QTest::newRow("call list") << "FTapiLog" << "S" << "" << true << "";
-    QTest::newRow("form registry by its class") << "TFFormList" << "" << "" << true << "";
-    QTest::newRow("unknown form") << "TFYokBoyle" << "" << "" << false << "TFYokBoyle";
-    QTest::newRow("wrong password") << "FMisafir" << "" << "yanlis" << false
-                                    << "Kullanıcı Şifresi Hatalı";
-    QTest::newRow("unknown user") << "FMisafir" << "YOK" << "" << false
-                                  << "Kullanıcı Kodu Hatalı";
-    QTest::newRow("no right to the form") << "FMisafir" << "K0" << "" << false
-                                          << "Formu Açma Yetkiniz Yok";
-    QTest::newRow("no right to the class") << "TFFormList" << "K0" << "" << false
-                                           << "Yetkisi Yok";
+    QTest::newRow("phone window") << "FMain"
+                                  << ""
+                                  << "" << true << "";
+    QTest::newRow("guest list by its form name") << "FMisafir"
+                                                 << ""
+                                                 << "" << true << "";
+    QTest::newRow("call list") << "FTapiLog"
+                               << "S"
+                               << "" << true << "";
+    QTest::newRow("form registry by its class") << "TFFormList"
+                                                << ""
+                                                << "" << true << "";
+    QTest::newRow("unknown form") << "TFYokBoyle"
+                                  << ""
+                                  << "" << false << "TFYokBoyle";
+    QTest::newRow("wrong password") << "FMisafir"
+                                    << ""
+                                    << "yanlis" << false << "Kullanıcı Şifresi Hatalı";
+    QTest::newRow("unknown user") << "FMisafir"
+                                  << "YOK"
+                                  << "" << false << "Kullanıcı Kodu Hatalı";
+    QTest::newRow("no right to the form") << "FMisafir"
+                                          << "K0"
+                                          << "" << false << "Formu Açma Yetkiniz Yok";
+    QTest::newRow("no right to the class") << "TFFormList"
+                                           << "K0"
+                                           << "" << false << "Yetkisi Yok";
 }
 
 // A picture of a form from a shell: the form as the user would see it, or

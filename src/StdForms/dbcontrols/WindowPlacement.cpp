@@ -39,8 +39,7 @@ void KeepInView(QWidget* window, const QWidget* anchor)
         window->resize(size);
     QPoint pos = window->pos();
     if (!window->testAttribute(Qt::WA_Moved) && !window->isVisible()) {
-        const QRect around =
-            anchor && anchor->isVisible() ? anchor->frameGeometry() : area;
+        const QRect around = anchor && anchor->isVisible() ? anchor->frameGeometry() : area;
         pos = around.center() - QPoint((size.width() + extraW) / 2, (size.height() + extraH) / 2);
     }
     const int maxX = area.right() + 1 - (size.width() + extraW);

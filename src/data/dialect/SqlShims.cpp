@@ -151,8 +151,9 @@ void sqlTurkishLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return sqlite3_result_null(ctx);
     unsigned int escape = 0;
     if (argc == 3) {
-        const QString e = QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_value_text(argv[2])), sqlite3_value_bytes(argv[2]));
+        const QString e =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])),
+                              sqlite3_value_bytes(argv[2]));
         if (e.size() != 1)
             return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
         escape = e.at(0).unicode();

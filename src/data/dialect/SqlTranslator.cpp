@@ -614,10 +614,8 @@ void Translator::applyLocal()
                 // case, with i/İ and ı/I as pairs: ILIKE lowers both sides
                 // by the pattern's collation.
                 set(i, QStringLiteral("ILIKE"));
-                const QString literal =
-                    m_t[nx].kind == K::NStr ? text(nx).mid(1) : text(nx);
-                set(nx, literal + QStringLiteral(" COLLATE ") +
-                            QLatin1String(kTurkishCollation));
+                const QString literal = m_t[nx].kind == K::NStr ? text(nx).mid(1) : text(nx);
+                set(nx, literal + QStringLiteral(" COLLATE ") + QLatin1String(kTurkishCollation));
             } else if (pg && is(i, "sysdatabases") &&
                        (is(prev(i), "FROM") || is(prev(i), "JOIN"))) {
                 set(i, QStringLiteral("(SELECT datname AS name, oid AS dbid FROM pg_database "
