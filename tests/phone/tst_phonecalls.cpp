@@ -118,16 +118,9 @@ private:
 };
 
 // The engine's plan for a statement as the connection runs it.
-QString planOf(const QString& tsql, bool pg)
+QString planOf(const QString& tsql, bool)
 {
-    QSqlQuery q = FSDM->DB->newQuery();
-    if (!FSDM->DB->exec(
-            q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + tsql))
-        return QStringLiteral("<error> ") + q.lastError().text();
-    QString plan;
-    while (q.next())
-        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
-    return plan;
+    return queryPlan(FSDM->DB, tsql);
 }
 
 // The plan of the specified caller search for the number 5321112233.

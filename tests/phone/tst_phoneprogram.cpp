@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -266,12 +267,14 @@ void TstPhoneProgram::snapshotOfAForm_data()
     QTest::newRow("unknown form") << "TFYokBoyle"
                                   << ""
                                   << "" << false << "TFYokBoyle";
-    QTest::newRow("wrong password") << "FMisafir"
-                                    << ""
-                                    << "yanlis" << false << "Kullanıcı Şifresi Hatalı";
+    // The login speaks the system's language.
+    QTest::newRow("wrong password")
+        << "FMisafir"
+        << ""
+        << "yanlis" << false << "Kullanıcı Şifresi Hatalı|Wrong User Password";
     QTest::newRow("unknown user") << "FMisafir"
                                   << "YOK"
-                                  << "" << false << "Kullanıcı Kodu Hatalı";
+                                  << "" << false << "Kullanıcı Kodu Hatalı|Wrong User Code";
     QTest::newRow("no right to the form") << "FMisafir"
                                           << "K0"
                                           << "" << false << "Formu Açma Yetkiniz Yok";
@@ -312,7 +315,7 @@ void TstPhoneProgram::snapshotOfAForm()
     QProcessEnvironment env;
     env.insert(QStringLiteral("KJX_PASSWORD"), password);
     const int rc = kjx.run(arguments, &output, QByteArray(), env);
-    QVERIFY2(output.contains(says), qPrintable(output));
+    QVERIFY2(output.contains(QRegularExpression(says)), qPrintable(output));
     if (!taken) {
         QVERIFY2(rc != 0, qPrintable(output));
         QVERIFY(!QFile::exists(kjx.file(QStringLiteral("form.png"))));
