@@ -15,4 +15,12 @@ public:
 
     static QDate emptyDate() { return QDate(1899, 12, 30); }
     bool isEmpty() const { return date() == emptyDate(); }
+
+protected:
+    // A digit typed into the empty combo starts a date: today's, with its
+    // day selected, so that "05.12.2026" typed from there is taken.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_startedEmpty = false;
 };

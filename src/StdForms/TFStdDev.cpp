@@ -554,9 +554,9 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
     } else {
         const int w = text("WIDTH").toInt();
         const int h = text("HEIGHT").toInt();
+        resize(w > 100 ? w : width(), h > 100 ? h : height());
         // A size stored on a larger screen still fits this one.
-        resize(ClampedSize(QSize(w > 100 ? w : width(), h > 100 ? h : height()),
-                           PlacementArea(FormsMainWindow())));
+        KeepInView(this, FormsMainWindow());
     }
     // A form built from its registry row alone takes the registered caption.
     const QString caption = text("CAPTION");

@@ -109,7 +109,7 @@ void TstListWindows::dateBarFiltersAsItIsSet()
             emit calendar->clicked(d);
         } else {
             edit->setFocus();
-            edit->selectAll();
+            edit->setSelectedSection(QDateTimeEdit::DaySection);
             QTest::keyClicks(edit, d.toString(QStringLiteral("dd.MM.yyyy")));
             QTest::keyClick(edit, Qt::Key_Return);
         }

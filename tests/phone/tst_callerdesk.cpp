@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -232,16 +233,17 @@ void TstCallerDesk::callerWhoIsNoGuest()
     QVERIFY(!p.w->rgOnayla->isEnabled());
     QVERIFY(p.w->btnYeniMisafir->isEnabled());
 
-    // The note is saved without a choice, and no confirmation is stored.
+    // The note is saved without a choice, and "Onaylıyorum" (set here past
+    // the disabled buttons) is not stored for a number with no guest.
+    p.w->setRgOnaylaIndex(1);
     p.w->mAramaNotu->setPlainText(QStringLiteral("oda sordu"));
     p.w->Button2->click();
     QVERIFY(p.ui.shown.isEmpty() || p.ui.shown.last().what != QLatin1String("exception"));
     QCOMPARE(p.cell(QStringLiteral("SELECT ARAMANOTU FROM TAPILOG WHERE ID=%1").arg(call)),
              QStringLiteral("oda sordu"));
-    QCOMPARE(p.cell(QStringLiteral("SELECT COUNT(*) FROM TAPILOG WHERE ID=%1 AND ONAYLANDI IS "
-                                   "NULL")
-                        .arg(call)),
-             QStringLiteral("1"));
+    QCOMPARE(
+        p.cell(QStringLiteral("SELECT ISNULL(ONAYLANDI,0) FROM TAPILOG WHERE ID=%1").arg(call)),
+        QStringLiteral("0"));
 
     // "Yeni Misafir": the typed name, the caller's number, the call linked.
     p.ui.inputAnswers.enqueue(QStringLiteral("  Deniz  Su Arslan "));

@@ -294,9 +294,11 @@ void TstPhoneProgram::snapshotOfAForm()
     QFETCH(QString, says);
     Installation kjx;
     QString output;
-    // The program folder and its demo database, then a user with no rights.
+    // The program folder and its demo database; on a fresh one the first
+    // login makes the user S.
     QCOMPARE(kjx.run({QStringLiteral("--store-password")}, &output, "\n"), 0);
-    {
+    if (user == QLatin1String("K0")) {
+        // S, and a user with no rights.
         const QString name = QUuid::createUuid().toString(QUuid::Id128);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -304,7 +306,7 @@ void TstPhoneProgram::snapshotOfAForm()
             QVERIFY(db.open());
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("INSERT INTO [USER] (KODU,ADI,YETKISI) VALUES "
-                                          "('K0','Kısıtlı',0)")));
+                                          "('S','Supervisor',7), ('K0','Kısıtlı',0)")));
         }
         QSqlDatabase::removeDatabase(name);
     }

@@ -13,13 +13,6 @@ QRect PlacementArea(const QWidget* anchor)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-QSize ClampedSize(const QSize& size, const QRect& area)
-{
-    if (area.isEmpty())
-        return size;
-    return size.boundedTo(area.size());
-}
-
 void KeepInView(QWidget* window, const QWidget* anchor)
 {
     if (!window)
@@ -27,10 +20,12 @@ void KeepInView(QWidget* window, const QWidget* anchor)
     const QRect area = PlacementArea(anchor);
     if (area.isEmpty())
         return;
-    // The frame the window manager adds is not known before the first show;
-    // its size from a shown window, else a usual title bar.
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
+    // The frame the window manager adds is not known before the first
+    // show: the anchor's, which has one, stands in for it.
+    const QWidget* framed =
+        window->isVisible() || !anchor || !anchor->isVisible() ? window : anchor;
+    const QRect frame = framed->frameGeometry();
+    const QRect inner = framed->geometry();
     const int extraW = std::max(0, frame.width() - inner.width());
     const int extraH = std::max(0, frame.height() - inner.height());
     const QSize room(area.width() - extraW, area.height() - extraH);

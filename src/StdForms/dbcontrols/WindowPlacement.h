@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QRect>
-#include <QSize>
 
 class QWidget;
 
 // The free area of the screen a new window belongs on: the screen of
 // `anchor` (the phone window) when there is one, else the primary screen.
 QRect PlacementArea(const QWidget* anchor);
-
-// `size` made to fit `area` (never larger than it).
-QSize ClampedSize(const QSize& size, const QRect& area);
 
 // Puts a top-level window wholly into view on the screen of `anchor`, its
 // size clamped to that screen: a window partly or wholly outside the
