@@ -139,7 +139,7 @@ bool TakeFormSnapshot(const SnapshotRequest& request, QString* error)
     QString expected = request.form;
     bool done = false;
     bool saved = false;
-    QPointer<QWidget> shot;
+    bool opened = false;
     std::unique_ptr<QWidget> phone;
     // Taken from the event loop, which also runs inside a modal form's own
     // loop; closing the form ends that loop.
@@ -147,10 +147,12 @@ bool TakeFormSnapshot(const SnapshotRequest& request, QString* error)
     settle.setSingleShot(true);
     settle.setInterval(kSettleMs);
     QObject::connect(&settle, &QTimer::timeout, [&] {
-        shot = phone ? phone.get() : openedForm(before, expected);
+        QWidget* shot = phone ? phone.get() : openedForm(before, expected);
+        opened = shot != nullptr;
         if (shot && ui.errors.isEmpty())
             saved = shot->grab().save(request.outFile, "PNG");
         done = true;
+        // A form that frees itself on closing is gone after this.
         if (shot && !phone)
             shot->close();
     });
@@ -175,7 +177,7 @@ bool TakeFormSnapshot(const SnapshotRequest& request, QString* error)
         return fail(QStringLiteral("The form did not finish opening: ") + request.form);
     if (!ui.errors.isEmpty())
         return fail(ui.errors.join(QLatin1Char('\n')));
-    if (!shot)
+    if (!opened)
         return fail(firstOf(ui.notes, QStringLiteral("The form was not opened: ") + request.form));
     if (!saved)
         return fail(QStringLiteral("Could not write ") + request.outFile);

@@ -158,7 +158,8 @@ bool isShellClient(int argc, char** argv)
 
 // What a shell client needs before its shared data module: the program
 // folder, the message texts and the start-up steps of the setup tables.
-bool prepareShellClient(const QCommandLineParser& cli)
+bool prepareShellClient(const QCommandLineParser& cli,
+                        const QStringList& neededTables = {QStringLiteral("CONFIG")})
 {
     QString error;
     if (!SetUpProgramFolder(&error)) {
@@ -167,7 +168,7 @@ bool prepareShellClient(const QCommandLineParser& cli)
     }
     InstallMessageTranslation();
     TFSDM::setCommandLine(cli.positionalArguments());
-    TFSDM::setNeededTables({QStringLiteral("CONFIG")});
+    TFSDM::setNeededTables(neededTables);
     RegisterSetupStartupSteps();
     return true;
 }
@@ -321,11 +322,10 @@ int showRunningProgram()
     return 0;
 }
 
-// The framework's forms, script bindings and start-up steps, registered
-// before the shared data module is made.
-void registerFramework()
+// The framework's forms and script bindings, registered before the shared
+// data module is made.
+void registerFrameworkForms()
 {
-    RegisterSetupStartupSteps();
     RegisterSecurityForms();
     RegisterToolsForms();
     RegisterStandardForms();
@@ -375,15 +375,10 @@ int runSnapshot(int argc, char** argv)
         return 2;
     }
     ProgramFolder::setPath(ProgramFolder::resolve());
-    QString error;
-    if (!SetUpProgramFolder(&error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!prepareShellClient(cli, {QStringLiteral("CONFIG"), QStringLiteral("MISAFIR")}))
         return 1;
-    }
-    InstallMessageTranslation();
-    TFSDM::setCommandLine(cli.positionalArguments());
-    TFSDM::setNeededTables({QStringLiteral("CONFIG"), QStringLiteral("MISAFIR")});
-    registerFramework();
+    registerFrameworkForms();
+    QString error;
     try {
         TFSDM fsdm;
         TFDM fdm;
@@ -451,7 +446,8 @@ int main(int argc, char** argv)
         fmain->showTrayBalloon(t, x, s);
     };
 
-    registerFramework();
+    RegisterSetupStartupSteps();
+    registerFrameworkForms();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();
