@@ -511,8 +511,12 @@ const char* const kPgShims[] = {
     "SAFE AS $$ SELECT upper(translate($1, 'abcçdefgğhıijklmnoöpqrsştuüvwxyz', "
     "'ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZ')) $$",
     // Turkish order and case for the program's statements; ICU comes with
-    // every Debian server, whatever locale the cluster was made with.
-    "CREATE COLLATION IF NOT EXISTS kjx_turkce (provider = icu, locale = 'tr-TR')",
+    // every Debian server, whatever locale the cluster was made with. A
+    // server built without ICU gets a plain collation of the name, so the
+    // statements still run (in byte order).
+    "DO $$BEGIN CREATE COLLATION IF NOT EXISTS kjx_turkce (provider = icu, locale = 'tr-TR'); "
+    "EXCEPTION WHEN feature_not_supported OR invalid_parameter_value OR undefined_object THEN "
+    "CREATE COLLATION IF NOT EXISTS kjx_turkce FROM \"C\"; END$$",
     // The identity value this session last drew for a table. The exception
     // block keeps a table without one (or not yet drawn) from aborting the
     // caller's transaction.
