@@ -30,24 +30,23 @@ inline void OpenSimulatedLine(TFMain& w)
     w.cbbDeviceChange();
 }
 
-// Median time from the line's call event to the stored TAPILOG row and the
-// filled guest card, over `calls` calls from guests spread over the first
-// `guests` generated ones. `first` shifts the guests called, so that
-// warm-up calls do not pick the measured ones.
-inline double ScreenPopMs(TFMain& w, int guests, int calls, int first = 0)
+// Median time from the line's call event to the stored TAPILOG row and, for
+// a caller who is a guest, the filled guest card, over calls from
+// `numbers`; -1 when a call never pops.
+inline double PopMs(TFMain& w, const QStringList& numbers, bool guests)
 {
     QList<double> ms;
     // Wakes the wait below when a call never pops, which is then reported
     // instead of stalling the run.
     QTimer guard;
     guard.setInterval(60000);
-    for (int i = first; i < first + calls; ++i) {
+    for (const QString& number : numbers) {
         const int before = w.CurrentCallLogID;
         QElapsedTimer t;
         t.start();
         guard.start();
-        w.TAPI->simProvider()->offerCall(QStringLiteral("90") + GuestNumber((i * 7919) % guests));
-        while (w.CurrentCallLogID == before || !w.TMISAFIR->active()) {
+        w.TAPI->simProvider()->offerCall(number);
+        while (w.CurrentCallLogID == before || w.TMISAFIR->active() != guests) {
             if (t.elapsed() > 60000)
                 return -1;
             // Waits for the line's next event as the program's event loop
@@ -60,4 +59,15 @@ inline double ScreenPopMs(TFMain& w, int guests, int calls, int first = 0)
         QCoreApplication::processEvents();
     }
     return MedianMs(ms);
+}
+
+// The screen pop over `calls` calls from guests spread over the first
+// `guests` generated ones. `first` shifts the guests called, so that
+// warm-up calls do not pick the measured ones.
+inline double ScreenPopMs(TFMain& w, int guests, int calls, int first = 0)
+{
+    QStringList numbers;
+    for (int i = first; i < first + calls; ++i)
+        numbers << QStringLiteral("90") + GuestNumber((i * 7919) % guests);
+    return PopMs(w, numbers, true);
 }

@@ -3,13 +3,14 @@
 // it needs timed alone and the other parts of its work timed alone (one
 // round trip, the card, the stored row, the action-log entries), and the
 // phone window's first paint of the call list for growing histories, next
-// to one repaint of the painted grid. The indexes are the ones the window
-// creates at its first activation.
+// to one repaint of the painted grid; and the pop with the digits search of
+// numbers stored with signs and blanks, as a ratio to the pop without it.
+// The indexes are the ones the window creates at its first activation.
 //   bench_screenpop [sqlite|postgresql|both] [--guests N,N] [--calls N,N]
-//                   [--paint N,N] [--pops N] [--paint-runs N]
+//                   [--paint N,N] [--digits N,N] [--pops N] [--paint-runs N]
 // Defaults: both engines, guests 10000,1000000, calls 0,100000,1000000,
-// paint 0,1000000, 21 pops per cell, 3 paints per history. An empty list
-// ("--paint ''") skips that part. PostgreSQL needs KJX_TEST_PGHOST/PORT/USER
+// paint 0,1000000, digits 1000000 guests, 21 pops per cell, 3 paints per
+// history. An empty list ("--paint ''") skips that part. PostgreSQL needs KJX_TEST_PGHOST/PORT/USER
 // as for the tests.
 
 #include "CallJournal.h"
@@ -39,6 +40,7 @@ struct Options
     QList<int> guests = {10000, 1000000};
     QList<int> calls = {0, 100000, 1000000};
     QList<int> paint = {0, 1000000};
+    QList<int> digits = {1000000};
     int pops = 21;
     int paintRuns = 3;
 };
@@ -69,6 +71,8 @@ Options parse(QStringList a)
             o.calls = numbers(a[i + 1]);
         else if (k == QLatin1String("--paint"))
             o.paint = numbers(a[i + 1]);
+        else if (k == QLatin1String("--digits"))
+            o.digits = numbers(a[i + 1]);
         else if (k == QLatin1String("--pops"))
             o.pops = std::max(1, a[i + 1].toInt());
         else if (k == QLatin1String("--paint-runs"))
@@ -265,6 +269,52 @@ bool screenPop(SqlEngine engine, int guests, int calls, int pops)
     return true;
 }
 
+// The pop when the usual search finds nobody and the digits search runs,
+// next to the pop as it was before that search (switched off): a guest
+// whose only number is written "+90 (544) 000-00-07" (found by the digits
+// search alone), and a number no guest has (both searches find nothing),
+// against a guest found by the usual search.
+bool digitsPop(SqlEngine engine, int guests, int pops)
+{
+    auto fx = filledDatabase(engine, guests, 0);
+    if (!fx)
+        return false;
+    const int warmUp = 3;
+    QStringList formatted, strangers;
+    for (int i = 0; i < pops + warmUp; ++i) {
+        const QString d = QStringLiteral("544%1").arg(i, 7, 10, QLatin1Char('0'));
+        FSDM->DB->execCommand(QStringLiteral("INSERT INTO MISAFIR (MID,AD,SOYAD,TEL1) VALUES "
+                                             "(%1,'Biçimli','Numara','+90 (%2) %3-%4-%5')")
+                                  .arg(900000000 + i)
+                                  .arg(d.left(3), d.mid(3, 3), d.mid(6, 2), d.mid(8, 2)));
+        formatted << QStringLiteral("90") + d;
+        strangers << QStringLiteral("90555%1").arg(i, 7, 10, QLatin1Char('0'));
+    }
+    ScriptedUi ui;
+    TFMain w;
+    OpenSimulatedLine(w);
+    activate(w);
+    analyse();
+    const auto measure = [&](const QStringList& numbers, bool guest) {
+        PopMs(w, numbers.mid(0, warmUp), guest);
+        return PopMs(w, numbers.mid(warmUp), guest);
+    };
+    const QString key = QStringLiteral("Numarayi Rakamlarla Da Ara");
+    WriteSetting(QStringLiteral("Tapi"), key, QStringLiteral("0"));
+    ScreenPopMs(w, guests, warmUp, 1);
+    const double before = ScreenPopMs(w, guests, pops, 1 + warmUp);
+    const double strangerBefore = measure(strangers, false);
+    WriteSetting(QStringLiteral("Tapi"), key, QStringLiteral("1"));
+    const double known = ScreenPopMs(w, guests, pops, 1 + warmUp + pops);
+    const double byDigits = measure(formatted, true);
+    const double strangerNow = measure(strangers, false);
+    printf("digits %-9s %9d %9.2f %9.2f %9.2f %9.2f %9.2f %7.2f %7.2f\n", engineName(engine),
+           guests, before, known, byDigits, strangerBefore, strangerNow,
+           byDigits / std::max(before, 1e-3), strangerNow / std::max(strangerBefore, 1e-3));
+    fflush(stdout);
+    return true;
+}
+
 // Counts the grid's paints once the call list is open.
 class PaintWatch : public QObject
 {
@@ -348,6 +398,13 @@ int main(int argc, char** argv)
             for (int c : o.calls)
                 if (!screenPop(e, g, c, o.pops))
                     return 1;
+    if (!o.digits.isEmpty())
+        printf("%-6s %-9s %9s %9s %9s %9s %9s %9s %7s %7s\n", "", "engine", "guests", "before",
+               "known", "digits", "nobody<", "nobody", "ratio", "nobody");
+    for (SqlEngine e : o.engines)
+        for (int g : o.digits)
+            if (!digitsPop(e, g, o.pops))
+                return 1;
     printf("%-5s %-10s %9s %9s %9s %9s %9s\n", "", "engine", "guests", "calls", "paint ms",
            "RSS +MB", "repaint");
     for (SqlEngine e : o.engines)

@@ -1,5 +1,7 @@
 #include "FormOpeners.h"
 
+#include "WindowPlacement.h"
+
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Messages.h"
@@ -132,6 +134,7 @@ int runModal(QWidget* form)
     form->installEventFilter(&watch);
     QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
     form->setWindowModality(Qt::ApplicationModal);
+    KeepInView(form, FormsMainWindow());
     form->show();
     if (form->isVisible())
         loop.exec();
@@ -163,6 +166,7 @@ void bringToFront(QWidget* form)
 {
     if (form->isMinimized())
         form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+    KeepInView(form, FormsMainWindow());
     form->show();
     form->raise();
     form->activateWindow();
@@ -209,6 +213,7 @@ void showTabbed(QWidget* form)
         if (!FindOpenForm(name))
             CloseFormTab(name);
     });
+    KeepInView(form, FormsMainWindow());
     form->show();
     form->raise();
     form->activateWindow();

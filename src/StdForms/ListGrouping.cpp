@@ -80,9 +80,11 @@ QString ListAggregates::BaseSql(const TDDSet* list)
     const QString composed = list->composeSql();
     QString sql = list->commandText().isEmpty() ? composed : list->commandText();
     if (sql == composed && list->eTop().trimmed().isEmpty() && !list->eOrder().isEmpty()) {
-        const QString tail = QStringLiteral(" ORDER BY ") + list->eOrder() + QLatin1Char(' ');
-        if (sql.endsWith(tail))
-            sql.chop(tail.size());
+        // The composed order is the statement's last clause (the engine may
+        // have given its text columns a collation).
+        const int tail = int(sql.lastIndexOf(QStringLiteral(" ORDER BY ")));
+        if (tail >= 0)
+            sql.truncate(tail);
     }
     return sql;
 }

@@ -1,5 +1,7 @@
 #include "TFConfirmMsgForm.h"
 
+#include "TextLanguage.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,10 +24,12 @@ TFConfirmMsgForm::TFConfirmMsgForm(const QString& text, bool withNo, QWidget* pa
     l->addWidget(LblMsg, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    BtnPost = new QPushButton(QStringLiteral("&Evet"), this);
+    // The buttons speak the text's language.
+    const bool turkish = TextIsTurkish(text);
+    BtnPost = new QPushButton(turkish ? QStringLiteral("&Evet") : QStringLiteral("&Yes"), this);
     BtnPost->setObjectName(QStringLiteral("BtnPost"));
     BtnPost->setDefault(true);
-    btnNo = new QPushButton(QStringLiteral("&Hayır"), this);
+    btnNo = new QPushButton(turkish ? QStringLiteral("&Hayır") : QStringLiteral("&No"), this);
     btnNo->setObjectName(QStringLiteral("btnNo"));
     btnNo->setVisible(withNo);
     buttons->addWidget(BtnPost);

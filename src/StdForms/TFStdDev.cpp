@@ -1,5 +1,8 @@
 #include "TFStdDev.h"
 
+#include "TDateCombo.h"
+#include "WindowPlacement.h"
+
 #include "DBControls.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
@@ -29,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +40,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -77,7 +82,7 @@ namespace {
 
 QDate emptyDate()
 {
-    return QDate(1899, 12, 30);
+    return TDateCombo::emptyDate();
 }
 
 } // namespace
@@ -309,24 +314,31 @@ void TFStdDev::build()
     PStdT = new QToolBar(QStringLiteral("PStdT"), this);
     PStdT->setObjectName(QStringLiteral("PStdT"));
     PStdT->addWidget(new QLabel(QStringLiteral("İlk Tarih : "), PStdT));
-    SDTP1 = new QDateEdit(PStdT);
+    SDTP1 = new TDateCombo(PStdT);
     SDTP1->setObjectName(QStringLiteral("SDTP1"));
     PStdT->addWidget(SDTP1);
     PStdT->addWidget(new QLabel(QStringLiteral("Son Tarih : "), PStdT));
-    SDTP2 = new QDateEdit(PStdT);
+    SDTP2 = new TDateCombo(PStdT);
     SDTP2->setObjectName(QStringLiteral("SDTP2"));
     PStdT->addWidget(SDTP2);
-    for (QDateEdit* d : {SDTP1, SDTP2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setMinimumDate(emptyDate());
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setDate(emptyDate());
-    }
+    // An empty last date counts as before any first date, so choosing the
+    // first date alone gives that one day.
     connect(SDTP1, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (SDTP2->date() != emptyDate() && d > SDTP2->date())
+        if (d > SDTP2->date())
             SDTP2->setDate(d);
     });
+    // A range the operator chose applies at once; one change refreshes once.
+    for (TDateCombo* d : {SDTP1, SDTP2})
+        connect(d, &QDateEdit::dateChanged, this, [this] {
+            if (m_valuesRead && !m_dateRefreshPending) {
+                m_dateRefreshPending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_dateRefreshPending = false;
+                    if (tDBG->active() && !SDTP1->isEmpty() && !SDTP2->isEmpty())
+                        guardedRun([this] { ListeyiYenile(); });
+                });
+            }
+        });
     PStdT->setVisible(false);
     root->addWidget(PStdT);
 
@@ -535,6 +547,8 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
         const int w = text("WIDTH").toInt();
         const int h = text("HEIGHT").toInt();
         resize(w > 100 ? w : width(), h > 100 ? h : height());
+        // A size stored on a larger screen still fits this one.
+        KeepInView(this, FormsMainWindow());
     }
     // A form built from its registry row alone takes the registered caption.
     const QString caption = text("CAPTION");

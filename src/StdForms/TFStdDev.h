@@ -13,6 +13,7 @@
 
 class QAction;
 class QDateEdit;
+class TDateCombo;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
@@ -212,7 +213,7 @@ protected:
     QStatusBar* SBar = nullptr;
     QMenuBar* StdMenu = nullptr;
     QToolBar* PStdT = nullptr;
-    QDateEdit *SDTP1 = nullptr, *SDTP2 = nullptr;
+    TDateCombo *SDTP1 = nullptr, *SDTP2 = nullptr;
     QLabel* mnuFormCaption = nullptr;
     QLabel* mnuRecInfo = nullptr;
     TFilterRow* m_filterRow = nullptr;
@@ -258,6 +259,7 @@ private:
     QString m_tabSql, m_tabList;
     bool m_hasDateField = false;
     QString m_dateField;
+    bool m_dateRefreshPending = false;
     QString m_listCaption, m_recordCaption, m_detailCaption;
     int m_openMode = 0;
     bool m_picker = false, m_picked = false;

@@ -3,7 +3,9 @@
 #include "Logs.h"
 #include "Messages.h"
 #include "TFConfirmMsgForm.h"
+#include "TextLanguage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -22,6 +24,36 @@ QWidget* mainWindow()
             return w;
     return nullptr;
 }
+
+// A box belongs over the window the operator works in: a modal form (the
+// box would otherwise open behind it, out of reach), else the main window.
+QWidget* boxParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return mainWindow();
+}
+
+// A standard box whose buttons speak the language of its text.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, boxParent());
+    if (TextIsTurkish(text)) {
+        const struct
+        {
+            QMessageBox::StandardButton which;
+            const char* caption;
+        } turkish[] = {{QMessageBox::Ok, "Tamam"},
+                       {QMessageBox::Yes, "&Evet"},
+                       {QMessageBox::No, "&Hayır"},
+                       {QMessageBox::Cancel, "İptal"}};
+        for (const auto& b : turkish)
+            if (QAbstractButton* button = box.button(b.which))
+                button->setText(QString::fromUtf8(b.caption));
+    }
+    return QMessageBox::StandardButton(box.exec());
+}
 } // namespace
 
 bool WidgetUiServices::messageForm(const QString& text, bool withNo)
@@ -31,7 +63,7 @@ bool WidgetUiServices::messageForm(const QString& text, bool withNo)
         m_form->reject();
         m_form->deleteLater();
     }
-    auto* form = new TFConfirmMsgForm(text, withNo, mainWindow());
+    auto* form = new TFConfirmMsgForm(text, withNo, boxParent());
     form->setAttribute(Qt::WA_DeleteOnClose);
     // The translator's entry: double-clicking the text asks for its
     // translation on the spot.
@@ -46,27 +78,16 @@ bool WidgetUiServices::messageForm(const QString& text, bool withNo)
 
 void WidgetUiServices::messageBox(BoxKind kind, const QString& text)
 {
-    const QString title = QApplication::applicationDisplayName();
-    switch (kind) {
-    case BoxKind::Plain:
-        QMessageBox::information(mainWindow(), title, text);
-        break;
-    case BoxKind::Information:
-        QMessageBox::information(mainWindow(), title, text);
-        break;
-    case BoxKind::Warning:
-        QMessageBox::warning(mainWindow(), title, text);
-        break;
-    case BoxKind::Error:
-        QMessageBox::critical(mainWindow(), title, text);
-        break;
-    }
+    const QMessageBox::Icon icon = kind == BoxKind::Warning ? QMessageBox::Warning
+                                   : kind == BoxKind::Error ? QMessageBox::Critical
+                                                            : QMessageBox::Information;
+    showBox(icon, text, QMessageBox::Ok);
 }
 
 UiServices::Answer WidgetUiServices::askYesNoCancel(const QString& text)
 {
-    const auto b = QMessageBox::question(mainWindow(), QApplication::applicationDisplayName(), text,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto b = showBox(QMessageBox::Question, text,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return b == QMessageBox::Yes ? Answer::Yes : b == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
@@ -131,7 +152,9 @@ void WidgetUiServices::exceptionBox(const QString& text)
         return;
     }
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, mainWindow());
+                    QMessageBox::Ok, boxParent());
+    if (TextIsTurkish(text))
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
     m_exceptionBox = &box;
     m_laterErrors = 0;
     m_latestErrors.clear();
@@ -166,7 +189,7 @@ bool WidgetUiServices::inputQuery(const QString& title, const QString& prompt, Q
 {
     bool ok = false;
     const QString answer =
-        QInputDialog::getText(mainWindow(), title, prompt, QLineEdit::Normal, value, &ok);
+        QInputDialog::getText(boxParent(), title, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = answer;
     return ok;

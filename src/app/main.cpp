@@ -10,6 +10,7 @@
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
 #include "SimCallChannel.h"
+#include "Snapshot.h"
 #include "StartupSequence.h"
 #include "TFDM.h"
 #include "TFMain.h"
@@ -103,8 +104,18 @@ void describeCommandLine(QCommandLineParser& cli)
                                   "the printer job to --out or send it to --printer."),
                    QStringLiteral("NAME")});
     cli.addOption({QStringLiteral("out"),
-                   QStringLiteral("File that receives the text report's printer job."),
+                   QStringLiteral("File that receives the text report's printer job, or the "
+                                  "picture of --snapshot."),
                    QStringLiteral("FILE")});
+    cli.addOption({QStringLiteral("snapshot"),
+                   QStringLiteral("Open the form FORM (a form name, a form class, or FMain for "
+                                  "the phone window) offscreen as --user, let it load its data "
+                                  "and write a PNG picture of it to --out. The password comes "
+                                  "from the environment variable KJX_PASSWORD."),
+                   QStringLiteral("FORM")});
+    cli.addOption({QStringLiteral("user"),
+                   QStringLiteral("User code that --snapshot logs in as (default S)."),
+                   QStringLiteral("CODE")});
     cli.addOption({QStringLiteral("printer"),
                    QStringLiteral("CUPS queue that receives the text report as a raw job."),
                    QStringLiteral("QUEUE")});
@@ -154,7 +165,8 @@ bool isShellClient(int argc, char** argv)
 
 // What a shell client needs before its shared data module: the program
 // folder, the message texts and the start-up steps of the setup tables.
-bool prepareShellClient(const QCommandLineParser& cli)
+bool prepareShellClient(const QCommandLineParser& cli,
+                        const QStringList& neededTables = {QStringLiteral("CONFIG")})
 {
     QString error;
     if (!SetUpProgramFolder(&error)) {
@@ -163,7 +175,7 @@ bool prepareShellClient(const QCommandLineParser& cli)
     }
     InstallMessageTranslation();
     TFSDM::setCommandLine(cli.positionalArguments());
-    TFSDM::setNeededTables({QStringLiteral("CONFIG")});
+    TFSDM::setNeededTables(neededTables);
     RegisterSetupStartupSteps();
     return true;
 }
@@ -346,6 +358,77 @@ void stopCleanlyOnSignals(QObject* context, const std::function<void()>& stop)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The framework's forms and script bindings, registered before the shared
+// data module is made.
+void registerFrameworkForms()
+{
+    RegisterSecurityForms();
+    RegisterToolsForms();
+    RegisterStandardForms();
+    RegisterReportScriptBindings();
+}
+
+// The phone window on the installation's line providers.
+TFMain* makePhoneWindow()
+{
+    auto* fmain = new TFMain;
+    fmain->TAPI->configure(lineConfigFromSettings());
+    fmain->FormCreate(fmain->TAPI->deviceList());
+    return fmain;
+}
+
+bool wantsSnapshot(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--")
+            return false;
+        if (argument == "--snapshot" || argument.startsWith("--snapshot="))
+            return true;
+    }
+    return false;
+}
+
+// A picture of one form, from a shell: always offscreen, so that nothing
+// appears on a desk where the program may be running.
+int runSnapshot(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    KjxApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kjxphone"));
+    QCommandLineParser cli;
+    describeCommandLine(cli);
+    cli.process(app);
+    SnapshotRequest request;
+    request.form = cli.value(QStringLiteral("snapshot"));
+    request.outFile = cli.value(QStringLiteral("out"));
+    if (cli.isSet(QStringLiteral("user")))
+        request.userCode = cli.value(QStringLiteral("user"));
+    request.password = qEnvironmentVariable("KJX_PASSWORD");
+    request.makePhoneWindow = [] { return makePhoneWindow(); };
+    if (request.form.isEmpty() || request.outFile.isEmpty()) {
+        fprintf(stderr, "--snapshot needs a FORM and --out FILE.png.\n");
+        return 2;
+    }
+    ProgramFolder::setPath(ProgramFolder::resolve());
+    if (!prepareShellClient(cli, {QStringLiteral("CONFIG"), QStringLiteral("MISAFIR")}))
+        return 1;
+    registerFrameworkForms();
+    QString error;
+    try {
+        TFSDM fsdm;
+        TFDM fdm;
+        if (!TakeFormSnapshot(request, &error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+    } catch (const KjxError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
 // A start that cannot go on: one box, and the same text for a shell.
 int stopAtStart(const QString& text)
 {
@@ -358,6 +441,8 @@ int stopAtStart(const QString& text)
 
 int main(int argc, char** argv)
 {
+    if (wantsSnapshot(argc, argv))
+        return runSnapshot(argc, argv);
     if (isShellClient(argc, argv))
         return runShellClient(argc, argv);
 
@@ -392,18 +477,13 @@ int main(int argc, char** argv)
     // The settings and the guests; the call table is made when missing.
     TFSDM::setNeededTables({QStringLiteral("CONFIG"), QStringLiteral("MISAFIR")});
 
-    auto* fmain = new TFMain;
+    TFMain* fmain = makePhoneWindow();
     ui.trayBalloonSink = [fmain](const QString& t, const QString& x, int s) {
         fmain->showTrayBalloon(t, x, s);
     };
-    fmain->TAPI->configure(lineConfigFromSettings());
-    fmain->FormCreate(fmain->TAPI->deviceList());
 
     RegisterSetupStartupSteps();
-    RegisterSecurityForms();
-    RegisterToolsForms();
-    RegisterStandardForms();
-    RegisterReportScriptBindings();
+    registerFrameworkForms();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();

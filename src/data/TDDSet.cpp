@@ -6,11 +6,14 @@
 #include "Logs.h"
 #include "ParamScan.h"
 #include "ReadOnlyQuery.h"
+#include "SettingsStore.h"
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
 #include "TDataSource.h"
 #include "TFSDM.h"
 #include "TOrvanixDB.h"
+#include "TurkishOrder.h"
+#include "TurkishText.h"
 #include "UiServices.h"
 
 #include <QRegularExpression>
@@ -21,6 +24,14 @@
 #include <algorithm>
 
 namespace {
+
+// An option edited as a row (the settings list) is read anew by its next
+// reader instead of the cached value.
+void forgetSettingsEditedAsRows(const QString& table)
+{
+    if (table.compare(QLatin1String("CONFIG"), Qt::CaseInsensitive) == 0)
+        ClearSettingsCache();
+}
 
 const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
 
@@ -193,8 +204,15 @@ QString TDDSet::composeSelect(const QString& top, const QString& extraCondition)
     const QString list = conds.join(QStringLiteral(" AND "));
     if (!list.trimmed().isEmpty())
         s += QStringLiteral(" WHERE (") + list + QLatin1Char(')');
-    if (!m_order.isEmpty())
-        s += QStringLiteral(" ORDER BY ") + m_order + QLatin1Char(' ');
+    if (!m_order.isEmpty()) {
+        TOrvanixDB* db = m_openConnection ? m_openConnection.data() : m_connection.data();
+        if (!db && FSDM)
+            db = FSDM->DB;
+        // A long table name is a statement of its own, which has no catalog.
+        s += QStringLiteral(" ORDER BY ") +
+             TurkishOrderClause(db, m_tableName.length() <= 30 ? m_tableName : QString(), m_order) +
+             QLatin1Char(' ');
+    }
     return s;
 }
 
@@ -1406,6 +1424,7 @@ bool TDDSet::post()
     // The audit row follows the statement, so a refused post leaves no row
     // and an inserted identity key is already known.
     writePostAudit(inserting);
+    forgetSettingsEditedAsRows(m_postTable);
     m_rows.replace(m_cur, m_buffer);
     // A later batch must not bring this record a second time.
     if (m_moreRows)
@@ -1488,6 +1507,7 @@ bool TDDSet::deleteRecord()
         throw;
     }
     writeDeleteAudit();
+    forgetSettingsEditedAsRows(m_postTable);
     m_oldRow.clear();
     const int row = m_cur;
     emit rowAboutToBeRemoved(row);
@@ -1525,7 +1545,7 @@ void TDDSet::sortBy(int fieldIndex, Qt::SortOrder order)
         if (x.isNull() || y.isNull())
             return x.isNull() && !y.isNull();
         if (x.typeId() == QMetaType::QString)
-            return QString::localeAwareCompare(x.toString(), y.toString()) < 0;
+            return CompareTurkish(x.toString(), y.toString()) < 0;
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
     if (order == Qt::AscendingOrder)

@@ -1,5 +1,7 @@
 #include "TFSDM.h"
 
+#include "SettingsStore.h"
+
 #include "StartupSequence.h"
 
 #include "DatabaseCheck.h"
@@ -84,6 +86,9 @@ TFSDM::TFSDM(QObject* parent)
     InstallStatementHooks(DBSetup, true);
     InstallStatementHooks(DBEnt, false);
     DB->beforeConnect = [this](TOrvanixDB& c) { DBBeforeConnect(c); };
+    // After a reconnect (possibly to another server or file) options are
+    // read from the database again.
+    DB->afterConnect = [](TOrvanixDB&) { ClearSettingsCache(); };
     DBSetup->beforeConnect = [this](TOrvanixDB& c) { DBSetupBeforeConnect(c); };
     DBEnt->beforeConnect = [this](TOrvanixDB& c) { DBEntBeforeConnect(c); };
     DBEnt->afterConnect = [this](TOrvanixDB& c) { DBEntAfterConnect(c); };

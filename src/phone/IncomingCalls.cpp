@@ -3,6 +3,9 @@
 #include "TFMain.h"
 
 #include "CallJournal.h"
+#include "CallerSearch.h"
+
+#include "DBControls.h"
 #include "KjxError.h"
 #include "Logs.h"
 #include "SqlHelpers.h"
@@ -14,7 +17,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -157,34 +162,39 @@ void TFMain::HandleCallerID(TelephoneCall* call)
 
     int guestId = 0;
     const QString n = QuoteSql(number);
-    RunSqlQ2(QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)=") + n +
-             QStringLiteral(" OR RIGHT(RTRIM(TEL2),10)=") + n +
-             QStringLiteral(" OR RIGHT(RTRIM(TEL3),10)=") + n +
-             QStringLiteral(" OR RIGHT(RTRIM(TEL4),10)=") + n + QStringLiteral(" "));
-    TDDSet* q2 = FSDM->q2;
+    CallerMatch caller;
+    bool searchFailed = false;
+    try {
+        caller = FindCaller(number, call->callerNumber());
+        searchFailed = !FSDM->q2->active();
+    } catch (const KjxError&) {
+        // Already told through the error log and its box; the call itself
+        // is stored or journalled below all the same.
+        searchFailed = true;
+    }
     // The database is in trouble: the call may well not be stored.
-    if (!earlierStored || !q2->active())
+    if (!earlierStored || searchFailed)
         keepOnDisk();
-    if (!q2->active() || q2->isEmpty()) {
+    if (caller.count == 0) {
         UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi"),
                                            number + QStringLiteral(" Arıyor"), 10);
         WriteActionLog(kActionFile, number);
     } else {
-        q2->first();
-        const QString mid = q2->fieldByName(QStringLiteral("MID"))->asString();
-        const QString name = q2->fieldByName(QStringLiteral("AD"))->asString() + QLatin1Char(' ') +
-                             q2->fieldByName(QStringLiteral("SOYAD"))->asString();
+        const QString mid = QString::number(caller.mid);
         const QString mark =
             SqlHasRowsQRapor4(
                 QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 AND MID=") + mid +
                 QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") + n)
                 ? QStringLiteral("(ONAYLI)")
                 : QString();
-        row.mid = mid.toInt();
-        row.guestName = name.left(kGuestNameWidth);
+        row.mid = caller.mid;
+        row.guestName = caller.name.left(kGuestNameWidth);
         callJournal()->setGuest(row.id, row.mid, row.guestName);
+        // Several guests share the number: the desk is told how many more.
+        const QString others =
+            caller.count > 1 ? QStringLiteral(" (+%1)").arg(caller.count - 1) : QString();
         UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi") + mark,
-                                           name + QStringLiteral(" Arıyor"), 10);
+                                           caller.name + others + QStringLiteral(" Arıyor"), 10);
         guestId = row.mid;
         WriteActionLog(kActionFile, number);
     }
@@ -201,6 +211,7 @@ void TFMain::HandleCallerID(TelephoneCall* call)
 
     showGuest(guestId);
     CurrentCallLogID = TTAPILOG->fieldByName(QStringLiteral("ID"))->asInteger();
+    bringCardForward();
 }
 
 QString TFMain::unsavedCallText(const QString& error, const QString& journalError)
@@ -325,7 +336,9 @@ void TFMain::replayUnsavedCalls()
 }
 
 // Shows one guest on the card (MID above 0), or empties it. Unsaved changes
-// on the card are discarded.
+// on the card are discarded. Without a guest nothing typed on the card
+// could be kept and no number can be confirmed for anybody: the card is
+// read-only and the choice off, and the caller may be made a guest.
 void TFMain::showGuest(int mid)
 {
     TMISAFIR->close();
@@ -333,6 +346,19 @@ void TFMain::showGuest(int mid)
         TMISAFIR->setEFilter(QStringLiteral("MID=") + QString::number(mid));
         RefreshDataSet(TMISAFIR);
     }
+    const bool guest = cardHasGuest();
+    for (TDBEdit* edit : cardEditors)
+        edit->setReadOnly(!guest);
+    if (!guest)
+        setRgOnaylaIndex(-1);
+    rgOnayla->setEnabled(guest);
+    btnYeniMisafir->setEnabled(!guest && !edtArayanNo->text().isEmpty());
+}
+
+bool TFMain::cardHasGuest() const
+{
+    return TMISAFIR->active() && !TMISAFIR->isEmpty() &&
+           TMISAFIR->fieldByName(QStringLiteral("MID"))->asInteger() > 0;
 }
 
 TFMain::LockTimeoutScope::LockTimeoutScope(int ms)

@@ -2,6 +2,8 @@
 
 #include "TFMain.h"
 
+#include "CallerSearch.h"
+
 #include "FormMenus.h"
 #include "Messages.h"
 #include "SchemaUpkeep.h"
@@ -66,6 +68,17 @@ void EnsureSearchIndexes()
         WriteSetting(section, callerMarker, made);
         if (desktop)
             WriteSetting(section, rebuiltMarker, made);
+    }
+    // The digits search of numbers stored with blanks or signs, on the same
+    // built-in expression it compares.
+    const QString digitsMarker = QStringLiteral("MISAFIR Arayan Rakam Indeksleri Olusturuldu");
+    if (pending(digitsMarker)) {
+        for (int n = 1; n <= 4; ++n)
+            RunSqlQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MISAFIR_TEL%1_RAKAM10 ON "
+                                       "MISAFIR (%2)")
+                            .arg(n)
+                            .arg(PhoneDigitsExpression(QStringLiteral("TEL%1").arg(n))));
+        WriteSetting(section, digitsMarker, made);
     }
     // The approval test compares all three: with the confirmation in the
     // index, a guest's long call history is not read row by row for it. The

@@ -3,6 +3,7 @@
 #include "AgentUrls.h"
 #include "DBControls.h"
 #include "FormOpeners.h"
+#include "SettingsStore.h"
 #include "SimLineProvider.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
@@ -137,6 +138,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
             [this](int i) { guarded([&] { PCChange(i); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([&] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([&] { Button2Click(); }); });
+    connect(btnYeniMisafir, &QPushButton::clicked, this,
+            [this] { guarded([&] { btnYeniMisafirClick(); }); });
     connect(btnLogin, &QPushButton::clicked, this, [this] { guarded([&] { btnLoginClick(); }); });
     connect(btnLogOff, &QPushButton::clicked, this, [this] { guarded([&] { btnLogOffClick(); }); });
     connect(btnDurumKontrol, &QPushButton::clicked, this,
@@ -148,6 +151,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     });
     connect(DBG, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& i) { guarded([&] { DBGCellDblClick(i); }); });
+    showGuest(0);
     FMain = this;
     // The framework's forms hang off this window: their tabs on PCForms,
     // its menus from TDMENU.
@@ -205,7 +209,11 @@ QWidget* TFMain::buildGuestCard()
     right->addWidget(rgOnayla);
 
     Button2 = named(new QPushButton(QStringLiteral("Kaydet")), "Button2");
-    right->addWidget(Button2);
+    btnYeniMisafir = named(new QPushButton(QStringLiteral("Yeni Misafir")), "btnYeniMisafir");
+    auto* save = new QHBoxLayout;
+    save->addWidget(Button2, 1);
+    save->addWidget(btnYeniMisafir);
+    right->addLayout(save);
     auto* agent = new QHBoxLayout;
     btnLogin = named(new QPushButton(QStringLiteral("Oturum Aç")), "btnLogin");
     btnLogOff = named(new QPushButton(QStringLiteral("Oturum Kapat")), "btnLogOff");
@@ -395,7 +403,24 @@ void TFMain::clTRYDblClick()
 
 void TFMain::clTRYBalloonHintClick()
 {
+    PC->setCurrentWidget(tbMisafir);
     restoreFromTray();
+}
+
+void TFMain::bringCardForward()
+{
+    if (ReadMachineSetting(QStringLiteral("Tapi"), QStringLiteral("Cagrida Pencereyi One Getir"),
+                           QStringLiteral("1")) != QLatin1String("1"))
+        return;
+    PC->setCurrentWidget(tbMisafir);
+    // Shown and raised, not activated: the operator may be typing in
+    // another program.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowNoState);
+    show();
+    raise();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void TFMain::Kapat1Click()

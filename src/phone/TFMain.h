@@ -84,6 +84,8 @@ public:
     QGroupBox* rgOnayla = nullptr;
     QButtonGroup* rgOnaylaButtons = nullptr;
     QPushButton* Button2 = nullptr;
+    // "Yeni Misafir": makes a guest of a caller who is none.
+    QPushButton* btnYeniMisafir = nullptr;
     QPushButton* btnLogin = nullptr;
     QPushButton* btnLogOff = nullptr;
     QPushButton* btnDurumKontrol = nullptr;
@@ -131,6 +133,16 @@ public:
     // Guest card and call list.
     void Button2Click();
     void DBGCellDblClick(const QModelIndex& index);
+    // Asks the new guest's name and stores the guest with the caller's
+    // number in TEL1; the current call row is linked to it.
+    void btnYeniMisafirClick();
+    // True while the card shows a guest (the caller matched, or a call
+    // row with a guest was opened).
+    bool cardHasGuest() const;
+    // An incoming call: the window comes to the front on the guest card
+    // without taking the keyboard from another program (machine setting
+    // "Tapi" / "Cagrida Pencereyi One Getir", default on).
+    void bringCardForward();
 
     // Call-centre agent.
     void btnLoginClick();

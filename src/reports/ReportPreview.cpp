@@ -3,6 +3,7 @@
 #include "KjxError.h"
 #include "ReportRender.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -468,11 +469,16 @@ bool PrintReport(const PreparedReport& report, QWidget* parent, const QString& p
 ReportPreview* ShowReportPreview(const ReportDesign& design, const ReportData& data,
                                  const PrepareOptions& options, QWidget* parent, bool modal)
 {
-    auto* preview = new ReportPreview(parent);
+    // Opened from a modal window (the designer): over it, and taking input
+    // while it waits, or it would open behind it out of reach.
+    QWidget* over = QApplication::activeModalWidget();
+    auto* preview = new ReportPreview(parent ? parent : over);
     preview->setWindowFlag(Qt::Window, true);
     preview->setAttribute(Qt::WA_DeleteOnClose, true);
     preview->setWindowTitle(QStringLiteral("Önizleme - %1").arg(design.name));
     preview->prepare(design, data, options);
+    if (!modal && over)
+        preview->setWindowModality(Qt::ApplicationModal);
     if (!modal) {
         preview->show();
         return preview;

@@ -129,6 +129,21 @@ bool EnsureLoggedIn(QWidget* mainWindow)
     return Login().loggedIn;
 }
 
+void LogInWithoutWindow(const QString& userCode, const QString& password)
+{
+    TFLogin::UpgradeUserTable();
+    TFLogin login;
+    login.endsApplication = false;
+    login.EUserKodu->setText(userCode);
+    login.EUserKoduExit();
+    login.ESifre->setText(password);
+    // "&Ok" from the code field only moves on to the password.
+    login.BtnOk->setFocus();
+    login.BtnOkClick();
+    if (!Login().loggedIn)
+        throw KjxError(QStringLiteral("Login failed: ") + userCode);
+}
+
 TFLogin::TFLogin(QWidget* parent) : TFormML(parent)
 {
     setObjectName(QStringLiteral("FLogin"));

@@ -14,6 +14,11 @@ class QWidget;
 // goes on.
 bool EnsureLoggedIn(QWidget* mainWindow);
 
+// Logs `userCode` in without showing anything (a shell command acting as
+// that user): the same checks as the login's "&Ok". Throws KjxError with
+// the login's text when the code or password is wrong.
+void LogInWithoutWindow(const QString& userCode, const QString& password);
+
 // The program's main window: the top-level widget named "FMain", or null.
 QWidget* FindMainWindow();
 // Puts the logged-in user into the main window's caption ("KJX Phone" as

@@ -47,6 +47,19 @@ void execOrFail(TOrvanixDB* db, const QString& sql)
     QVERIFY2(db->execCommand(sql, &error), qPrintable(sql + QLatin1String(": ") + error));
 }
 
+QString queryPlan(TOrvanixDB* db, const QString& tsql)
+{
+    const bool pg = db->engine() == SqlEngine::PostgreSQL;
+    QSqlQuery q = db->newQuery();
+    if (!db->exec(q,
+                  (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + tsql))
+        return QStringLiteral("<error> ") + q.lastError().text();
+    QString plan;
+    while (q.next())
+        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+    return plan;
+}
+
 int catalogProbeTrace(unsigned, void* context, void*, void* sqlText)
 {
     auto* probe = static_cast<CatalogProbe*>(context);

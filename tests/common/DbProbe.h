@@ -16,6 +16,10 @@ QVariant scalar(TOrvanixDB* db, const QString& sql);
 QStringList column0(TOrvanixDB* db, const QString& sql);
 // Runs a statement that must succeed; a refusal fails the current test.
 void execOrFail(TOrvanixDB* db, const QString& sql);
+// The engine's plan of a statement as the program sends it (EXPLAIN on
+// PostgreSQL, EXPLAIN QUERY PLAN on SQLite), one line per step; "<error>
+// ..." when the engine refused it.
+QString queryPlan(TOrvanixDB* db, const QString& tsql);
 
 // Records every statement the connection sends while it lives, keeping the
 // hook that was installed before.

@@ -5,6 +5,7 @@
 #include "TDDSetModel.h"
 #include "TDataSource.h"
 #include "TFSDM.h"
+#include "TurkishText.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -131,11 +132,12 @@ void TstDDSetModel::sortingKeepsCurrentRecord()
     QCOMPARE(shown.size(), 10);
     for (int i = 1; i < shown.size(); ++i) {
         const QVariant a = m_ds->rowValue(i - 1, column), b = m_ds->rowValue(i, column);
-        const bool inOrder =
-            column == 1 ? (order == Qt::AscendingOrder
-                               ? QString::localeAwareCompare(a.toString(), b.toString()) <= 0
-                               : QString::localeAwareCompare(a.toString(), b.toString()) >= 0)
-                        : a.toInt() > b.toInt();
+        // Names in Turkish alphabetical order (Ömer after Mustafa, Şule
+        // before Zeynep), whatever the machine's locale.
+        const bool inOrder = column == 1 ? (order == Qt::AscendingOrder
+                                                ? CompareTurkish(a.toString(), b.toString()) <= 0
+                                                : CompareTurkish(a.toString(), b.toString()) >= 0)
+                                         : a.toInt() > b.toInt();
         QVERIFY2(inOrder, qPrintable(shown.join(',')));
     }
 }

@@ -3,7 +3,9 @@
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
+#include "TDDSet.h"
 #include "TFSDM.h"
+#include "TField.h"
 #include "TestDatabases.h"
 #include "WorkerCopies.h"
 
@@ -79,6 +81,8 @@ private slots:
     void firstReadStoresDefault();
     void cacheRules_data();
     void cacheRules();
+    void cacheForgetsRowEditsAndReconnects_data();
+    void cacheForgetsRowEditsAndReconnects();
     void machineSettingSection();
     void keepInMemoryOffReadsTable();
     void iniMissingVersusEmpty();
@@ -156,6 +160,56 @@ void TstSettings::cacheRules()
     ClearSettingsCache();
     ReadSetting("Sistem", "L", "5");
     QVERIFY(st.settingsCache().contains(QStringLiteral("Sistem L")));
+}
+
+void TstSettings::cacheForgetsRowEditsAndReconnects_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    for (int engine : {int(SqlEngine::SQLite), int(SqlEngine::PostgreSQL)}) {
+        const char* e = engine == int(SqlEngine::SQLite) ? "sqlite" : "postgresql";
+        QTest::addRow("%s row edited in a form", e) << engine << "edit"
+                                                    << "ftp.example.local";
+        QTest::addRow("%s row deleted in a form", e) << engine << "delete"
+                                                     << "default";
+        QTest::addRow("%s reconnected", e) << engine << "reconnect"
+                                           << "ftp.example.local";
+    }
+}
+
+// An option changed through a form that edits CONFIG as rows, or stored by
+// another workstation before a reconnect, is what the next reader gets.
+void TstSettings::cacheForgetsRowEditsAndReconnects()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    DataFixture fx{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(fx);
+    ScriptedUi ui;
+    TFSDM* fsdm = fx.startSharedModule();
+    fsdm->settings().setKeepSettingsInMemory(true);
+    QCOMPARE(ReadSetting("ftp params", "host", "default"), QStringLiteral("default"));
+    if (change == QLatin1String("reconnect")) {
+        setStored(fsdm, "ftp params", "host", expected);
+        fsdm->DB->close();
+        QVERIFY(fsdm->DB->open());
+    } else {
+        TDDSet rows;
+        rows.setETableName(QStringLiteral("CONFIG"));
+        rows.setEFilter(QStringLiteral("SECTIONSTR='ftp params' AND KEYNAME='host'"));
+        rows.open();
+        QCOMPARE(rows.recordCount(), 1);
+        if (change == QLatin1String("edit")) {
+            rows.edit();
+            rows.fieldByName(QStringLiteral("VALUESTR"))->setValue(expected);
+            rows.post();
+        } else {
+            QVERIFY(rows.deleteRecord());
+        }
+    }
+    QCOMPARE(ReadSetting("ftp params", "host", "default"), expected);
 }
 
 void TstSettings::machineSettingSection()

@@ -86,6 +86,13 @@ void TestSqlTranslator::translates_data()
     QTest::newRow("pg UPPER is the Turkish shim")
         << pg << "SELECT REPLACE(UPPER(FORM),'Ç','C') FROM USERD"
         << "SELECT REPLACE(kjx_upper(FORM),'Ç','C') FROM USERD";
+    QTest::newRow("pg LIKE matches Turkish text whatever the case")
+        << pg << "SELECT AD FROM MISAFIR WHERE SOYAD LIKE N'şah%' AND NOT AD LIKE 'x'"
+        << "SELECT AD FROM MISAFIR WHERE SOYAD ILIKE 'şah%' COLLATE kjx_turkce AND NOT AD ILIKE "
+           "'x' COLLATE kjx_turkce";
+    QTest::newRow("sqlite LIKE stays (the program's connection matches it)")
+        << lite << "SELECT AD FROM MISAFIR WHERE SOYAD LIKE 'şah%'"
+        << "SELECT AD FROM MISAFIR WHERE SOYAD LIKE 'şah%'";
     QTest::newRow("CONVERT style 8")
         << lite << "SELECT SUBSTRING(CONVERT(NVARCHAR(10),SAAT,8),1,5) FROM T"
         << "SELECT SUBSTRING(substr(strftime('%H:%M:%S', SAAT), 1, 10),1,5) FROM T";

@@ -118,16 +118,9 @@ private:
 };
 
 // The engine's plan for a statement as the connection runs it.
-QString planOf(const QString& tsql, bool pg)
+QString planOf(const QString& tsql, bool)
 {
-    QSqlQuery q = FSDM->DB->newQuery();
-    if (!FSDM->DB->exec(
-            q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + tsql))
-        return QStringLiteral("<error> ") + q.lastError().text();
-    QString plan;
-    while (q.next())
-        plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
-    return plan;
+    return queryPlan(FSDM->DB, tsql);
 }
 
 // The plan of the specified caller search for the number 5321112233.
@@ -414,16 +407,21 @@ void TstPhoneCalls::savingNeedsAChoice()
     Phone p{SqlEngine::SQLite};
     KJX_FIXTURE_OR_SKIP(p.fx);
     QVERIFY(p.start(LineConfig{}));
+    // Before any call there is no guest to confirm a number for: the note
+    // goes to no row and the memo is cleared.
+    p.w->mAramaNotu->setPlainText(QStringLiteral("not"));
+    p.w->Button2->click();
+    QVERIFY(p.ui.texts("exception").isEmpty());
+    QVERIFY(p.w->mAramaNotu->toPlainText().isEmpty());
+    QCOMPARE(p.cell("SELECT COUNT(*) FROM TAPILOG WHERE ARAMANOTU IS NOT NULL"),
+             QStringLiteral("0"));
+    // With a guest on the card the choice is needed.
+    p.sim()->offerCall(kGuestCaller);
+    QTRY_VERIFY(p.w->cardHasGuest());
     p.w->mAramaNotu->setPlainText(QStringLiteral("not"));
     p.w->Button2->click();
     QCOMPARE(p.ui.texts("exception"), QStringList{"Onaylanma Durumu Seçilmedi"});
     QCOMPARE(p.w->mAramaNotu->toPlainText(), QStringLiteral("not"));
-    // Before any call, the note goes to no row and the memo is cleared.
-    p.w->setRgOnaylaIndex(0);
-    p.w->Button2->click();
-    QVERIFY(p.w->mAramaNotu->toPlainText().isEmpty());
-    QCOMPARE(p.cell("SELECT COUNT(*) FROM TAPILOG WHERE ARAMANOTU IS NOT NULL"),
-             QStringLiteral("0"));
 }
 
 void TstPhoneCalls::failedSaveKeepsTheNote()

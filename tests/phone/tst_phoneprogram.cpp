@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -48,10 +51,12 @@ struct Installation
     }
     // Runs a shell client to its end: exit code, and stdout + stderr.
     int run(const QStringList& arguments, QString* output = nullptr,
-            const QByteArray& input = QByteArray())
+            const QByteArray& input = QByteArray(), const QProcessEnvironment& extra = {})
     {
         QProcess p;
-        p.setProcessEnvironment(environment(false));
+        QProcessEnvironment env = environment(false);
+        env.insert(extra);
+        p.setProcessEnvironment(env);
         p.start(program(), arguments);
         p.write(input);
         p.closeWriteChannel();
@@ -146,6 +151,8 @@ private slots:
     void unusableDatabaseStopsTheStart();
     void waitingCallsSurviveTheEnd_data();
     void waitingCallsSurviveTheEnd();
+    void snapshotOfAForm_data();
+    void snapshotOfAForm();
 };
 
 void TstPhoneProgram::shellClientsNeedNoDisplay()
@@ -341,6 +348,96 @@ void TstPhoneProgram::waitingCallsSurviveTheEnd()
     QVERIFY(order[0].toInt() < order[1].toInt() && order[1].toInt() < order[2].toInt());
     const JournalCount after = journalCount(journal);
     QCOMPARE(after.calls, after.done);
+}
+
+void TstPhoneProgram::snapshotOfAForm_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("phone window") << "FMain"
+                                  << ""
+                                  << "" << true << "";
+    QTest::newRow("guest list by its form name") << "FMisafir"
+                                                 << ""
+                                                 << "" << true << "";
+    QTest::newRow("call list") << "FTapiLog"
+                               << "S"
+                               << "" << true << "";
+    QTest::newRow("form registry by its class") << "TFFormList"
+                                                << ""
+                                                << "" << true << "";
+    QTest::newRow("unknown form") << "TFYokBoyle"
+                                  << ""
+                                  << "" << false << "TFYokBoyle";
+    // The login speaks the system's language.
+    QTest::newRow("wrong password")
+        << "FMisafir"
+        << ""
+        << "yanlis" << false << "Kullanıcı Şifresi Hatalı|Wrong User Password";
+    QTest::newRow("unknown user") << "FMisafir"
+                                  << "YOK"
+                                  << "" << false << "Kullanıcı Kodu Hatalı|Wrong User Code";
+    QTest::newRow("no right to the form") << "FMisafir"
+                                          << "K0"
+                                          << "" << false << "Formu Açma Yetkiniz Yok";
+    QTest::newRow("no right to the class") << "TFFormList"
+                                           << "K0"
+                                           << "" << false << "Yetkisi Yok";
+}
+
+// A picture of a form from a shell: the form as the user would see it, or
+// the reason it cannot be opened and a failing status.
+void TstPhoneProgram::snapshotOfAForm()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, taken);
+    QFETCH(QString, says);
+    Installation kjx;
+    QString output;
+    // The program folder and its demo database; on a fresh one the first
+    // login makes the user S.
+    QCOMPARE(kjx.run({QStringLiteral("--store-password")}, &output, "\n"), 0);
+    if (user == QLatin1String("K0")) {
+        // S, and a user with no rights.
+        const QString name = QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(kjx.file(QStringLiteral("DB/ORVANIX.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO [USER] (KODU,ADI,YETKISI) VALUES "
+                                          "('S','Supervisor',7), ('K0','Kısıtlı',0)")));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QStringList arguments{QStringLiteral("--snapshot"), form, QStringLiteral("--out"),
+                          kjx.file(QStringLiteral("form.png"))};
+    if (!user.isEmpty())
+        arguments << QStringLiteral("--user") << user;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KJX_PASSWORD"), password);
+    const int rc = kjx.run(arguments, &output, QByteArray(), env);
+    QVERIFY2(output.contains(QRegularExpression(says)), qPrintable(output));
+    if (!taken) {
+        QVERIFY2(rc != 0, qPrintable(output));
+        QVERIFY(!QFile::exists(kjx.file(QStringLiteral("form.png"))));
+        return;
+    }
+    QVERIFY2(rc == 0, qPrintable(output));
+    const QImage picture(kjx.file(QStringLiteral("form.png")));
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() >= 300 && picture.height() >= 200);
+    // Not one flat colour: the form was painted.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = 0; x < picture.width(); x += 7)
+            colours.insert(picture.pixel(x, y));
+    QVERIFY(colours.size() > 3);
 }
 
 QTEST_MAIN(TstPhoneProgram)

@@ -125,6 +125,10 @@ void TstPhoneWindow::confirmationGroup()
     QCOMPARE(w.rgOnaylaIndex(), -1);
     const auto buttons = w.rgOnayla->findChildren<QRadioButton*>();
     QCOMPARE(buttons.size(), 2);
+    // No guest on the card yet: nothing to confirm. A guest's card turns
+    // the choice on.
+    QVERIFY(!w.rgOnayla->isEnabled());
+    w.rgOnayla->setEnabled(true);
     w.rgOnaylaButtons->button(1)->click();
     QCOMPARE(w.rgOnaylaIndex(), 1);
     QCOMPARE(w.rgOnaylaButtons->button(1)->text(), QStringLiteral("Onaylıyorum"));

@@ -2,6 +2,7 @@
 
 #include "SqlLiterals.h"
 #include "SqlTranslator.h"
+#include "TurkishText.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -132,6 +133,40 @@ void sqlUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
     const QByteArray up =
         TurkishUpper(QString::fromUtf8(reinterpret_cast<const char*>(s), len)).toUtf8();
     sqlite3_result_text(ctx, up.constData(), int(up.size()), SQLITE_TRANSIENT);
+}
+
+QByteArray turkishLowerOf(sqlite3_value* v)
+{
+    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return TurkishLower(QString::fromUtf8(s, sqlite3_value_bytes(v))).toUtf8();
+}
+
+// X LIKE Y [ESCAPE Z] as SQL Server's Turkish collation matches it: case
+// does not count, and i/İ and ı/I are the pairs. Both sides are lowered by
+// Turkish rules, and SQLite's own matcher does the rest.
+void sqlTurkishLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    unsigned int escape = 0;
+    if (argc == 3) {
+        const QString e =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])),
+                              sqlite3_value_bytes(argv[2]));
+        if (e.size() != 1)
+            return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        escape = e.at(0).unicode();
+    }
+    const QByteArray pattern = turkishLowerOf(argv[0]);
+    const QByteArray subject = turkishLowerOf(argv[1]);
+    sqlite3_result_int(ctx, sqlite3_strlike(pattern.constData(), subject.constData(), escape) == 0);
+}
+
+int turkishCollation(void*, int na, const void* a, int nb, const void* b)
+{
+    return CompareTurkish(QString::fromUtf8(static_cast<const char*>(a), na),
+                          QString::fromUtf8(static_cast<const char*>(b), nb));
 }
 
 QDateTime valueDateTime(sqlite3_value* v)
@@ -373,6 +408,8 @@ const SqliteShim kSqliteShims[] = {
     {"CHARINDEX", 2, kPure, sqlCharIndex},
     {"CHARINDEX", 3, kPure, sqlCharIndex},
     {"upper", 1, kPure, sqlUpper},
+    {"like", 2, kPure, sqlTurkishLike},
+    {"like", 3, kPure, sqlTurkishLike},
     {"DATEDIFF", 3, kPure, sqlDateDiff},
     {"DATEADD", 3, kPure, sqlDateAdd},
     {"YEAR", 1, kPure, sqlDatePiece<0>},
@@ -397,6 +434,13 @@ bool installSqliteShims(sqlite3* db, QString* error)
                 *error = QString::fromUtf8(sqlite3_errmsg(db));
             return false;
         }
+    }
+    // Used in the program's own statements only, never in the schema.
+    if (sqlite3_create_collation_v2(db, kTurkishCollation, SQLITE_UTF8, nullptr, turkishCollation,
+                                    nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
     }
     return true;
 }
@@ -466,6 +510,13 @@ const char* const kPgShims[] = {
     "CREATE OR REPLACE FUNCTION kjx_upper(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL "
     "SAFE AS $$ SELECT upper(translate($1, 'abcçdefgğhıijklmnoöpqrsştuüvwxyz', "
     "'ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZ')) $$",
+    // Turkish order and case for the program's statements; ICU comes with
+    // every Debian server, whatever locale the cluster was made with. A
+    // server built without ICU gets a plain collation of the name, so the
+    // statements still run (in byte order).
+    "DO $$BEGIN CREATE COLLATION IF NOT EXISTS kjx_turkce (provider = icu, locale = 'tr-TR'); "
+    "EXCEPTION WHEN feature_not_supported OR invalid_parameter_value OR undefined_object THEN "
+    "CREATE COLLATION IF NOT EXISTS kjx_turkce FROM \"C\"; END$$",
     // The identity value this session last drew for a table. The exception
     // block keeps a table without one (or not yet drawn) from aborting the
     // caller's transaction.

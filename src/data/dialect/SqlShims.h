@@ -21,4 +21,4 @@ bool installPostgresShims(QSqlDatabase& db, QString* error);
 
 // Bumped whenever the PostgreSQL shim definitions change, so databases made
 // by an older program get the new ones.
-inline constexpr int kPostgresShimVersion = 3;
+inline constexpr int kPostgresShimVersion = 4;

@@ -1,6 +1,7 @@
 #include "SqlTranslator.h"
 
 #include "SqlLiterals.h"
+#include "TurkishText.h"
 
 #include <QStringView>
 #include <optional>
@@ -607,6 +608,14 @@ void Translator::applyLocal()
                 const int unit = next(nx);
                 if (unit >= 0 && (m_t[unit].kind == K::Word || m_t[unit].kind == K::DQuote))
                     set(unit, QuoteSql(name(unit).toLower()));
+            } else if (pg && is(i, "LIKE") && nx >= 0 &&
+                       (m_t[nx].kind == K::Str || m_t[nx].kind == K::NStr)) {
+                // SQL Server's Turkish collation matches LIKE whatever the
+                // case, with i/İ and ı/I as pairs: ILIKE lowers both sides
+                // by the pattern's collation.
+                set(i, QStringLiteral("ILIKE"));
+                const QString literal = m_t[nx].kind == K::NStr ? text(nx).mid(1) : text(nx);
+                set(nx, literal + QStringLiteral(" COLLATE ") + QLatin1String(kTurkishCollation));
             } else if (pg && is(i, "sysdatabases") &&
                        (is(prev(i), "FROM") || is(prev(i), "JOIN"))) {
                 set(i, QStringLiteral("(SELECT datname AS name, oid AS dbid FROM pg_database "

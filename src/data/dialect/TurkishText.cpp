@@ -1,0 +1,95 @@
+#include "TurkishText.h"
+
+#include "SqlTranslator.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+QString TurkishLower(const QString& text)
+{
+    QString r = text;
+    for (QChar& c : r) {
+        if (c == QLatin1Char('I'))
+            c = QChar(0x0131);
+        else if (c == QChar(0x0130))
+            c = QLatin1Char('i');
+    }
+    return r.toLower();
+}
+
+namespace {
+
+// The rank of a lower-case letter in the Turkish alphabet, after every
+// character below it in Unicode that is no letter (digits, signs); other
+// letters follow the alphabet in code order.
+uint turkishRank(QChar c)
+{
+    static const QString alphabet = QStringLiteral("abcçdefgğhıijklmnoöpqrsştuüvwxyz");
+    const qsizetype at = alphabet.indexOf(c);
+    if (at >= 0)
+        return 0x10000u + uint(at);
+    if (c.isLetter())
+        return 0x20000u + c.unicode();
+    return c.unicode();
+}
+
+} // namespace
+
+int CompareTurkish(const QString& a, const QString& b)
+{
+    const QString x = TurkishLower(a), y = TurkishLower(b);
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint rx = turkishRank(x.at(i)), ry = turkishRank(y.at(i));
+        if (rx != ry)
+            return rx < ry ? -1 : 1;
+    }
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    // Equal but for case: at the first letter that differs, the lower-case
+    // one comes first.
+    for (qsizetype i = 0; i < n; ++i)
+        if (a.at(i) != b.at(i))
+            return a.at(i).isLower() ? -1 : 1;
+    return 0;
+}
+
+QString TurkishCollateClause(SqlEngine engine)
+{
+    if (engine == SqlEngine::MSSQL)
+        return {};
+    return QStringLiteral(" COLLATE ") + QLatin1String(kTurkishCollation);
+}
+
+QStringList TextColumnsOf(const QSqlDatabase& db, SqlEngine engine, const QString& table)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (engine == SqlEngine::SQLite) {
+        // PRAGMA takes no parameters: the name is quoted as an identifier.
+        QString ident = table;
+        ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(ident)))
+            return out;
+        while (q.next()) {
+            // SQLite's own rule for a column of text affinity.
+            const QString type = q.value(2).toString().toUpper();
+            if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) ||
+                type.contains(QLatin1String("CLOB")))
+                out << q.value(1).toString().toUpper();
+        }
+    } else if (engine == SqlEngine::PostgreSQL) {
+        q.prepare(QStringLiteral(
+            "SELECT a.attname FROM pg_attribute a WHERE a.attrelid = to_regclass(quote_ident(?)) "
+            "AND a.attnum > 0 AND NOT a.attisdropped AND a.atttypid IN ('text'::regtype, "
+            "'varchar'::regtype, 'bpchar'::regtype)"));
+        q.addBindValue(engineTableName(table, SqlEngine::PostgreSQL));
+        if (!q.exec())
+            return out;
+        while (q.next())
+            out << q.value(0).toString().toUpper();
+    }
+    return out;
+}

@@ -1,0 +1,105 @@
+#include "CallerSearch.h"
+
+#include "SettingsStore.h"
+#include "SqlHelpers.h"
+#include "SqlLiterals.h"
+#include "TDDSet.h"
+#include "TFSDM.h"
+#include "TField.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace {
+
+// Every guest q2 holds, in the order the engine gave them.
+QList<CallerMatch> rowsOfQ2()
+{
+    QList<CallerMatch> out;
+    TDDSet* q2 = FSDM->q2;
+    if (!q2->active() || q2->isEmpty())
+        return out;
+    for (q2->first(); !q2->eof(); q2->next())
+        out.append({q2->fieldByName(QStringLiteral("MID"))->asInteger(),
+                    q2->fieldByName(QStringLiteral("AD"))->asString() + QLatin1Char(' ') +
+                        q2->fieldByName(QStringLiteral("SOYAD"))->asString(),
+                    0});
+    q2->first();
+    return out;
+}
+
+QString searchOver(const std::function<QString(int)>& term)
+{
+    QString sql = QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE ");
+    for (int n = 1; n <= 4; ++n)
+        sql += (n > 1 ? QStringLiteral(" OR ") : QString()) + term(n);
+    return sql + QLatin1Char(' ');
+}
+
+} // namespace
+
+QString CallerSearchSql(const QString& number)
+{
+    const QString n = QuoteSql(number);
+    return searchOver([&](int c) { return QStringLiteral("RIGHT(RTRIM(TEL%1),10)=").arg(c) + n; });
+}
+
+QString PhoneDigitsExpression(const QString& column)
+{
+    QString e = column;
+    for (const char* c : {" ", "-", ".", "(", ")", "+"})
+        e = QStringLiteral("REPLACE(") + e + QStringLiteral(",'") + QLatin1String(c) +
+            QStringLiteral("','')");
+    return QStringLiteral("RIGHT(") + e + QStringLiteral(",10)");
+}
+
+QString CallerDigitsSearchSql(const QString& digits)
+{
+    const QString n = QuoteSql(digits);
+    return searchOver([&](int c) {
+        return PhoneDigitsExpression(QStringLiteral("TEL%1").arg(c)) + QLatin1Char('=') + n;
+    });
+}
+
+QString LastTenDigits(const QString& number)
+{
+    QString digits;
+    for (const QChar c : number)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    return digits.right(10);
+}
+
+CallerMatch FindCaller(const QString& number, const QString& fullNumber)
+{
+    RunSqlQ2(CallerSearchSql(number));
+    QList<CallerMatch> found = rowsOfQ2();
+    const QString digits = LastTenDigits(fullNumber);
+    if (found.isEmpty() && !digits.isEmpty() &&
+        ReadSetting(QStringLiteral("Tapi"), QStringLiteral("Numarayi Rakamlarla Da Ara"),
+                    QStringLiteral("1")) == QLatin1String("1")) {
+        RunSqlQ2(CallerDigitsSearchSql(digits));
+        found = rowsOfQ2();
+    }
+    if (found.isEmpty())
+        return {};
+    CallerMatch chosen = found.first();
+    chosen.count = int(found.size());
+    if (found.size() > 1) {
+        QStringList mids;
+        for (const CallerMatch& m : found)
+            mids << QString::number(m.mid);
+        // The number an operator confirmed last tells whose it is now.
+        const int confirmed =
+            SqlLookup(QStringLiteral("SELECT TOP 1 MID FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 "
+                                     "AND MID IN (") +
+                      mids.join(QLatin1Char(',')) +
+                      QStringLiteral(") AND RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") +
+                      QuoteSql(number) + QStringLiteral(" ORDER BY ID DESC"))
+                .toInt();
+        for (const CallerMatch& m : found)
+            if (m.mid == confirmed)
+                chosen = {m.mid, m.name, chosen.count};
+    }
+    return chosen;
+}
