@@ -407,12 +407,14 @@ void TstPhoneCalls::savingNeedsAChoice()
     Phone p{SqlEngine::SQLite};
     KJX_FIXTURE_OR_SKIP(p.fx);
     QVERIFY(p.start(LineConfig{}));
-    // Before any call there is no guest to confirm a number for: the note
-    // goes to no row and the memo is cleared.
+    // Before any call there is no row for the note: the desk is told so and
+    // the note stays on the card.
     p.w->mAramaNotu->setPlainText(QStringLiteral("not"));
     p.w->Button2->click();
-    QVERIFY(p.ui.texts("exception").isEmpty());
-    QVERIFY(p.w->mAramaNotu->toPlainText().isEmpty());
+    QCOMPARE(p.ui.texts("exception"),
+             QStringList{QStringLiteral("Arama henüz kaydedilmedi; not kaydedilemedi.")});
+    QCOMPARE(p.w->mAramaNotu->toPlainText(), QStringLiteral("not"));
+    p.ui.clear();
     QCOMPARE(p.cell("SELECT COUNT(*) FROM TAPILOG WHERE ARAMANOTU IS NOT NULL"),
              QStringLiteral("0"));
     // With a guest on the card the choice is needed.
@@ -560,7 +562,9 @@ void TstPhoneCalls::desktopFileRemovedOrReplaced()
         return false;
     };
     QTRY_VERIFY2(reported(), qPrintable(p.ui.beyondStatusBar().join('\n')));
-    QCOMPARE(p.w->CurrentCallLogID, stored);
+    // The card leaves the stored call's row: this call's note has no row yet.
+    QVERIFY(stored > 0);
+    QCOMPARE(p.w->CurrentCallLogID, 0);
     // A removed file is not made again under its name.
     QCOMPARE(QFileInfo::exists(file), replaced);
 }
