@@ -210,7 +210,8 @@ QString TDDSet::composeSelect(const QString& top, const QString& extraCondition)
             db = FSDM->DB;
         // A long table name is a statement of its own, which has no catalog.
         s += QStringLiteral(" ORDER BY ") +
-             TurkishOrderClause(db, m_tableName.length() <= 30 ? m_tableName : QString(), m_order) +
+             TurkishOrderClause(
+                 db, m_tableName.length() <= 30 ? bareTableName(m_tableName) : QString(), m_order) +
              QLatin1Char(' ');
     }
     return s;

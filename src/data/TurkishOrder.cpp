@@ -3,42 +3,16 @@
 #include "TOrvanixDB.h"
 #include "TurkishText.h"
 
-#include <QHash>
-#include <QSqlDatabase>
 #include <QStringList>
-
-namespace {
-
-QStringList textColumns(TOrvanixDB* db, const QString& table)
-{
-    // Per connection and database: a reconnect to another file or server
-    // reads its own catalog.
-    static QHash<QString, QStringList> known;
-    const QSqlDatabase sql = db->database();
-    const QString key = sql.connectionName() + QLatin1Char('\n') + sql.databaseName() +
-                        QLatin1Char('\n') + table.toUpper();
-    auto it = known.find(key);
-    if (it == known.end()) {
-        const QStringList columns = TextColumnsOf(sql, db->engine(), table);
-        // A table not there yet is asked again next time.
-        if (columns.isEmpty())
-            return columns;
-        it = known.insert(key, columns);
-    }
-    return *it;
-}
-
-} // namespace
 
 QString TurkishOrderClause(TOrvanixDB* db, const QString& table, const QString& order)
 {
     if (!db || order.isEmpty() || table.isEmpty() || TurkishCollateClause(db->engine()).isEmpty() ||
         !db->database().isOpen())
         return order;
-    QString bare = table;
-    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
-        bare = bare.mid(1, bare.size() - 2);
-    const QStringList text = textColumns(db, bare);
+    // The catalog as the connection keeps it: read once per table, read
+    // again after a reconnect or a change of the schema.
+    const QStringList text = db->tableInfo(table).textColumns;
     if (text.isEmpty())
         return order;
     QStringList terms = order.split(QLatin1Char(','));

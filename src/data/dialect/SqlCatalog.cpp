@@ -53,6 +53,11 @@ TableInfo readSqliteTableInfo(const QSqlDatabase& db, const QString& table)
         info.columns << col;
         if (q.value(3).toInt())
             info.notNullColumns << col;
+        // SQLite's own rule for a column of text affinity.
+        const QString type = q.value(2).toString().toUpper();
+        if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) ||
+            type.contains(QLatin1String("CLOB")))
+            info.textColumns << col;
         if (q.value(5).toInt() > 0)
             pk << qMakePair(q.value(5).toInt(), col);
         int autoinc = 0;
@@ -77,7 +82,8 @@ TableInfo readPostgresTableInfo(const QSqlDatabase& db, const QString& table)
         // from the ordinality of its elements.
         "coalesce((SELECT k.ord FROM pg_index i CROSS JOIN LATERAL unnest(i.indkey::int2[]) "
         "WITH ORDINALITY AS k(attnum, ord) WHERE i.indrelid = c.oid AND i.indisprimary AND "
-        "k.attnum = a.attnum), 0) AS pkpos "
+        "k.attnum = a.attnum), 0) AS pkpos, "
+        "a.atttypid IN ('text'::regtype, 'varchar'::regtype, 'bpchar'::regtype) AS istext "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND "
         "NOT a.attisdropped LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = "
         "a.attnum WHERE c.oid = to_regclass(quote_ident(?)) ORDER BY a.attnum"));
@@ -95,6 +101,8 @@ TableInfo readPostgresTableInfo(const QSqlDatabase& db, const QString& table)
             info.notNullColumns << col;
         if (q.value(3).toInt() > 0)
             pk << qMakePair(q.value(3).toInt(), col);
+        if (q.value(4).toBool())
+            info.textColumns << col;
     }
     info.keyColumns = inKeyOrder(pk);
     return info;

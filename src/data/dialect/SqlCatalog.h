@@ -20,6 +20,9 @@ struct TableInfo
     QStringList identityColumns;
     // Columns that refuse NULL and have no default to fall back on.
     QStringList notNullColumns;
+    // Columns of character type (ordered by the Turkish collation where the
+    // engine needs one).
+    QStringList textColumns;
 };
 
 // The handle of an open SQLite connection, null for other drivers.

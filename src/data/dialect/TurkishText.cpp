@@ -1,10 +1,5 @@
 #include "TurkishText.h"
 
-#include "SqlTranslator.h"
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QVariant>
 #include <algorithm>
 
 QString TurkishLower(const QString& text)
@@ -61,35 +56,4 @@ QString TurkishCollateClause(SqlEngine engine)
     if (engine == SqlEngine::MSSQL)
         return {};
     return QStringLiteral(" COLLATE ") + QLatin1String(kTurkishCollation);
-}
-
-QStringList TextColumnsOf(const QSqlDatabase& db, SqlEngine engine, const QString& table)
-{
-    QStringList out;
-    QSqlQuery q(db);
-    if (engine == SqlEngine::SQLite) {
-        // PRAGMA takes no parameters: the name is quoted as an identifier.
-        QString ident = table;
-        ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(ident)))
-            return out;
-        while (q.next()) {
-            // SQLite's own rule for a column of text affinity.
-            const QString type = q.value(2).toString().toUpper();
-            if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) ||
-                type.contains(QLatin1String("CLOB")))
-                out << q.value(1).toString().toUpper();
-        }
-    } else if (engine == SqlEngine::PostgreSQL) {
-        q.prepare(QStringLiteral(
-            "SELECT a.attname FROM pg_attribute a WHERE a.attrelid = to_regclass(quote_ident(?)) "
-            "AND a.attnum > 0 AND NOT a.attisdropped AND a.atttypid IN ('text'::regtype, "
-            "'varchar'::regtype, 'bpchar'::regtype)"));
-        q.addBindValue(engineTableName(table, SqlEngine::PostgreSQL));
-        if (!q.exec())
-            return out;
-        while (q.next())
-            out << q.value(0).toString().toUpper();
-    }
-    return out;
 }

@@ -3,9 +3,6 @@
 #include "SqlEngine.h"
 
 #include <QString>
-#include <QStringList>
-
-class QSqlDatabase;
 
 // Turkish text compared and ordered as the hotel's SQL Server (Turkish_CI_AS)
 // does it, for the engines that have no such collation of their own.
@@ -23,8 +20,3 @@ int CompareTurkish(const QString& a, const QString& b);
 inline constexpr const char* kTurkishCollation = "kjx_turkce";
 // " COLLATE kjx_turkce" where the engine needs it, else empty.
 QString TurkishCollateClause(SqlEngine engine);
-
-// The upper-case names of the columns of character type of `table` (as the
-// framework writes it), from the engine's catalog; empty for SQL Server,
-// which needs none.
-QStringList TextColumnsOf(const QSqlDatabase& db, SqlEngine engine, const QString& table);
