@@ -1023,13 +1023,12 @@ TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, T
             q->setCommandText(sql);
             q->setCommandTimeout(QueryTimeoutSetting());
             q->setOnlyReads(true);
+            const auto sharedAgain = qScopeGuard([q] { q->setOnlyReads(false); });
             try {
                 q->open();
             } catch (const DataError& e) {
-                q->setOnlyReads(false);
                 ex.fail(QStringLiteral("the SQL line failed: ") + e.text());
             }
-            q->setOnlyReads(false);
             ex.list = q;
             continue;
         }
