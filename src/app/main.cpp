@@ -1,3 +1,4 @@
+#include "CompanyDatabase.h"
 #include "KjxApplication.h"
 #include "KjxError.h"
 #include "Passwords.h"
@@ -13,6 +14,7 @@
 #include "Snapshot.h"
 #include "StartupSequence.h"
 #include "TFDM.h"
+#include "TFDYSec.h"
 #include "TFMain.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -74,8 +76,9 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call",   "caller-id",      "hangup",     "show",
-                                          "report", "store-password", "text-report"};
+constexpr const char* kClientOptions[] = {"call",           "caller-id",   "hangup",
+                                          "show",           "report",      "store-password",
+                                          "text-report",    "create-database"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.
@@ -131,6 +134,26 @@ void describeCommandLine(QCommandLineParser& cli)
                    QStringLiteral("STATEMENT")});
     cli.addOption({QStringLiteral("pdf"), QStringLiteral("File that receives the banded report."),
                    QStringLiteral("FILE")});
+    cli.addOption({QStringLiteral("create-database"),
+                   QStringLiteral("Create the company database NAME (a letter, then letters, "
+                                  "digits and _) and fill it from the creation script: a desktop "
+                                  "file DB/NAME.db, or a database on the server. Database.Ini is "
+                                  "left as it is."),
+                   QStringLiteral("NAME")});
+    cli.addOption({QStringLiteral("engine"),
+                   QStringLiteral("Engine of --create-database: sqlite (the default without "
+                                  "--server) or postgresql."),
+                   QStringLiteral("ENGINE")});
+    cli.addOption({QStringLiteral("server"),
+                   QStringLiteral("Server of --create-database (default: the server of "
+                                  "Database.Ini). The password comes from the environment "
+                                  "variable KJX_SERVER_PASSWORD, else from Database.Ini when "
+                                  "the server is the one configured there."),
+                   QStringLiteral("HOST,PORT")});
+    cli.addOption({QStringLiteral("login"),
+                   QStringLiteral("Login name of --create-database on the server (default: "
+                                  "the login of Database.Ini)."),
+                   QStringLiteral("USER")});
     cli.addPositionalArgument(
         QStringLiteral("database"),
         QStringLiteral("Desktop database file, or server database name followed by server, "
@@ -247,6 +270,83 @@ int runBandedReport(const QCommandLineParser& cli)
     return 0;
 }
 
+// The server login of --create-database: the options, else Database.Ini's.
+DatabaseSettings creationServer(const QCommandLineParser& cli)
+{
+    const QString params = QStringLiteral("SQL Server Params");
+    const QString iniServer = ReadDatabaseIni(params, QStringLiteral("Server Name"), QString());
+    const QString server =
+        cli.isSet(QStringLiteral("server")) ? cli.value(QStringLiteral("server")) : iniServer;
+    const QString login =
+        cli.isSet(QStringLiteral("login"))
+            ? cli.value(QStringLiteral("login"))
+            : ReadDatabaseIni(params, QStringLiteral("Login Name"), QStringLiteral("SA"));
+    QString password = qEnvironmentVariable("KJX_SERVER_PASSWORD");
+    // The stored password goes only to the server it was stored for.
+    if (password.isEmpty() && server.trimmed() == iniServer.trimmed()) {
+        QString error;
+        if (!SecretBox(ProgramFolder::path() + QStringLiteral("Database.Key"))
+                 .unprotect(ReadDatabaseIni(params, QStringLiteral("Numeric Pswd Encrypted"),
+                                            QString()),
+                            &password, &error))
+            throw KjxError(error);
+    }
+    if (server.trimmed().isEmpty() || login.trimmed().isEmpty())
+        throw KjxError(QStringLiteral("--create-database on a server needs --server HOST,PORT and "
+                                      "--login USER (or a server configured in Database.Ini)."));
+    return CompanySettings(SqlEngine::PostgreSQL, server, login, password, QString());
+}
+
+// A company database from a shell: made and filled, never selected.
+int runCreateDatabase(const QCommandLineParser& cli)
+{
+    const QString name = cli.value(QStringLiteral("create-database"));
+    QString engine = cli.value(QStringLiteral("engine")).toLower();
+    if (engine.isEmpty())
+        engine = cli.isSet(QStringLiteral("server")) ? QStringLiteral("postgresql")
+                                                     : QStringLiteral("sqlite");
+    if (engine != QLatin1String("sqlite") && engine != QLatin1String("postgresql")) {
+        fprintf(stderr, "--engine is sqlite or postgresql.\n");
+        return 2;
+    }
+    QString error;
+    if (!SetUpProgramFolder(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    try {
+        if (engine == QLatin1String("sqlite")) {
+            const QString file = CreateDesktopCompany(name);
+            fprintf(stdout, "%s\n",
+                    qPrintable(ProgramFolder::folder(QStringLiteral("DB")) + file));
+            return 0;
+        }
+        const DatabaseSettings server = creationServer(cli);
+        const CompanyCreation made = CreateServerCompany(server, name);
+        if (made.existedBefore) {
+            fprintf(stderr, "%s already exists on %s.\n", qPrintable(name),
+                    qPrintable(server.serverName));
+            return 1;
+        }
+        if (!made.exists) {
+            fprintf(stderr, "%s was not created: %s\n", qPrintable(name),
+                    qPrintable(made.firstError));
+            return 1;
+        }
+        if (made.failedBatches > 0) {
+            fprintf(stderr, "%s was created, but %d of %d batches of the script failed: %s\n",
+                    qPrintable(name), made.failedBatches, made.batches,
+                    qPrintable(made.firstError));
+            return 1;
+        }
+        fprintf(stdout, "%s\n", qPrintable(name));
+    } catch (const KjxError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
 // The client options above: no window, no display needed.
 int runClient(const QCommandLineParser& cli)
 {
@@ -262,6 +362,8 @@ int runClient(const QCommandLineParser& cli)
         return runTextReport(cli);
     if (cli.isSet(QStringLiteral("report")))
         return runBandedReport(cli);
+    if (cli.isSet(QStringLiteral("create-database")))
+        return runCreateDatabase(cli);
     QString error;
     if (!SetUpProgramFolder(&error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
@@ -366,6 +468,7 @@ void registerFrameworkForms()
     RegisterToolsForms();
     RegisterStandardForms();
     RegisterReportScriptBindings();
+    RegisterSetupForms();
 }
 
 // The phone window on the installation's line providers.
@@ -484,9 +587,14 @@ int main(int argc, char** argv)
 
     RegisterSetupStartupSteps();
     registerFrameworkForms();
+    ChooseDatabaseAtStart();
     std::unique_ptr<TFSDM> fsdm;
     try {
         fsdm = std::make_unique<TFSDM>();
+    } catch (const StartupCancelled&) {
+        delete fmain;
+        UiServices::install(nullptr);
+        return 0;
     } catch (const KjxError& e) {
         delete fmain;
         UiServices::install(nullptr);

@@ -10,30 +10,50 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-QStringList SqlBatches(const QString& scriptText)
+bool IsBatchSeparator(const QString& line)
 {
-    QStringList batches;
+    // sqlcmd's rule: the word alone on its line (a column such as GOREVI at
+    // the start of a line is part of the batch).
+    return line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0;
+}
+
+QList<SqlBatch> SqlBatchesWithLines(const QString& scriptText)
+{
+    QList<SqlBatch> batches;
     QString batch;
+    int first = 0;
     const QStringList lines = scriptText.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (line.startsWith(QLatin1String("GO"))) {
+        if (IsBatchSeparator(line)) {
             if (!batch.trimmed().isEmpty())
-                batches << batch;
+                batches.append({batch, first, i + 1});
             batch.clear();
+            first = 0;
         } else {
+            if (first == 0)
+                first = i + 1;
             batch += line + QLatin1Char('\n');
         }
     }
     return batches;
 }
 
+QStringList SqlBatches(const QString& scriptText)
+{
+    QStringList texts;
+    for (const SqlBatch& b : SqlBatchesWithLines(scriptText))
+        texts << b.text;
+    return texts;
+}
+
 QStringList ScriptStatements(const QString& scriptText)
 {
     const QStringList lines = scriptText.split(QLatin1Char('\n'));
     for (const QString& line : lines)
-        if (line.startsWith(QLatin1String("GO")))
+        if (IsBatchSeparator(line))
             return SqlBatches(scriptText);
     QStringList statements;
     QString statement;
@@ -62,11 +82,14 @@ QStringList ScriptStatements(const QString& scriptText)
     return statements;
 }
 
-bool CreateDesktopDatabase(const QString& filePath, bool withDemo, QString* error)
+bool CreateDesktopDatabase(const QString& filePath, bool withDemo, QString* error,
+                           bool replaceExisting)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    const QString temp = filePath + QStringLiteral(".creating");
-    QFile::remove(temp);
+    // A name of its own, so that two workstations creating the same file
+    // never build into one another's.
+    const QString temp = filePath + QLatin1Char('.') +
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".creating");
     const QString conn = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = true;
     {
@@ -107,10 +130,15 @@ bool CreateDesktopDatabase(const QString& filePath, bool withDemo, QString* erro
     }
     QSqlDatabase::removeDatabase(conn);
     if (ok) {
-        QFile::remove(filePath);
+        if (replaceExisting)
+            QFile::remove(filePath);
+        // The rename never replaces a file: one made meanwhile under the
+        // name is kept and this one is dropped.
         ok = QFile::rename(temp, filePath);
         if (!ok && error)
-            *error = QStringLiteral("Cannot create %1").arg(filePath);
+            *error = QFileInfo::exists(filePath)
+                         ? QStringLiteral("%1 already exists.").arg(filePath)
+                         : QStringLiteral("Cannot create %1").arg(filePath);
     }
     if (!ok)
         QFile::remove(temp);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KjxError.h"
+
 #include <QString>
 #include <functional>
 
@@ -63,6 +65,18 @@ struct StartupHooks
     std::function<void(StartupValues&)> currency;
     // Server engines only: create the setup database when it is missing.
     std::function<void()> ensureSetupDatabase;
+    // The database selection the program shows when Database.Ini names no
+    // usable database: true once a choice is written there. Unset (the
+    // shell commands), such a configuration stops the start with its error.
+    std::function<bool()> chooseDatabase;
+};
+
+// The operator ended the start (the database selection was cancelled):
+// main() ends the program without a box.
+class StartupCancelled : public StartupError
+{
+public:
+    using StartupError::StartupError;
 };
 StartupHooks& StartupSteps();
 

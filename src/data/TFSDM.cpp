@@ -5,6 +5,7 @@
 #include "StartupSequence.h"
 
 #include "DatabaseCheck.h"
+#include "DatabaseName.h"
 
 #include "Logs.h"
 #include "ProcessState.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 TFSDM* FSDM = nullptr;
 
@@ -33,6 +33,19 @@ bool isDesktopFileName(const QString& name)
 QString keyFilePath()
 {
     return ProgramFolder::path() + QStringLiteral("Database.Key");
+}
+
+// No usable configuration: the database selection, where the program has
+// one. True when it wrote a new choice; a cancelled selection ends the
+// start. Without it (the shell commands) the caller raises its error.
+bool askForDatabase()
+{
+    const std::function<bool()>& choose = StartupSteps().chooseDatabase;
+    if (!choose)
+        return false;
+    if (!choose())
+        throw StartupCancelled(QStringLiteral("No database was chosen."));
+    return true;
 }
 } // namespace
 
@@ -123,9 +136,8 @@ TFSDM::~TFSDM()
 QString TFSDM::SetupDatabaseName()
 {
     // The name goes into CREATE DATABASE as it is: nothing but a plain name.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,62}$"));
     const QString configured = qEnvironmentVariable("KJX_SETUP_DATABASE");
-    return plain.match(configured).hasMatch() ? configured : QStringLiteral("ORVANIXSETUP");
+    return IsPlainDatabaseName(configured) ? configured : QStringLiteral("ORVANIXSETUP");
 }
 
 QString TFSDM::DefaultServerName()
@@ -193,6 +205,10 @@ void TFSDM::LoadDatabaseSettings()
                         ReadDatabaseIni(kServerParams, QStringLiteral("Database Name"), QString());
                 }
             }
+            if ((s.databaseName.isEmpty() || s.serverName.isEmpty()) && askForDatabase()) {
+                LoadDatabaseSettings();
+                return;
+            }
             if (s.databaseName.isEmpty() || s.serverName.isEmpty()) {
                 throw StartupError(
                     QStringLiteral("No database is configured. Set \"Server Name\" and "
@@ -204,6 +220,11 @@ void TFSDM::LoadDatabaseSettings()
             s.databaseFile =
                 ReadDatabaseIni(QStringLiteral("XXX"), QStringLiteral("Veri Tabanı Dosyası"),
                                 QStringLiteral("DB\\ORVANIX.MDB"));
+            if (!QFileInfo::exists(ProgramFolder::resolveFile(s.databaseFile)) &&
+                askForDatabase()) {
+                LoadDatabaseSettings();
+                return;
+            }
             if (!QFileInfo::exists(ProgramFolder::resolveFile(s.databaseFile))) {
                 throw StartupError(QStringLiteral("The desktop database file %1 does not exist. "
                                                   "Correct \"Veri Tabanı Dosyası\" in section "

@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <exception>
 
@@ -237,4 +239,45 @@ void TFMain::PCChange(int index)
 {
     if (PC->widget(index) == tbGelenArama)
         RefreshDataSet(TTAPILOG);
+}
+
+// --- another company database ------------------------------------------------
+
+QString TFMain::DatabaseSwitchRefusal()
+{
+    if (!callJournal()->hasPending())
+        return {};
+    // Offered to the current database once more: they belong to it.
+    replayUnsavedCalls();
+    const int waiting = unsavedCallCount();
+    if (waiting == 0)
+        return {};
+    return IsTurkishSystem()
+               ? QStringLiteral("%1 arama henüz bu veritabanına kaydedilemedi; veritabanı "
+                                "ancak bunlar kaydedildikten sonra değiştirilebilir.")
+                     .arg(waiting)
+               : QStringLiteral("%1 calls are still waiting to be stored in this database; the "
+                                "database can be changed once they are stored.")
+                     .arg(waiting);
+}
+
+void TFMain::DatabaseSwitched()
+{
+    // A note saved now would update a row of that number in the new
+    // database.
+    CurrentCallLogID = 0;
+    LastCallerNumber.clear();
+    edtArayanNo->clear();
+    mAramaNotu->clear();
+    setRgOnaylaIndex(-1);
+    showGuest(0);
+    TTAPILOG->close();
+    if (m_storedCheck)
+        m_storedCheck->close();
+    EnsureTable(QStringLiteral("TAPILOG"), QStringLiteral("ID"), TapilogColumns());
+    EnsureSearchIndexes();
+    menuBar()->clear();
+    m_menusLoaded = true;
+    guarded([&] { LoadFormMenus(this); });
+    TTAPILOG->open();
 }

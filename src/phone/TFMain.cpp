@@ -2,6 +2,7 @@
 
 #include "AgentUrls.h"
 #include "DBControls.h"
+#include "DatabaseSwitch.h"
 #include "FormOpeners.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
@@ -156,6 +157,9 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     // The framework's forms hang off this window: their tabs on PCForms,
     // its menus from TDMENU.
     SetFormsMainWindow(this);
+    DatabaseSwitch::watch(
+        this, [this] { return DatabaseSwitchRefusal(); },
+        [this] { guarded([&] { DatabaseSwitched(); }); });
 }
 
 TFMain::~TFMain()

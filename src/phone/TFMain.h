@@ -124,6 +124,15 @@ public:
     void FormActivate();
     // Optional automatic logoff when the window closes.
     void FormClose();
+
+    // The working database is another company's now: the call list, the
+    // guest card and the menus are read from it, TAPILOG is made sure of
+    // there, and the call the card showed is let go (its note belongs to a
+    // row of the other database).
+    void DatabaseSwitched();
+    // Why the working database may not change now (calls still waiting
+    // for their rows in it), or an empty text.
+    QString DatabaseSwitchRefusal();
     void PCChange(int index);
 
     // Phone settings page.

@@ -1,5 +1,6 @@
 #include "SetupDatabase.h"
 
+#include "CompanyDatabase.h"
 #include "Currency.h"
 #include "KjxError.h"
 #include "Messages.h"
@@ -215,4 +216,20 @@ void RegisterSetupStartupSteps()
         v.moneyDecimals = ok ? decimals : 2;
     };
     StartupSteps().ensureSetupDatabase = [] { EnsureSetupDatabase(); };
+    // A server named without a database gets the sample company database.
+    TFSDM::createDatabase = [](const DatabaseSettings& s, const QString& name) {
+        try {
+            const CompanyCreation made = CreateServerCompany(s, name);
+            if (made.failedBatches > 0)
+                ShowWarning(QStringLiteral("%1: %2 of %3 batches of the creation script failed: %4")
+                                .arg(name)
+                                .arg(made.failedBatches)
+                                .arg(made.batches)
+                                .arg(made.firstError));
+            return made.exists;
+        } catch (const KjxError& e) {
+            ShowError(e.text());
+            return false;
+        }
+    };
 }

@@ -21,6 +21,7 @@ bool SetupDatabaseExists();
 void EnsureSetupDatabase();
 
 // Registers the set-up library's steps of the shared data module's
-// start-up (home currency, main currency rate, setup database). Call once
+// start-up (home currency, main currency rate, setup database, the sample
+// company database of a server named without one). Call once
 // before the shared data module is built.
 void RegisterSetupStartupSteps();

@@ -564,6 +564,14 @@ DEFAULT_MENU = [
     ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND)]),
 ]
 
+# The company database selection: a script procedure that runs the dialog
+# modally for an administrator (it moves the whole program to another
+# database), so its command stands as written.
+DATABASE_MENU = [
+    ("Sistem", [("Veritabanı İşlemleri", "DatabaseOperations")]),
+]
+SCRIPT_COMMANDS = {"DatabaseOperations"}
+
 
 def default_menu_statements(engine):
     """Rows added only where missing, so the script can run again and a
@@ -588,13 +596,14 @@ def default_menu_statements(engine):
     menu = q("TDMENU")
     mcols = ",".join(q(c) for c in ("FORMADI", "CAPTION", "USTMENU", "TUR", "KOMUT"))
     form, cap, ust, mid = q("FORMADI"), q("CAPTION"), q("USTMENU"), q("MENUID")
-    for top, items in DEFAULT_MENU:
+    for top, items in DEFAULT_MENU + DATABASE_MENU:
         out.append("INSERT INTO %s (%s) SELECT %s,%s,0,%s,NULL WHERE NOT EXISTS "
                    "(SELECT 1 FROM %s WHERE %s = %s AND %s = %s AND (%s = 0 OR %s IS NULL))"
                    % (menu, mcols, text("FMain"), text(top), text("1"), menu, form,
                       text("FMain"), cap, text(top), ust, ust))
         for caption, target in items:
-            command = target if "(" in target else "FCSR('%s',0)" % target
+            command = (target if "(" in target or target in SCRIPT_COMMANDS
+                       else "FCSR('%s',0)" % target)
             out.append(
                 "INSERT INTO %s (%s) SELECT %s,%s,p.%s,NULL,%s FROM %s p WHERE p.%s = %s "
                 "AND p.%s = %s AND (p.%s = 0 OR p.%s IS NULL) AND NOT EXISTS "
