@@ -76,9 +76,9 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call",           "caller-id",   "hangup",
-                                          "show",           "report",      "store-password",
-                                          "text-report",    "create-database"};
+constexpr const char* kClientOptions[] = {"call",        "caller-id",      "hangup",
+                                          "show",        "report",         "store-password",
+                                          "text-report", "create-database"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.
@@ -286,9 +286,9 @@ DatabaseSettings creationServer(const QCommandLineParser& cli)
     if (password.isEmpty() && server.trimmed() == iniServer.trimmed()) {
         QString error;
         if (!SecretBox(ProgramFolder::path() + QStringLiteral("Database.Key"))
-                 .unprotect(ReadDatabaseIni(params, QStringLiteral("Numeric Pswd Encrypted"),
-                                            QString()),
-                            &password, &error))
+                 .unprotect(
+                     ReadDatabaseIni(params, QStringLiteral("Numeric Pswd Encrypted"), QString()),
+                     &password, &error))
             throw KjxError(error);
     }
     if (server.trimmed().isEmpty() || login.trimmed().isEmpty())
@@ -317,8 +317,7 @@ int runCreateDatabase(const QCommandLineParser& cli)
     try {
         if (engine == QLatin1String("sqlite")) {
             const QString file = CreateDesktopCompany(name);
-            fprintf(stdout, "%s\n",
-                    qPrintable(ProgramFolder::folder(QStringLiteral("DB")) + file));
+            fprintf(stdout, "%s\n", qPrintable(ProgramFolder::folder(QStringLiteral("DB")) + file));
             return 0;
         }
         const DatabaseSettings server = creationServer(cli);

@@ -88,8 +88,8 @@ bool CreateDesktopDatabase(const QString& filePath, bool withDemo, QString* erro
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     // A name of its own, so that two workstations creating the same file
     // never build into one another's.
-    const QString temp = filePath + QLatin1Char('.') +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".creating");
+    const QString temp = filePath + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) +
+                         QStringLiteral(".creating");
     const QString conn = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = true;
     {

@@ -199,9 +199,9 @@ CompanyCreation createOnSqlServer(const DatabaseSettings& s, const QString& name
     openCompanyConnection(master, s, QStringLiteral("master"));
     QString dataFolder = ProgramFolder::folder(QStringLiteral("DBSQL"));
     dataFolder.chop(1);
-    const ScriptRun run = RunCreationScript(
-        master, CompanyScriptBatches(creationScript(SqlEngine::MSSQL), name,
-                                     QDir::toNativeSeparators(dataFolder)));
+    const ScriptRun run =
+        RunCreationScript(master, CompanyScriptBatches(creationScript(SqlEngine::MSSQL), name,
+                                                       QDir::toNativeSeparators(dataFolder)));
     master.close();
     result.batches = run.batches;
     result.failedBatches = run.failed;
@@ -250,8 +250,8 @@ QString CreateDesktopCompany(const QString& typed)
     const QString fileName = name + QStringLiteral(".db");
     // Another letter case is the same company to the operator (and to a
     // Windows share of the folder).
-    for (const QString& existing : QDir(folder).entryList(QDir::Files | QDir::Dirs |
-                                                          QDir::NoDotAndDotDot | QDir::System)) {
+    for (const QString& existing :
+         QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
         if (existing.compare(fileName, Qt::CaseInsensitive) == 0)
             throw KjxError(name + QLatin1Char(' ') +
                            TranslateText(QStringLiteral("Kodlu Database Zaten Var !")));
@@ -396,8 +396,7 @@ void SelectCompanyDatabase(const DatabaseSettings& choice)
         writeIni(kServerParams, QStringLiteral("Numeric Pswd Encrypted"), stored);
         writeIni(kServerParams, QStringLiteral("Login Name"), choice.loginName);
     } else {
-        writeIni(QStringLiteral("XXX"), QStringLiteral("Veri Tabanı Dosyası"),
-                 choice.databaseFile);
+        writeIni(QStringLiteral("XXX"), QStringLiteral("Veri Tabanı Dosyası"), choice.databaseFile);
     }
 }
 

@@ -95,8 +95,9 @@ QString FormatTurkishAmount(qint64 units, int decimals)
         grouped += whole[i];
     }
     QString fraction =
-        decimals > 0 ? QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'))
-                     : QString();
+        decimals > 0
+            ? QString::number(magnitude % divisor).rightJustified(decimals, QLatin1Char('0'))
+            : QString();
     while (fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     QString text = grouped;

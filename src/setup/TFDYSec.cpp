@@ -57,9 +57,9 @@ QString configuredPassword()
 {
     QString plain;
     SecretBox(ProgramFolder::path() + QStringLiteral("Database.Key"))
-        .unprotect(ReadDatabaseIni(kServerParams, QStringLiteral("Numeric Pswd Encrypted"),
-                                   QString()),
-                   &plain);
+        .unprotect(
+            ReadDatabaseIni(kServerParams, QStringLiteral("Numeric Pswd Encrypted"), QString()),
+            &plain);
     return plain;
 }
 
@@ -248,12 +248,12 @@ void TFDYSec::fillFileList(const QString& select)
 {
     FileList->clear();
     FileList->addItems(DesktopCompanyFiles());
-    const QString wanted = select.isEmpty() ? ReadDatabaseIni(QStringLiteral("XXX"),
-                                                              QStringLiteral("Veri Tabanı Dosyası"),
-                                                              QString())
-                                                  .section(QLatin1Char('\\'), -1)
-                                                  .section(QLatin1Char('/'), -1)
-                                            : select;
+    const QString wanted = select.isEmpty()
+                               ? ReadDatabaseIni(QStringLiteral("XXX"),
+                                                 QStringLiteral("Veri Tabanı Dosyası"), QString())
+                                     .section(QLatin1Char('\\'), -1)
+                                     .section(QLatin1Char('/'), -1)
+                               : select;
     const QList<QListWidgetItem*> found = FileList->findItems(wanted, Qt::MatchFixedString);
     if (!found.isEmpty())
         FileList->setCurrentItem(found.first());
@@ -308,10 +308,10 @@ void TFDYSec::BtnShowDBsClick()
 {
     if (ESQLServerName->text().trimmed().isEmpty())
         refuse(ESQLServerName, localized("Lütfen SQL Server Adını veya IP Adresini Giriniz",
-                                      "Please Enter Server Name or IP Address"));
+                                         "Please Enter Server Name or IP Address"));
     if (ESQLServerUser->text().trimmed().isEmpty())
         refuse(ESQLServerUser, localized("Lütfen SQL Server Kullanıcı Kodunu ve Şifresini Giriniz.",
-                                      "Please Enter SQL User Name and Password"));
+                                         "Please Enter SQL User Name and Password"));
     DBList->clear();
     m_listed = false;
     WaitCursorGuard wait;
@@ -338,10 +338,11 @@ void TFDYSec::BtnSelectClick()
         name = DBList->currentItem()->text();
         choice = serverSettings(name);
     }
-    if (!AskConfirm(TranslateText(QStringLiteral("Açılıştaki Varsayılan Olarak Seçilen Şirket : ")) +
-                    name + QLatin1Char('\n') +
-                    TranslateText(QStringLiteral("Tüm Kullanıcılar Sisteme Tekrar Girdiğinde Bu "
-                                                 "Şirkette Çalışacaklar ! Emin misiniz ?"))))
+    if (!AskConfirm(
+            TranslateText(QStringLiteral("Açılıştaki Varsayılan Olarak Seçilen Şirket : ")) + name +
+            QLatin1Char('\n') +
+            TranslateText(QStringLiteral("Tüm Kullanıcılar Sisteme Tekrar Girdiğinde Bu "
+                                         "Şirkette Çalışacaklar ! Emin misiniz ?"))))
         return;
     choose(choice);
 }
@@ -395,9 +396,9 @@ void TFDYSec::BtnCreateClick()
         // Made, but not whole: the operator decides what to do with it.
         ShowWarning(name + QLatin1Char(' ') +
                     localized("veritabanı yaratıldı, ancak betiğin %1 / %2 bölümü hata verdi. İlk "
-                           "hata: ",
-                           "was created, but %1 of the script's %2 batches failed. The first "
-                           "error: ")
+                              "hata: ",
+                              "was created, but %1 of the script's %2 batches failed. The first "
+                              "error: ")
                         .arg(made.failedBatches)
                         .arg(made.batches) +
                     made.firstError);
@@ -418,10 +419,9 @@ void TFDYSec::BtnCreateClick()
 void TFDYSec::BtnCreateFileClick()
 {
     QString typed;
-    if (!UiServices::instance().inputQuery(QStringLiteral("Yeni Database Adını Giriniz"),
-                                           TranslateText(QStringLiteral(
-                                               "Boşluk veya Noktalama Işareti Kullanmayınız")),
-                                           typed))
+    if (!UiServices::instance().inputQuery(
+            QStringLiteral("Yeni Database Adını Giriniz"),
+            TranslateText(QStringLiteral("Boşluk veya Noktalama Işareti Kullanmayınız")), typed))
         return;
     const QString file = CreateDesktopCompany(typed);
     fillFileList(file);
@@ -446,9 +446,9 @@ QString OpenFormsRefusal()
     if (open.isEmpty())
         return {};
     return TranslateText(localized("Açık formlar varken çalışılan veritabanı değiştirilemez. Önce "
-                                "bu formları kapatınız: ",
-                                "The working database cannot be changed while forms are open. "
-                                "Close these first: ")) +
+                                   "bu formları kapatınız: ",
+                                   "The working database cannot be changed while forms are open. "
+                                   "Close these first: ")) +
            open.join(QStringLiteral(", "));
 }
 

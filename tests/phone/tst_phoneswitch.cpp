@@ -38,9 +38,9 @@ void makeSecondCompany(SqlEngine engine, SecondCompany& company)
     company.pgName = QStringLiteral("KjxSw_%1_%2")
                          .arg(QCoreApplication::applicationPid())
                          .arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
-    company.settings =
-        CompanySettings(SqlEngine::PostgreSQL, QStringLiteral("%1,%2").arg(server.host).arg(server.port),
-                        server.user, server.password, company.pgName);
+    company.settings = CompanySettings(SqlEngine::PostgreSQL,
+                                       QStringLiteral("%1,%2").arg(server.host).arg(server.port),
+                                       server.user, server.password, company.pgName);
     const CompanyCreation made = CreateServerCompany(company.settings, company.pgName);
     QVERIFY2(made.exists && made.failedBatches == 0, qPrintable(made.firstError));
 }
@@ -98,9 +98,11 @@ void TstPhoneSwitch::switchReopensThePhone()
     // The card let the first company's call go.
     QCOMPARE(p.w->CurrentCallLogID, 0);
     QVERIFY(!p.w->TMISAFIR->active() || p.w->TMISAFIR->isEmpty());
-    // A note saved now reaches no row of either database.
+    // A note saved now reaches no row of either database: it stays on the
+    // card with the reason.
     p.w->mAramaNotu->setPlainText(QStringLiteral("ikinci otel notu"));
-    p.w->Button2Click();
+    QVERIFY_THROWS_EXCEPTION(KjxError, p.w->Button2Click());
+    QCOMPARE(p.w->mAramaNotu->toPlainText(), QStringLiteral("ikinci otel notu"));
     QCOMPARE(scalar(FSDM->DB, QStringLiteral("SELECT COUNT(*) FROM TAPILOG")).toInt(), 0);
     // The menus are the new database's.
     QVERIFY(menuItems(p.w->menuBar(), QStringLiteral("Sistem"))
@@ -130,8 +132,8 @@ void TstPhoneSwitch::switchReopensThePhone()
         }
         QSqlDatabase::removeDatabase(conn);
     } else {
-        QSqlDatabase db = TestDatabases::addPgAdminDatabase(QStringLiteral("firstdb"),
-                                                            firstDatabase);
+        QSqlDatabase db =
+            TestDatabases::addPgAdminDatabase(QStringLiteral("firstdb"), firstDatabase);
         QVERIFY(db.open());
         {
             QSqlQuery q(db);

@@ -62,9 +62,9 @@ void verifyCompanyTables(TOrvanixDB* db)
 {
     for (const QString& table : kCompanyTables) {
         QSqlQuery q = db->newQuery();
-        QVERIFY2(db->exec(q, QStringLiteral("SELECT COUNT(*) FROM [") + table +
-                                 QStringLiteral("]")),
-                 qPrintable(table + QStringLiteral(": ") + db->errorText(q.lastError())));
+        QVERIFY2(
+            db->exec(q, QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")),
+            qPrintable(table + QStringLiteral(": ") + db->errorText(q.lastError())));
     }
     // The database selection is on the menu of the new company.
     QCOMPARE(column0(db, QStringLiteral("SELECT KOMUT FROM TDMENU WHERE CAPTION = "
@@ -117,11 +117,13 @@ void TstCompanyDb::batchesEndAtGoAlone_data()
         << "SELECT 1\n  go  \r\nSELECT 2\r\nGo\n"
         << QStringList{"SELECT 1\n", "SELECT 2\n"} << QList<int>{1, 3};
     QTest::newRow("no final separator: the last batch is not run")
-        << "SELECT 1\nGO\nSELECT 2\n" << QStringList{"SELECT 1\n"} << QList<int>{1};
+        << "SELECT 1\nGO\nSELECT 2\n"
+        << QStringList{"SELECT 1\n"} << QList<int>{1};
     QTest::newRow("GO with more on the line is no separator")
-        << "SELECT 1\nGO 2\nGO\n" << QStringList{"SELECT 1\nGO 2\n"} << QList<int>{1};
-    QTest::newRow("empty batches are skipped")
-        << "GO\n\nGO\nSELECT 3\nGO\n" << QStringList{"SELECT 3\n"} << QList<int>{4};
+        << "SELECT 1\nGO 2\nGO\n"
+        << QStringList{"SELECT 1\nGO 2\n"} << QList<int>{1};
+    QTest::newRow("empty batches are skipped") << "GO\n\nGO\nSELECT 3\nGO\n"
+                                               << QStringList{"SELECT 3\n"} << QList<int>{4};
 }
 
 void TstCompanyDb::batchesEndAtGoAlone()
@@ -139,15 +141,17 @@ void TstCompanyDb::batchesEndAtGoAlone()
 
 void TstCompanyDb::sqlServerScriptGetsTheName()
 {
-    const QString script = QString::fromUtf8(
-        readAll(TestDatabases::schemaScriptPath(QStringLiteral("mssql"))));
+    const QString script =
+        QString::fromUtf8(readAll(TestDatabases::schemaScriptPath(QStringLiteral("mssql"))));
     QVERIFY(script.contains(QLatin1String("OTELADI")));
     const QList<SqlBatch> batches =
         CompanyScriptBatches(script, QStringLiteral("OTEL2"), QStringLiteral("C:\\Otel\\DBSQL"));
     QVERIFY(batches.size() > 10);
-    QCOMPARE(batches[0].text,
-             QStringLiteral("IF NOT EXISTS (SELECT name FROM master.dbo.sysdatabases WHERE name = "
-                            "N'OTEL2')\nCREATE DATABASE [OTEL2] COLLATE Turkish_CI_AS\n"));
+    // The first batch (after the script's heading comment) makes the database.
+    QVERIFY2(batches[0].text.endsWith(
+                 QStringLiteral("\nIF NOT EXISTS (SELECT name FROM master.dbo.sysdatabases WHERE "
+                                "name = N'OTEL2')\nCREATE DATABASE [OTEL2] COLLATE Turkish_CI_AS\n")),
+             qPrintable(batches[0].text));
     // Everything after the switch runs in the new database, never in master.
     QCOMPARE(batches[1].text, QStringLiteral("USE [OTEL2]\n"));
     for (const SqlBatch& b : batches)
@@ -228,10 +232,14 @@ void TstCompanyDb::desktopNameTakenInAnyCase_data()
 {
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("same") << "Otel2" << "Otel2";
-    QTest::newRow("lower") << "Otel2" << "otel2";
-    QTest::newRow("upper") << "Otel2" << "OTEL2";
-    QTest::newRow("the demo") << "" << "orvanix";
+    QTest::newRow("same") << "Otel2"
+                          << "Otel2";
+    QTest::newRow("lower") << "Otel2"
+                           << "otel2";
+    QTest::newRow("upper") << "Otel2"
+                           << "OTEL2";
+    QTest::newRow("the demo") << ""
+                              << "orvanix";
 }
 
 void TstCompanyDb::desktopNameTakenInAnyCase()
@@ -256,12 +264,15 @@ void TstCompanyDb::nothingWrittenWhenConnectionFails_data()
     QTest::addColumn<int>("engine");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("database");
-    QTest::newRow("desktop file missing") << int(SqlEngine::SQLite) << "" << "Yok.db";
-    QTest::newRow("desktop file is a folder") << int(SqlEngine::SQLite) << "" << "sqlite";
+    QTest::newRow("desktop file missing") << int(SqlEngine::SQLite) << ""
+                                          << "Yok.db";
+    QTest::newRow("desktop file is a folder") << int(SqlEngine::SQLite) << ""
+                                              << "sqlite";
     // Nothing listens on port 1: the connection is refused at once.
-    QTest::newRow("unreachable server")
-        << int(SqlEngine::PostgreSQL) << "127.0.0.1,1" << "Otel";
-    QTest::newRow("no such database") << int(SqlEngine::PostgreSQL) << "" << "YokBoyleBirOtel";
+    QTest::newRow("unreachable server") << int(SqlEngine::PostgreSQL) << "127.0.0.1,1"
+                                        << "Otel";
+    QTest::newRow("no such database") << int(SqlEngine::PostgreSQL) << ""
+                                      << "YokBoyleBirOtel";
 }
 
 void TstCompanyDb::nothingWrittenWhenConnectionFails()
@@ -362,7 +373,8 @@ void TstCompanyDb::postgresCreateAndSelect()
     QVERIFY(SecretBox::isProtected(stored));
     QVERIFY(!readAll(iniPath()).contains("Gizli-Sifre-42"));
     QString plain;
-    QVERIFY(SecretBox(fx.programFolder() + QStringLiteral("Database.Key")).unprotect(stored, &plain));
+    QVERIFY(
+        SecretBox(fx.programFolder() + QStringLiteral("Database.Key")).unprotect(stored, &plain));
     QCOMPARE(plain, QStringLiteral("Gizli-Sifre-42"));
 
     // The program starts on the new company.

@@ -224,22 +224,34 @@ void TstDbSelect::serverPageRefusals_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("show without a server")
-        << "" << "sa" << "show"
+        << ""
+        << "sa"
+        << "show"
         << QStringList{"Please Enter Server Name or IP Address",
                        "Lütfen SQL Server Adını veya IP Adresini Giriniz"};
     QTest::newRow("show without a user")
-        << "127.0.0.1,1" << " " << "show"
+        << "127.0.0.1,1"
+        << " "
+        << "show"
         << QStringList{"Please Enter SQL User Name and Password",
                        "Lütfen SQL Server Kullanıcı Kodunu ve Şifresini Giriniz."};
     QTest::newRow("select without a server")
-        << "" << "sa" << "select" << QStringList{"Önce Server Adını Yazınız"};
-    QTest::newRow("select without a user")
-        << "127.0.0.1,1" << "" << "select" << QStringList{"Önce User Adını Yazınız"};
+        << ""
+        << "sa"
+        << "select" << QStringList{"Önce Server Adını Yazınız"};
+    QTest::newRow("select without a user") << "127.0.0.1,1"
+                                           << ""
+                                           << "select" << QStringList{"Önce User Adını Yazınız"};
     QTest::newRow("select without the list")
-        << "127.0.0.1,1" << "sa" << "select" << QStringList{"Önce Databaseleri Seçiniz"};
-    QTest::newRow("unreachable server") << "127.0.0.1,1" << "sa" << "show" << QStringList{""};
-    QTest::newRow("create on an unreachable server")
-        << "127.0.0.1,1" << "sa" << "create" << QStringList{""};
+        << "127.0.0.1,1"
+        << "sa"
+        << "select" << QStringList{"Önce Databaseleri Seçiniz"};
+    QTest::newRow("unreachable server") << "127.0.0.1,1"
+                                        << "sa"
+                                        << "show" << QStringList{""};
+    QTest::newRow("create on an unreachable server") << "127.0.0.1,1"
+                                                     << "sa"
+                                                     << "create" << QStringList{""};
 }
 
 void TstDbSelect::serverPageRefusals()

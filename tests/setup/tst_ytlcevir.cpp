@@ -60,24 +60,44 @@ void TstYtlCevir::converts_data()
     QTest::addColumn<bool>("byEnter");
     QTest::addColumn<QString>("tl");
     QTest::addColumn<QString>("ytl");
-    QTest::newRow("rounded down below 5000") << "TL" << "1.234.567" << true << "1.234.567" << "1,23";
-    QTest::newRow("rounded up from 5000") << "TL" << "1235000" << false << "1.235.000" << "1,24";
-    QTest::newRow("4999 is no kuruş") << "TL" << "4999" << true << "4.999" << "0";
-    QTest::newRow("5000 is one kuruş") << "TL" << "5000" << false << "5.000" << "0,01";
-    QTest::newRow("negative below 5000") << "TL" << "-1.234.999" << true << "-1.234.999"
+    QTest::newRow("rounded down below 5000") << "TL"
+                                             << "1.234.567" << true << "1.234.567"
+                                             << "1,23";
+    QTest::newRow("rounded up from 5000") << "TL"
+                                          << "1235000" << false << "1.235.000"
+                                          << "1,24";
+    QTest::newRow("4999 is no kuruş") << "TL"
+                                      << "4999" << true << "4.999"
+                                      << "0";
+    QTest::newRow("5000 is one kuruş") << "TL"
+                                       << "5000" << false << "5.000"
+                                       << "0,01";
+    QTest::newRow("negative below 5000") << "TL"
+                                         << "-1.234.999" << true << "-1.234.999"
                                          << "-1,23";
-    QTest::newRow("negative from 5000") << "TL" << "-1.235.000" << false << "-1.235.000"
+    QTest::newRow("negative from 5000") << "TL"
+                                        << "-1.235.000" << false << "-1.235.000"
                                         << "-1,24";
-    QTest::newRow("above 2^31 TL") << "TL" << "2.147.483.648" << true << "2.147.483.648"
+    QTest::newRow("above 2^31 TL") << "TL"
+                                   << "2.147.483.648" << true << "2.147.483.648"
                                    << "2.147,48";
-    QTest::newRow("an ordinary bill in YTL") << "TL" << "9.000.000.000.000" << false
-                                             << "9.000.000.000.000" << "9.000.000";
-    QTest::newRow("TL decimals rounded first") << "TL" << "1.234.999,5" << true << "1.235.000"
+    QTest::newRow("an ordinary bill in YTL") << "TL"
+                                             << "9.000.000.000.000" << false << "9.000.000.000.000"
+                                             << "9.000.000";
+    QTest::newRow("TL decimals rounded first") << "TL"
+                                               << "1.234.999,5" << true << "1.235.000"
                                                << "1,24";
-    QTest::newRow("2.5 YTL") << "YTL" << "2,5" << true << "2.500.000" << "2,5";
-    QTest::newRow("2.5 YTL by the button") << "YTL" << "2,5" << false << "2.500.000" << "2,5";
-    QTest::newRow("a kuruş back") << "YTL" << "-0,01" << true << "-10.000" << "-0,01";
-    QTest::newRow("millions of YTL") << "YTL" << "3.000.000" << false << "3.000.000.000.000"
+    QTest::newRow("2.5 YTL") << "YTL"
+                             << "2,5" << true << "2.500.000"
+                             << "2,5";
+    QTest::newRow("2.5 YTL by the button") << "YTL"
+                                           << "2,5" << false << "2.500.000"
+                                           << "2,5";
+    QTest::newRow("a kuruş back") << "YTL"
+                                  << "-0,01" << true << "-10.000"
+                                  << "-0,01";
+    QTest::newRow("millions of YTL") << "YTL"
+                                     << "3.000.000" << false << "3.000.000.000.000"
                                      << "3.000.000";
 }
 
@@ -125,12 +145,18 @@ void TstYtlCevir::refusesWhatIsNoAmount_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("letters") << "TL" << "abc";
-    QTest::newRow("empty") << "TL" << "";
-    QTest::newRow("two commas") << "YTL" << "1,2,3";
-    QTest::newRow("dots in the wrong places") << "TL" << "12.34.567";
-    QTest::newRow("beyond 64 bits") << "TL" << "9223372036854775808";
-    QTest::newRow("YTL beyond 64-bit TL") << "YTL" << "9.300.000.000.000";
+    QTest::newRow("letters") << "TL"
+                             << "abc";
+    QTest::newRow("empty") << "TL"
+                           << "";
+    QTest::newRow("two commas") << "YTL"
+                                << "1,2,3";
+    QTest::newRow("dots in the wrong places") << "TL"
+                                              << "12.34.567";
+    QTest::newRow("beyond 64 bits") << "TL"
+                                    << "9223372036854775808";
+    QTest::newRow("YTL beyond 64-bit TL") << "YTL"
+                                          << "9.300.000.000.000";
 }
 
 void TstYtlCevir::refusesWhatIsNoAmount()
