@@ -148,9 +148,9 @@ void TstCompanyDb::sqlServerScriptGetsTheName()
         CompanyScriptBatches(script, QStringLiteral("OTEL2"), QStringLiteral("C:\\Otel\\DBSQL"));
     QVERIFY(batches.size() > 10);
     // The first batch (after the script's heading comment) makes the database.
-    QVERIFY2(batches[0].text.endsWith(
-                 QStringLiteral("\nIF NOT EXISTS (SELECT name FROM master.dbo.sysdatabases WHERE "
-                                "name = N'OTEL2')\nCREATE DATABASE [OTEL2] COLLATE Turkish_CI_AS\n")),
+    QVERIFY2(batches[0].text.endsWith(QStringLiteral(
+                 "\nIF NOT EXISTS (SELECT name FROM master.dbo.sysdatabases WHERE "
+                 "name = N'OTEL2')\nCREATE DATABASE [OTEL2] COLLATE Turkish_CI_AS\n")),
              qPrintable(batches[0].text));
     // Everything after the switch runs in the new database, never in master.
     QCOMPARE(batches[1].text, QStringLiteral("USE [OTEL2]\n"));
