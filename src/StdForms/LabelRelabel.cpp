@@ -52,8 +52,8 @@ void enterTranslation(QWidget* form, QLabel* label)
     if (!UiServices::instance().inputQuery(code + QStringLiteral(" Translation"), shown, answer) ||
         answer == shown)
         return;
-    if (StoreComponentTranslation(form->objectName(), IsStandardListForm(form),
-                                  label->objectName(), shown, code, answer))
+    if (StoreComponentTranslation(form->objectName(), IsStandardListForm(form), label->objectName(),
+                                  shown, code, answer))
         label->setText(answer);
 }
 
@@ -71,8 +71,8 @@ void giveNewText(QWidget* form, QLabel* label)
         &hasRow);
     if (row && hasRow) {
         TField* labels = row->findField(QStringLiteral("ETIKETLER"));
-        const QString stored = ReplaceLabelEntry(labels ? labels->asString() : QString(),
-                                                 label->objectName(), answer);
+        const QString stored =
+            ReplaceLabelEntry(labels ? labels->asString() : QString(), label->objectName(), answer);
         if (!RunSqlQ(QStringLiteral("UPDATE FORMLAR SET ETIKETLER=") + QuoteSql(stored) +
                      QStringLiteral(" WHERE FORMADI=") + QuoteSql(form->objectName())))
             return;

@@ -86,7 +86,8 @@ TFLangSentD::TFLangSentD(QWidget* parent) : TFStdDev(parent)
     auto add = [this, panel](const char* name, const QString& caption, void (TFLangSentD::*run)()) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, run] { guardedRun([this, run] { (this->*run)(); }); });
+        connect(a, &QAction::triggered, this,
+                [this, run] { guardedRun([this, run] { (this->*run)(); }); });
         addAction(a);
         panel->addAction(a);
         DBG->addAction(a);
@@ -283,16 +284,17 @@ void OpenTranslationEditor(QWidget* form)
     if (!form)
         return;
     if (!FSDM || !FSDM->DB->isServer()) {
-        ShowInfoMessage(
-            QStringLiteral("Çeviri tabloları yalnız sunucu veritabanında kullanılır."));
+        ShowInfoMessage(QStringLiteral("Çeviri tabloları yalnız sunucu veritabanında kullanılır."));
         return;
     }
     s_translatedForm = form;
     QPointer<QWidget> translated(form);
-    const bool georgian = InterfaceLanguage().compare(QLatin1String("ka"), Qt::CaseInsensitive) == 0;
-    OpenForm(georgian ? QStringLiteral("TFLangSentD2") : QStringLiteral("TFLangSentD"), nullptr,
-             OpenList, true,
-             TranslationEditorFilter(FoldedFormName(form->objectName(), true), InterfaceLanguage()));
+    const bool georgian =
+        InterfaceLanguage().compare(QLatin1String("ka"), Qt::CaseInsensitive) == 0;
+    OpenForm(
+        georgian ? QStringLiteral("TFLangSentD2") : QStringLiteral("TFLangSentD"), nullptr,
+        OpenList, true,
+        TranslationEditorFilter(FoldedFormName(form->objectName(), true), InterfaceLanguage()));
     if (translated)
         TranslateForm(translated, InterfaceLanguage());
 }

@@ -13,9 +13,9 @@
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
+#include "TFLangSentD.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
-#include "TFLangSentD.h"
 #include "TFormML.h"
 #include "Translation.h"
 

@@ -123,8 +123,9 @@ bool Harvest::readExisting()
             const QString key = translationKey(
                 translations->fieldByName(QStringLiteral("LANGSENTID"))->asString(),
                 translations->fieldByName(QStringLiteral("CTYPE"))->asString().toInt());
-            const Translation t{translations->fieldByName(QStringLiteral("LANGSENTDID"))->asString(),
-                                translations->fieldByName(QStringLiteral("TRANSLATION"))->asString()};
+            const Translation t{
+                translations->fieldByName(QStringLiteral("LANGSENTDID"))->asString(),
+                translations->fieldByName(QStringLiteral("TRANSLATION"))->asString()};
             // A filled row of a text wins over an empty one.
             if (!m_translations.contains(key) || m_translations.value(key).text.isEmpty())
                 m_translations.insert(key, t);
@@ -135,8 +136,11 @@ bool Harvest::readExisting()
 void Harvest::visit(const QString& name, const QString& text, const QStringList* items)
 {
     // A component without a name cannot be found again when the form is
-    // translated; the record counter shows numbers, not words.
-    if (name.isEmpty() || name.size() > kLangNameWidth || name == QLatin1String("mnuRecInfo"))
+    // translated (nor one whose name does not fit the column); the record
+    // counter shows numbers, not words; "qt_" names are the toolkit's own
+    // parts of a control, whose texts the control itself carries.
+    if (name.isEmpty() || name.size() > kLangNameWidth || name == QLatin1String("mnuRecInfo") ||
+        name.startsWith(QLatin1String("qt_")))
         return;
     const QString id = sourceRow(name, text.left(kLangSourceWidth));
     if (!isNumber(id))
@@ -151,7 +155,8 @@ QString Harvest::sourceRow(const QString& name, const QString& text)
     const auto found = m_sources.constFind(name);
     if (found != m_sources.cend())
         return found.value();
-    const qint64 number = NextNumber(*m_db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
+    const qint64 number =
+        NextNumber(*m_db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
     if (number <= 0)
         return {};
     const QString insert =
@@ -190,13 +195,14 @@ QString Harvest::suggestion(int type, const QString& text, const QStringList& it
     // The same text translated on another form.
     QStringList values;
     bool found = false;
-    if (LookUpRow(m_db,
-                  QStringLiteral("SELECT TRANSLATION FROM LANGSENT,LANGSENTD WHERE LANGCODE=") +
-                      QuoteSql(m_language) +
-                      QStringLiteral(" AND LANGSENT.LANGSENTID=LANGSENTD.LANGSENTID AND "
-                                     "ISNULL(TRANSLATION,'')<>'' AND ISNULL(CTYPE,0)=0 AND LANGSENT=") +
-                      QuoteSql(text.left(kLangSourceWidth)),
-                  {QStringLiteral("TRANSLATION")}, &values, &found) &&
+    if (LookUpRow(
+            m_db,
+            QStringLiteral("SELECT TRANSLATION FROM LANGSENT,LANGSENTD WHERE LANGCODE=") +
+                QuoteSql(m_language) +
+                QStringLiteral(" AND LANGSENT.LANGSENTID=LANGSENTD.LANGSENTID AND "
+                               "ISNULL(TRANSLATION,'')<>'' AND ISNULL(CTYPE,0)=0 AND LANGSENT=") +
+                QuoteSql(text.left(kLangSourceWidth)),
+            {QStringLiteral("TRANSLATION")}, &values, &found) &&
         found)
         return values.value(0);
     return TranslateByMachine(text, m_language);
@@ -223,9 +229,8 @@ void Harvest::ensureTranslation(const QString& sourceId, int type, const QString
     }
     const QString insert =
         QStringLiteral("INSERT INTO LANGSENTD (LANGSENTID, LANGCODE, TRANSLATION,CTYPE) VALUES (") +
-        sourceId + QLatin1Char(',') + QuoteSql(m_language) + QLatin1Char(',') +
-        QuoteSql(proposed) + QLatin1Char(',') + QString::number(type == 0 ? 0 : 1) +
-        QLatin1Char(')');
+        sourceId + QLatin1Char(',') + QuoteSql(m_language) + QLatin1Char(',') + QuoteSql(proposed) +
+        QLatin1Char(',') + QString::number(type == 0 ? 0 : 1) + QLatin1Char(')');
     const QString select = QStringLiteral("SELECT LANGSENTDID,TRANSLATION FROM LANGSENTD WHERE "
                                           "LANGSENTID=") +
                            sourceId + QStringLiteral(" AND LANGCODE=") + QuoteSql(m_language) +
@@ -314,10 +319,11 @@ bool StoreComponentTranslation(const QString& formName, bool acceptBaseForm,
         if (number <= 0)
             return false;
         const QString insert =
-            QStringLiteral("INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
+            QStringLiteral(
+                "INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
             QString::number(number) + QLatin1Char(',') + QuoteSql(form) + QLatin1Char(',') +
-            QuoteSql(compName) + QLatin1Char(',') +
-            QuoteSql(sourceText.left(kLangSourceWidth)) + QLatin1Char(')');
+            QuoteSql(compName) + QLatin1Char(',') + QuoteSql(sourceText.left(kLangSourceWidth)) +
+            QLatin1Char(')');
         if (!InsertOrReadWinner(db, insert, findSource, {QStringLiteral("LANGSENTID")}, &values))
             return false;
     }

@@ -99,8 +99,8 @@ QString RequestMachineTranslation(const QString& text, const QString& fromCode,
         (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https")))
         return {};
     QByteArray address = base.toEncoded(QUrl::StripTrailingSlash);
-    address += "/ajax/services/language/translate?v=1.0&q=" + encodeText(text) + "&langpair=" +
-               QUrl::toPercentEncoding(fromCode.toLower()) + "%7C" +
+    address += "/ajax/services/language/translate?v=1.0&q=" + encodeText(text) +
+               "&langpair=" + QUrl::toPercentEncoding(fromCode.toLower()) + "%7C" +
                QUrl::toPercentEncoding(toCode.toLower());
     return translationFromReply(fetch(QUrl::fromEncoded(address, QUrl::StrictMode)));
 }

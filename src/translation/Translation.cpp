@@ -272,8 +272,7 @@ const TranslatableClass kTranslatableClasses[] = {
      [](QObject* o, int i) { return radioButtons(o).at(i)->text(); }},
     // Push buttons, check boxes, radio buttons, tool buttons.
     {"QAbstractButton", [](QObject* o, const QString& t) { as<QAbstractButton>(o)->setText(t); },
-     nullptr, nullptr, nullptr, [](QObject* o) { return as<QAbstractButton>(o)->text(); },
-     nullptr},
+     nullptr, nullptr, nullptr, [](QObject* o) { return as<QAbstractButton>(o)->text(); }, nullptr},
     {"QLabel", [](QObject* o, const QString& t) { as<QLabel>(o)->setText(t); }, nullptr, nullptr,
      nullptr, [](QObject* o) { return as<QLabel>(o)->text(); }, nullptr},
     // Combo boxes (data-aware ones too); the selected index is kept.

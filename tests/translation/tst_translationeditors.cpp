@@ -14,6 +14,7 @@
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
+#include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TFCevir.h"
@@ -87,13 +88,12 @@ QStringList translationRows(const QString& form)
 
 void setTranslation(const QString& form, const QString& comp, int type, const QString& text)
 {
-    execOrFail(setupDb(),
-               QStringLiteral("UPDATE LANGSENTD SET TRANSLATION=") + QuoteSql(text) +
-                   QStringLiteral(" WHERE ISNULL(CTYPE,0)=%1 AND LANGSENTID IN (SELECT "
-                                  "LANGSENTID FROM LANGSENT WHERE FORMNAME=")
-                       .arg(type) +
-                   QuoteSql(form) + QStringLiteral(" AND COMPNAME=") + QuoteSql(comp) +
-                   QLatin1Char(')'));
+    execOrFail(setupDb(), QStringLiteral("UPDATE LANGSENTD SET TRANSLATION=") + QuoteSql(text) +
+                              QStringLiteral(" WHERE ISNULL(CTYPE,0)=%1 AND LANGSENTID IN (SELECT "
+                                             "LANGSENTID FROM LANGSENT WHERE FORMNAME=")
+                                  .arg(type) +
+                              QuoteSql(form) + QStringLiteral(" AND COMPNAME=") + QuoteSql(comp) +
+                              QLatin1Char(')'));
 }
 
 const QStringList kRoomTypes{QStringLiteral("Tek"), QStringLiteral("Çift, iki kişilik"),
@@ -151,8 +151,8 @@ public:
 // machine translation off: every text recorded with an empty translation.
 QStringList firstSources()
 {
-    return {"AYazdir|Yazdır", "BKaydet|Kaydet", "CBOda|", "FKart|Misafir Kartı", "LAdi|Adı",
-            "RGTip|Tip"};
+    return {"AYazdir|Yazdır",      "BKaydet|Kaydet", "CBOda|",
+            "FKart|Misafir Kartı", "LAdi|Adı",       "RGTip|Tip"};
 }
 
 QStringList firstTranslations()
@@ -363,7 +363,8 @@ void TstTranslationEditors::harvestWithMachineTranslation_data()
     QTest::addColumn<QString>("items");
     const QByteArray good =
         "{\"responseData\": {\"translatedText\":\"Word\"}, \"responseStatus\": 200}";
-    QTest::newRow("answer") << good << "Word" << "Word,Word,Word";
+    QTest::newRow("answer") << good << "Word"
+                            << "Word,Word,Word";
     QTest::newRow("HTML") << QByteArray("<html><body>Service down</body></html>") << ""
                           << "";
     QTest::newRow("garbage") << QByteArray("\x01\x02translatedText") << ""
@@ -540,7 +541,10 @@ void TstTranslationEditors::copyToEveryForm()
     QCOMPARE(ui.texts(QStringLiteral("form")),
              QStringList{"Tüm Formlarda Kaydet  Çevrilecektir. Onaylayınız"});
     // An empty translation is refused.
-    QVERIFY(ds->locate(QStringLiteral("CAPTION"), QStringLiteral("Adı")));
+    for (ds->first(); !ds->eof(); ds->next())
+        if (ds->fieldByName(QStringLiteral("CAPTION"))->asString() == QLatin1String("Adı"))
+            break;
+    QVERIFY(!ds->eof());
     editor->trigger(QStringLiteral("ATumFormlarda"));
     QVERIFY(ui.texts(QStringLiteral("error"))
                 .contains(QStringLiteral("Çevirisi yapılmamış. Önce çevirisini giriniz.")));
@@ -564,17 +568,34 @@ void TstTranslationEditors::relabelEntries_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("first entry") << "" << "Label1" << "Adı" << "Label1=Adı;";
-    QTest::newRow("replaced, others kept")
-        << "Label2=B;Label1=A;Label3=C;" << "Label1" << "Yeni" << "Label2=B;Label3=C;Label1=Yeni;";
-    QTest::newRow("exact name: XLabel1 kept")
-        << "XLabel1=X;Label1=A;" << "Label1" << "Yeni" << "XLabel1=X;Label1=Yeni;";
-    QTest::newRow("name is a prefix: Label10 kept")
-        << "Label10=X;" << "Label1" << "Yeni" << "Label10=X;Label1=Yeni;";
-    QTest::newRow("semicolon stripped") << "" << "Label1" << "a;b" << "Label1=ab;";
-    QTest::newRow("equals sign kept in text") << "" << "Label1" << "a=b" << "Label1=a=b;";
-    QTest::newRow("stray text without = kept")
-        << "garbage;Label1=A;" << "Label1" << "B" << "garbage;Label1=B;";
+    QTest::newRow("first entry") << ""
+                                 << "Label1"
+                                 << "Adı"
+                                 << "Label1=Adı;";
+    QTest::newRow("replaced, others kept") << "Label2=B;Label1=A;Label3=C;"
+                                           << "Label1"
+                                           << "Yeni"
+                                           << "Label2=B;Label3=C;Label1=Yeni;";
+    QTest::newRow("exact name: XLabel1 kept") << "XLabel1=X;Label1=A;"
+                                              << "Label1"
+                                              << "Yeni"
+                                              << "XLabel1=X;Label1=Yeni;";
+    QTest::newRow("name is a prefix: Label10 kept") << "Label10=X;"
+                                                    << "Label1"
+                                                    << "Yeni"
+                                                    << "Label10=X;Label1=Yeni;";
+    QTest::newRow("semicolon stripped") << ""
+                                        << "Label1"
+                                        << "a;b"
+                                        << "Label1=ab;";
+    QTest::newRow("equals sign kept in text") << ""
+                                              << "Label1"
+                                              << "a=b"
+                                              << "Label1=a=b;";
+    QTest::newRow("stray text without = kept") << "garbage;Label1=A;"
+                                               << "Label1"
+                                               << "B"
+                                               << "garbage;Label1=B;";
 }
 
 void TstTranslationEditors::relabelEntries()
