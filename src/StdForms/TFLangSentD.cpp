@@ -281,7 +281,9 @@ QWidget* TranslatedForm()
 
 void OpenTranslationEditor(QWidget* form)
 {
-    if (!form)
+    // The editor's own texts are translated from another form's editor:
+    // opening one from itself would free the window it runs in.
+    if (!form || qobject_cast<TFLangSentD*>(form))
         return;
     if (!FSDM || !FSDM->DB->isServer()) {
         ShowInfoMessage(QStringLiteral("Çeviri tabloları yalnız sunucu veritabanında kullanılır."));

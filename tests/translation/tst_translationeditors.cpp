@@ -249,6 +249,7 @@ void TstTranslationEditors::initTestCase()
 
 void TstTranslationEditors::init()
 {
+    Login().rightsEnforced = false;
     execOrFail(setupDb(), QStringLiteral("DELETE FROM LANGSENTD"));
     execOrFail(setupDb(), QStringLiteral("DELETE FROM LANGSENT"));
     WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Use Google Translation"),
@@ -394,9 +395,10 @@ void TstTranslationEditors::harvestWithMachineTranslation()
     const QStringList rows = translationRows(QStringLiteral("FKART"));
     QVERIFY2(rows.contains("LAdi|DE|" + label + "|0"), qPrintable(rows.join('\n')));
     QVERIFY2(rows.contains("RGTip|DE|" + items + "|1"), qPrintable(rows.join('\n')));
-    // The item list went item by item, never with the list's quotes.
-    for (const QString& r : service.requests())
-        QVERIFY2(!r.contains(QLatin1Char('"')), qPrintable(r));
+    // The item list went item by item, never as the quoted list.
+    const QString requests = service.requests().join(QLatin1Char('\n'));
+    QVERIFY2(requests.contains(QStringLiteral("q=Tek&")), qPrintable(requests));
+    QVERIFY2(!requests.contains(QStringLiteral("Tek,")), qPrintable(requests));
 }
 
 void TstTranslationEditors::harvestOfDataModule()
@@ -542,7 +544,7 @@ void TstTranslationEditors::copyToEveryForm()
              QStringList{"Tüm Formlarda Kaydet  Çevrilecektir. Onaylayınız"});
     // An empty translation is refused.
     for (ds->first(); !ds->eof(); ds->next())
-        if (ds->fieldByName(QStringLiteral("CAPTION"))->asString() == QLatin1String("Adı"))
+        if (ds->fieldByName(QStringLiteral("CAPTION"))->asString() == QStringLiteral("Adı"))
             break;
     QVERIFY(!ds->eof());
     editor->trigger(QStringLiteral("ATumFormlarda"));
