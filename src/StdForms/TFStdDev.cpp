@@ -7,6 +7,7 @@
 #include "FormMenus.h"
 #include "FormOpeners.h"
 #include "KjxError.h"
+#include "LabelRelabel.h"
 #include "ListGrouping.h"
 #include "LoginState.h"
 #include "Logs.h"
@@ -19,6 +20,7 @@
 #include "TDDSetModel.h"
 #include "TDataSource.h"
 #include "TFFormList.h"
+#include "TFLangSentD.h"
 #include "TFLog.h"
 #include "TFSDM.h"
 #include "Translation.h"
@@ -1013,11 +1015,20 @@ void TFStdDev::buildRecordEditors()
 void TFStdDev::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    HookLabelDoubleClicks(this, this);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
     guardedRun([this] { firstShow(); });
     guardedRun([this] { RunScriptEvent(QStringLiteral("onFormAfterShow"), true); });
+}
+
+bool TFStdDev::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        if (auto* label = qobject_cast<QLabel*>(watched); label && label->window() == this)
+            guardedRun([this, label] { RelabelLabel(this, label); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFStdDev::closeEvent(QCloseEvent* event)
@@ -1467,4 +1478,7 @@ void RegisterStandardForms()
     RegisterFormClass(QStringLiteral("TFStdDev"), [] { return new TFStdDev; });
     RegisterFormClass(QStringLiteral("TFFormList"), [] { return new TFFormList; });
     RegisterFormClass(QStringLiteral("TFLog"), [] { return new TFLog; });
+
+    // The translation editors and the machine translation form.
+    RegisterTranslationEditors();
 }

@@ -160,6 +160,8 @@ protected:
     // when the form designs none of its own.
     virtual void buildRecordEditors();
     void showEvent(QShowEvent* event) override;
+    // A double click on a label relabels it (LabelRelabel.h).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -187,6 +189,9 @@ protected:
     void AListeleExecute();
     void AYetkilerExecute();
     void BESubelerClick();
+    // The form's language actions: translated into a language, and the
+    // translation editor for the form.
+    void buildLanguageActions();
     // Shows the branch edit when the open master has a branch column.
     void setupBranchEdit();
     // Runs a handler as the application runs one: an error it raises is

@@ -13,15 +13,18 @@
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
+#include "TFLangSentD.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TFormML.h"
+#include "Translation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlDatabase>
 #include <QStyle>
 #include <QTabWidget>
@@ -106,6 +109,7 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
         if (PC->currentWidget() == TSG)
             close();
     });
+    buildLanguageActions();
     // Selecting all / none in the grid of the shown page.
     auto shownGrid = [this] { return PC->currentWidget() == TSD ? DBD : DBG; };
     makeAction("ATumunuSec", QStringLiteral("Tümünü Seç"),
@@ -147,6 +151,29 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
     PSube->setVisible(false);
 }
 
+// --- language -------------------------------------------------------------------
+
+void TFStdDev::buildLanguageActions()
+{
+    struct Language
+    {
+        const char* action;
+        const char* caption;
+        const char* code;
+    };
+    static const Language languages[] = {{"AEnglish", "English", "EN"},
+                                         {"ATurkish", "Turkish", "TR"},
+                                         {"AGerman", "German", "de"},
+                                         {"ARussian", "Russian", "ru"}};
+    for (const Language& l : languages) {
+        const QString code = QString::fromLatin1(l.code);
+        makeAction(l.action, QString::fromLatin1(l.caption),
+                   [this, code] { TranslateForm(this, code); });
+    }
+    makeAction("ADilTablo", QStringLiteral("Language Conversion Table"),
+               [this] { OpenTranslationEditor(this); });
+}
+
 void TFStdDev::buildContextMenu()
 {
     // The list grid's right-click menu holds what the bars leave out.
@@ -164,6 +191,13 @@ void TFStdDev::buildContextMenu()
     separator();
     for (const char* name : {"AYetkiler", "AShowSQL"})
         DBG->addAction(action(QString::fromLatin1(name)));
+    separator();
+    DBG->addAction(action(QStringLiteral("ADilTablo")));
+    auto* languages = new QMenu(QStringLiteral("Dil"), this);
+    languages->setObjectName(QStringLiteral("mnuDil"));
+    for (const char* name : {"AEnglish", "ATurkish", "AGerman", "ARussian"})
+        languages->addAction(action(QString::fromLatin1(name)));
+    DBG->addAction(languages->menuAction());
     // The detail grid's: refresh, print, select, history.
     DBD->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const char* name : {"ADYenile", "ADYazdir", "ATumunuSec", "ATumBirak", "AKayitGecmisi"})

@@ -1,6 +1,7 @@
 #include "TFormML.h"
 
 #include "FormOpeners.h"
+#include "LabelRelabel.h"
 #include "LoginState.h"
 #include "Messages.h"
 #include "Passwords.h"
@@ -45,19 +46,14 @@ void TFormML::OpenRightsEditor()
         rightsEditorHook(*this, RightsFilter(windowTitle()));
 }
 
-void TFormML::relabel(QLabel*) {}
+void TFormML::relabel(QLabel* label)
+{
+    guarded([&] { RelabelLabel(this, label); });
+}
 
 void TFormML::hookLabels()
 {
-    // Labels are made by the derived form after this base, so they are
-    // found when the form is first shown.
-    const auto labels = findChildren<QLabel*>();
-    for (QLabel* label : labels) {
-        if (label->property("kjxRelabelHooked").toBool())
-            continue;
-        label->setProperty("kjxRelabelHooked", true);
-        label->installEventFilter(this);
-    }
+    HookLabelDoubleClicks(this, this);
 }
 
 bool TFormML::eventFilter(QObject* watched, QEvent* event)

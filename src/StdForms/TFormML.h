@@ -37,8 +37,8 @@ public:
     template <typename F> static void guarded(F&& handler);
 
 protected:
-    // Relabelling of one label (form customisation); nothing until it
-    // exists.
+    // A double click on one of its labels: the label's translation, or in
+    // Turkish its new text for everyone (LabelRelabel.h).
     virtual void relabel(QLabel* label);
 
     void showEvent(QShowEvent* event) override;

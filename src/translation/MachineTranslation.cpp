@@ -2,6 +2,7 @@
 // answered with a JSON-like text that holds "translatedText".
 
 #include "Translation.h"
+#include "TranslationStore.h"
 
 #include "SettingsStore.h"
 
@@ -87,6 +88,23 @@ QString translationFromReply(const QByteArray& reply)
 
 } // namespace
 
+QString RequestMachineTranslation(const QString& text, const QString& fromCode,
+                                  const QString& toCode)
+{
+    if (text.isEmpty())
+        return {};
+    const QUrl base(ReadSetting(kSection, QStringLiteral("Google Translation Address"),
+                                QStringLiteral("https://ajax.googleapis.com")));
+    if (!base.isValid() ||
+        (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https")))
+        return {};
+    QByteArray address = base.toEncoded(QUrl::StripTrailingSlash);
+    address += "/ajax/services/language/translate?v=1.0&q=" + encodeText(text) +
+               "&langpair=" + QUrl::toPercentEncoding(fromCode.toLower()) + "%7C" +
+               QUrl::toPercentEncoding(toCode.toLower());
+    return translationFromReply(fetch(QUrl::fromEncoded(address, QUrl::StrictMode)));
+}
+
 QString TranslateByMachine(const QString& text, const QString& targetCode)
 {
     if (ReadSetting(kSection, QStringLiteral("Use Google Translation"), QStringLiteral("0")) !=
@@ -95,15 +113,5 @@ QString TranslateByMachine(const QString& text, const QString& targetCode)
     QString source = text;
     source.remove(QLatin1Char('&'));
     source.remove(QLatin1Char('%'));
-    if (source.isEmpty())
-        return {};
-    const QUrl base(ReadSetting(kSection, QStringLiteral("Google Translation Address"),
-                                QStringLiteral("https://ajax.googleapis.com")));
-    if (!base.isValid() ||
-        (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https")))
-        return {};
-    QByteArray address = base.toEncoded(QUrl::StripTrailingSlash);
-    address += "/ajax/services/language/translate?v=1.0&q=" + encodeText(source) +
-               "&langpair=tr%7C" + QUrl::toPercentEncoding(targetCode.toLower());
-    return translationFromReply(fetch(QUrl::fromEncoded(address, QUrl::StrictMode)));
+    return RequestMachineTranslation(source, QStringLiteral("tr"), targetCode);
 }

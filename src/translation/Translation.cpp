@@ -1,4 +1,5 @@
 #include "Translation.h"
+#include "TranslationStore.h"
 
 #include "KeyNumbering.h"
 #include "Logs.h"
@@ -25,11 +26,11 @@
 
 namespace {
 
-// Widths of the LANGSENT and LANGSENTD columns; longer texts are cut so
-// that a row is written whole or not at all.
-constexpr int kNameWidth = 50;
-constexpr int kKeyWidth = 255;
-constexpr int kTranslationWidth = 500;
+// Longer texts are cut to the columns so that a row is written whole or
+// not at all.
+constexpr int kNameWidth = kLangNameWidth;
+constexpr int kKeyWidth = kLangSourceWidth;
+constexpr int kTranslationWidth = kLangTranslationWidth;
 
 // After the setup database could not be opened, messages are shown
 // untranslated for this long before it is tried again, so that a missing
@@ -37,8 +38,9 @@ constexpr int kTranslationWidth = 500;
 constexpr qint64 kSetupRetryMs = 60000;
 const char* const kSetupFailedAt = "kjxSetupFailedAt";
 
-// The setup connection, open; null when it cannot be opened (reported).
-TOrvanixDB* setupConnection()
+} // namespace
+
+TOrvanixDB* SetupConnection()
 {
     if (!FSDM || !FSDM->DB->isServer())
         return nullptr;
@@ -59,28 +61,15 @@ TOrvanixDB* setupConnection()
     return nullptr;
 }
 
-// The language code as LANGCODE holds it: the server compares it without
-// regard to case, and so must every engine.
-QString storedLanguageCode(const QString& code)
+// The server compares LANGCODE without regard to case, and so must every
+// engine.
+QString StoredLanguageCode(const QString& code)
 {
     return code.trimmed().toUpper();
 }
 
-// The folded, upper-case key of a free message.
-QString messageKey(const QString& text)
-{
-    QString key = FoldTurkishLetters(text);
-    for (QChar& c : key)
-        if (c.unicode() >= 'a' && c.unicode() <= 'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return key.left(kKeyWidth);
-}
-
-// The value of a column of the first row of `sql` on the setup connection.
-// False when the statement failed (reported); `found` tells whether a row
-// came back.
-bool lookUp(TOrvanixDB* db, const QString& sql, const QStringList& columns, QStringList* values,
-            bool* found)
+bool LookUpRow(TOrvanixDB* db, const QString& sql, const QStringList& columns, QStringList* values,
+               bool* found)
 {
     bool rows = false;
     const std::unique_ptr<TDDSet> ds = OpenSqlDataSet(sql, &rows, db);
@@ -94,23 +83,40 @@ bool lookUp(TOrvanixDB* db, const QString& sql, const QStringList& columns, QStr
     return true;
 }
 
-// Inserts a row that other workstations may be inserting at the same
-// moment. When the insert fails, the row another one stored is read back
-// instead (the unique keys let only one in); only when there is none is the
-// failure reported.
-bool insertOrReadWinner(TOrvanixDB* db, const QString& insert, const QString& select,
+bool InsertOrReadWinner(TOrvanixDB* db, const QString& insert, const QString& select,
                         const QStringList& columns, QStringList* values)
 {
     QString error;
     const bool inserted = db->execCommand(insert, &error);
     bool found = false;
-    if (!lookUp(db, select, columns, values, &found))
+    if (!LookUpRow(db, select, columns, values, &found))
         return false;
     if (found)
         return true;
     if (!inserted)
         ReportError(error);
     return false;
+}
+
+bool RunSqlStatement(TOrvanixDB* db, const QString& sql)
+{
+    QString error;
+    if (db->execCommand(sql, &error))
+        return true;
+    ReportError(error);
+    return false;
+}
+
+namespace {
+
+// The folded, upper-case key of a free message.
+QString messageKey(const QString& text)
+{
+    QString key = FoldTurkishLetters(text);
+    for (QChar& c : key)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return key.left(kKeyWidth);
 }
 
 // Set while a translation runs: a message shown on the way (an error of
@@ -122,7 +128,7 @@ QString translateText(const QString& text, const QString& formName, const QStrin
 {
     if (!FSDM || !FSDM->DB->isServer())
         return text;
-    const QString language = storedLanguageCode(InterfaceLanguage());
+    const QString language = StoredLanguageCode(InterfaceLanguage());
     if (language.isEmpty() || language == QLatin1String("TR") || s_translating)
         return text;
     s_translating = true;
@@ -130,7 +136,7 @@ QString translateText(const QString& text, const QString& formName, const QStrin
     {
         ~Done() { s_translating = false; }
     } done;
-    TOrvanixDB* db = setupConnection();
+    TOrvanixDB* db = SetupConnection();
     if (!db)
         return text;
 
@@ -142,7 +148,7 @@ QString translateText(const QString& text, const QString& formName, const QStrin
                                QuoteSql(comp) + QStringLiteral(" AND  LANGSENT=") + QuoteSql(key);
     QStringList values;
     bool found = false;
-    if (!lookUp(db, findSource, {QStringLiteral("LANGSENTID")}, &values, &found))
+    if (!LookUpRow(db, findSource, {QStringLiteral("LANGSENTID")}, &values, &found))
         return text;
     if (!found) {
         const qint64 number =
@@ -154,7 +160,7 @@ QString translateText(const QString& text, const QString& formName, const QStrin
                 "INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
             QString::number(number) + QLatin1Char(',') + QuoteSql(form) + QLatin1Char(',') +
             QuoteSql(comp) + QLatin1Char(',') + QuoteSql(key) + QLatin1Char(')');
-        if (!insertOrReadWinner(db, insert, findSource, {QStringLiteral("LANGSENTID")}, &values))
+        if (!InsertOrReadWinner(db, insert, findSource, {QStringLiteral("LANGSENTID")}, &values))
             return text;
     }
     const QString sourceId = values.value(0);
@@ -164,7 +170,7 @@ QString translateText(const QString& text, const QString& formName, const QStrin
     const QString findTranslation = QStringLiteral("SELECT * FROM LANGSENTD WHERE LANGCODE=") +
                                     QuoteSql(language) + QStringLiteral(" AND LANGSENTID=0") +
                                     sourceId;
-    if (!lookUp(db, findTranslation, columns, &values, &found))
+    if (!LookUpRow(db, findTranslation, columns, &values, &found))
         return text;
     if (!found) {
         const QString machine = TranslateByMachine(text, language).left(kTranslationWidth);
@@ -176,7 +182,7 @@ QString translateText(const QString& text, const QString& formName, const QStrin
                            "(0") +
             sourceId + QLatin1Char(',') + QuoteSql(language) + QLatin1Char(',') +
             QuoteSql(machine) + QStringLiteral(",0)");
-        if (!insertOrReadWinner(db, insert, findTranslation, columns, &values))
+        if (!InsertOrReadWinner(db, insert, findTranslation, columns, &values))
             return text;
     }
     QString translation = values.value(1);
@@ -205,10 +211,11 @@ QString translateText(const QString& text, const QString& formName, const QStrin
 
 // --- forms ------------------------------------------------------------------
 
-// How a kind of component takes its texts. A caption is set from a row of
-// CTYPE 0; items are replaced one by one from the comma-separated parts of a
-// row of any other CTYPE; the grid texts are set when a row's translation is
-// empty.
+// How a kind of component gives and takes its texts. A caption is set from
+// a row of CTYPE 0; items are replaced one by one from the parts of a row
+// of any other CTYPE; the grid texts are set when a row's translation is
+// empty. The getters are what the harvest of the translation editors
+// reads, so a kind translated here is harvested by the same entry.
 struct TranslatableClass
 {
     const char* className;
@@ -216,6 +223,8 @@ struct TranslatableClass
     int (*itemCount)(QObject*);
     void (*setItem)(QObject*, int, const QString&);
     void (*setGridTexts)(QObject*);
+    QString (*caption)(QObject*);
+    QString (*item)(QObject*, int);
 };
 
 template <typename T> T* as(QObject* o)
@@ -244,37 +253,43 @@ void setGridTexts(QObject* grid)
 const TranslatableClass kTranslatableClasses[] = {
     // A dataset field: its display label.
     {"TField", [](QObject* o, const QString& t) { as<TField>(o)->setDisplayLabel(t); }, nullptr,
-     nullptr, nullptr},
+     nullptr, nullptr, [](QObject* o) { return as<TField>(o)->displayLabel(); }, nullptr},
     // Menu commands and menus.
     {"QAction", [](QObject* o, const QString& t) { as<QAction>(o)->setText(t); }, nullptr, nullptr,
-     nullptr},
+     nullptr, [](QObject* o) { return as<QAction>(o)->text(); }, nullptr},
     {"QMenu", [](QObject* o, const QString& t) { as<QMenu>(o)->setTitle(t); }, nullptr, nullptr,
-     nullptr},
+     nullptr, [](QObject* o) { return as<QMenu>(o)->title(); }, nullptr},
     // The data-aware radio group keeps its items: they are the values it
     // stores.
     {"TDBRadioGroup", [](QObject* o, const QString& t) { as<QGroupBox>(o)->setTitle(t); }, nullptr,
-     nullptr, nullptr},
+     nullptr, nullptr, [](QObject* o) { return as<QGroupBox>(o)->title(); }, nullptr},
     // A group box; holding radio buttons it is a radio group, whose items
     // are its buttons.
     {"QGroupBox", [](QObject* o, const QString& t) { as<QGroupBox>(o)->setTitle(t); },
      [](QObject* o) { return int(radioButtons(o).size()); },
-     [](QObject* o, int i, const QString& t) { radioButtons(o).at(i)->setText(t); }, nullptr},
+     [](QObject* o, int i, const QString& t) { radioButtons(o).at(i)->setText(t); }, nullptr,
+     [](QObject* o) { return as<QGroupBox>(o)->title(); },
+     [](QObject* o, int i) { return radioButtons(o).at(i)->text(); }},
     // Push buttons, check boxes, radio buttons, tool buttons.
     {"QAbstractButton", [](QObject* o, const QString& t) { as<QAbstractButton>(o)->setText(t); },
-     nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, [](QObject* o) { return as<QAbstractButton>(o)->text(); }, nullptr},
     {"QLabel", [](QObject* o, const QString& t) { as<QLabel>(o)->setText(t); }, nullptr, nullptr,
-     nullptr},
+     nullptr, [](QObject* o) { return as<QLabel>(o)->text(); }, nullptr},
     // Combo boxes (data-aware ones too); the selected index is kept.
     {"QComboBox", nullptr, [](QObject* o) { return as<QComboBox>(o)->count(); },
-     [](QObject* o, int i, const QString& t) { as<QComboBox>(o)->setItemText(i, t); }, nullptr},
+     [](QObject* o, int i, const QString& t) { as<QComboBox>(o)->setItemText(i, t); }, nullptr,
+     nullptr, [](QObject* o, int i) { return as<QComboBox>(o)->itemText(i); }},
     {"QTabWidget", nullptr, [](QObject* o) { return as<QTabWidget>(o)->count(); },
-     [](QObject* o, int i, const QString& t) { as<QTabWidget>(o)->setTabText(i, t); }, nullptr},
+     [](QObject* o, int i, const QString& t) { as<QTabWidget>(o)->setTabText(i, t); }, nullptr,
+     nullptr, [](QObject* o, int i) { return as<QTabWidget>(o)->tabText(i); }},
     {"QTabBar", nullptr, [](QObject* o) { return as<QTabBar>(o)->count(); },
-     [](QObject* o, int i, const QString& t) { as<QTabBar>(o)->setTabText(i, t); }, nullptr},
+     [](QObject* o, int i, const QString& t) { as<QTabBar>(o)->setTabText(i, t); }, nullptr,
+     nullptr, [](QObject* o, int i) { return as<QTabBar>(o)->tabText(i); }},
     // Banded grid views take their band captions as items: add their class
-    // here with the band count and a band caption setter when the banded
-    // grid exists.
-    {"QAbstractItemView", nullptr, nullptr, nullptr, setGridTexts},
+    // here with the band count and a band caption getter and setter when
+    // the banded grid exists. A plain grid has no text of its own to
+    // harvest.
+    {"QAbstractItemView", nullptr, nullptr, nullptr, setGridTexts, nullptr, nullptr},
 };
 
 const TranslatableClass* translatableClass(QObject* o)
@@ -285,47 +300,124 @@ const TranslatableClass* translatableClass(QObject* o)
     return nullptr;
 }
 
-bool isStandardForm(const QWidget* form)
-{
-    return form->inherits("TFStdDev");
-}
-
-// The front-office form variants share one set of translations.
-QString foldedFormName(const QString& name)
-{
-    static const QStringList variants{
-        QStringLiteral("FZUREDUB"), QStringLiteral("FZUREDUR"), QStringLiteral("FZUREDUI"),
-        QStringLiteral("FZUREDUO"), QStringLiteral("FZUREDUP"), QStringLiteral("FZUREDUN"),
-        QStringLiteral("FZUREDUX"), QStringLiteral("FZUREDU1"), QStringLiteral("FZUREDU3")};
-    const QString upper = name.toUpper();
-    return variants.contains(upper) ? QStringLiteral("FZUREDUR") : upper;
-}
-
-// The form's components by name; a dataset's fields under the dataset's
-// name followed by the field name. The first of a name wins.
+// The form's components by name. The first of a name wins.
 QHash<QString, QObject*> componentsByName(QWidget* form)
 {
     QHash<QString, QObject*> byName;
-    for (QObject* o : form->findChildren<QObject*>()) {
-        QString name = o->objectName();
-        if (auto* field = qobject_cast<TField*>(o))
-            name = field->dataSet() ? field->dataSet()->objectName() + field->name() : QString();
+    for (QObject* o : FormComponents(form)) {
+        const QString name = TranslatableName(o);
         if (!name.isEmpty() && !byName.contains(name))
             byName.insert(name, o);
     }
     return byName;
 }
 
-// A list translation's parts. Items holding spaces or commas are quoted in
-// recorded lists; the quotes are not part of the item.
-QStringList listParts(const QString& translation)
+} // namespace
+
+bool IsStandardListForm(const QObject* form)
 {
-    QStringList parts = translation.split(QLatin1Char(','));
-    for (QString& p : parts)
-        if (p.size() >= 2 && p.startsWith(QLatin1Char('"')) && p.endsWith(QLatin1Char('"')))
-            p = p.mid(1, p.size() - 2);
+    return form->inherits("TFStdDev");
+}
+
+QString FoldedFormName(const QString& name, bool keepThird)
+{
+    static const QStringList variants{
+        QStringLiteral("FZUREDUB"), QStringLiteral("FZUREDUR"), QStringLiteral("FZUREDUI"),
+        QStringLiteral("FZUREDUO"), QStringLiteral("FZUREDUP"), QStringLiteral("FZUREDUN"),
+        QStringLiteral("FZUREDUX"), QStringLiteral("FZUREDU1"), QStringLiteral("FZUREDU3")};
+    const QString upper = name.toUpper();
+    if (keepThird && upper == QLatin1String("FZUREDU3"))
+        return upper;
+    return variants.contains(upper) ? QStringLiteral("FZUREDUR") : upper;
+}
+
+QString TranslatableName(QObject* component)
+{
+    if (auto* field = qobject_cast<TField*>(component))
+        return field->dataSet() ? field->dataSet()->objectName() + field->name() : QString();
+    return component->objectName();
+}
+
+QList<QObject*> FormComponents(QObject* form)
+{
+    return form->findChildren<QObject*>();
+}
+
+bool ReadTranslatableTexts(QObject* component, TranslatableTexts* texts)
+{
+    const TranslatableClass* kind = translatableClass(component);
+    if (!kind || (!kind->caption && !kind->item))
+        return false;
+    *texts = TranslatableTexts();
+    if (kind->caption) {
+        texts->hasCaption = true;
+        texts->caption = kind->caption(component);
+    }
+    if (kind->item && kind->itemCount) {
+        texts->hasItems = true;
+        const int count = kind->itemCount(component);
+        for (int i = 0; i < count; ++i)
+            texts->items << kind->item(component, i);
+    }
+    return true;
+}
+
+QString JoinItemList(const QStringList& items)
+{
+    QStringList parts;
+    for (const QString& item : items) {
+        if (item.contains(QLatin1Char(' ')) || item.contains(QLatin1Char(',')) ||
+            item.contains(QLatin1Char('"'))) {
+            QString quoted = item;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            parts << QLatin1Char('"') + quoted + QLatin1Char('"');
+        } else {
+            parts << item;
+        }
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+QStringList SplitItemList(const QString& text)
+{
+    QStringList parts;
+    if (text.isEmpty())
+        return parts;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (true) {
+        QString part;
+        if (i < n && text[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        part += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                part += text[i++];
+            }
+            // Whatever stands between the closing quote and the comma
+            // belongs to the item (a translator's stray text is kept).
+            while (i < n && text[i] != QLatin1Char(','))
+                part += text[i++];
+        } else {
+            while (i < n && text[i] != QLatin1Char(','))
+                part += text[i++];
+        }
+        parts << part;
+        if (i >= n)
+            break;
+        ++i; // the comma
+    }
     return parts;
 }
+
+namespace {
 
 struct FormRow
 {
@@ -341,7 +433,7 @@ void applyRow(QWidget* form, const QHash<QString, QObject*>& components, const F
         if (row.translation.isEmpty())
             return;
         form->setWindowTitle(row.translation);
-        if (isStandardForm(form))
+        if (IsStandardListForm(form))
             if (QObject* item = components.value(QStringLiteral("mnuFormCaption")))
                 if (const TranslatableClass* kind = translatableClass(item);
                     kind && kind->setCaption)
@@ -361,7 +453,7 @@ void applyRow(QWidget* form, const QHash<QString, QObject*>& components, const F
         if (kind->setCaption)
             kind->setCaption(component, row.translation);
     } else if (kind->itemCount && kind->setItem) {
-        const QStringList parts = listParts(row.translation);
+        const QStringList parts = SplitItemList(row.translation);
         const int count = kind->itemCount(component);
         for (int i = 0; i < parts.size() && i < count; ++i)
             kind->setItem(component, i, parts[i]);
@@ -384,18 +476,18 @@ void TranslateForm(QWidget* form, const QString& languageCode)
                           ReadSetting(QStringLiteral("Font"),
                                       InterfaceLanguage() + QStringLiteral(" language Font Name"),
                                       QStringLiteral("AcadNusx")));
-    TOrvanixDB* db = setupConnection();
+    TOrvanixDB* db = SetupConnection();
     if (!db)
         return;
-    const QString base = isStandardForm(form)
+    const QString base = IsStandardListForm(form)
                              ? QStringLiteral("FORMNAME=") + QuoteSql(QStringLiteral("FSTDDEV"))
                              : QStringLiteral("1=0");
     const QString sql =
         QStringLiteral("SELECT COMPNAME,LANGSENT AS CAPTION,TRANSLATION,ISNULL(CTYPE,0) AS "
                        "CTYPE,FORMNAME FROM LANGSENTD INNER JOIN LANGSENT ON "
                        "LANGSENT.LANGSENTID=LANGSENTD.LANGSENTID WHERE (") +
-        base + QStringLiteral(" or FORMNAME=") + QuoteSql(foldedFormName(form->objectName())) +
-        QStringLiteral(") AND LANGCODE=") + QuoteSql(storedLanguageCode(languageCode));
+        base + QStringLiteral(" or FORMNAME=") + QuoteSql(FoldedFormName(form->objectName())) +
+        QStringLiteral(") AND LANGCODE=") + QuoteSql(StoredLanguageCode(languageCode));
     bool rows = false;
     const std::unique_ptr<TDDSet> ds = OpenSqlDataSet(sql, &rows, db);
     if (!ds || !rows)

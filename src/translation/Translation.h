@@ -44,6 +44,27 @@ void ApplyLanguageFont(QWidget* form, const QString& fontName);
 // is given up after "Sistem" / "Google Translation Time-out (sn)" seconds.
 QString TranslateByMachine(const QString& text, const QString& targetCode);
 
+// The harvest of the translation editors, into the interface language:
+// every translatable text of `form` (its caption, its components'
+// captions, and the item lists of radio groups, combo boxes and tab
+// controls as rows of CTYPE 1) gets a LANGSENT row and a LANGSENTD row.
+// A component without a name or with the tag 7 is left out. Repeatable:
+// rows found are used again, filled translations are kept, and an empty
+// one gets a translation of the same text made elsewhere or the machine's
+// suggestion. Raises KjxError "Lütfen Önce Bir Dil Seçiniz." when the
+// interface language is Turkish or none.
+void HarvestFormTexts(QWidget* form);
+// The same for a data module (its fields and commands; no item rows).
+void HarvestModuleTexts(QObject* module);
+
+// Stores `translation` as the `languageCode` text of component `compName`
+// on form `formName` (its source row made with `sourceText` when missing;
+// a standard form also finds the base form's row). False when it could
+// not be stored (reported).
+bool StoreComponentTranslation(const QString& formName, bool acceptBaseForm,
+                               const QString& compName, const QString& sourceText,
+                               const QString& languageCode, const QString& translation);
+
 // Makes every message of the message services pass through TranslateText.
 // Called once at start, after the user-interface services are installed.
 void InstallMessageTranslation();
