@@ -70,6 +70,10 @@ bool ReadTranslatableTexts(QObject* component, TranslatableTexts* texts);
 QString JoinItemList(const QStringList& items);
 QStringList SplitItemList(const QString& text);
 
+// Whether the machine translation is switched on ("Sistem" / "Use Google
+// Translation" reads "1").
+bool MachineTranslationOn();
+
 // One request to the translation web service at the address of the
 // setting "Sistem" / "Google Translation Address": the translation of
 // `text` from `fromCode` into `toCode`, or empty when the request failed or
