@@ -200,10 +200,7 @@ QString Harvest::sourceRow(const QString& name, const QString& text)
         NextNumber(*m_db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
     if (number <= 0)
         return {};
-    const QString insert =
-        QStringLiteral("INSERT INTO LANGSENT (LANGSENTID,FORMNAME, COMPNAME, LANGSENT) VALUES (") +
-        QString::number(number) + QLatin1Char(',') + QuoteSql(m_form) + QLatin1Char(',') +
-        QuoteSql(name) + QLatin1Char(',') + QuoteSql(text) + QLatin1Char(')');
+    const QString insert = SourceInsertStatement(number, m_form, name, text);
     const QString select = QStringLiteral("SELECT LANGSENTID FROM LANGSENT WHERE FORMNAME=") +
                            QuoteSql(m_form) + QStringLiteral(" AND COMPNAME=") + QuoteSql(name) +
                            QStringLiteral(" AND LANGSENT=") + QuoteSql(text);
@@ -375,28 +372,13 @@ bool StoreComponentTranslation(const QString& formName, bool acceptBaseForm,
         condition += QStringLiteral(" OR  FORMNAME=") + QuoteSql(kBaseForm);
     const QString findSource = QStringLiteral("SELECT * FROM LANGSENT WHERE ") + condition +
                                QStringLiteral(") AND COMPNAME=") + QuoteSql(compName);
-    QStringList values;
-    bool found = false;
-    if (!LookUpRow(db, findSource, {QStringLiteral("LANGSENTID")}, &values, &found))
-        return false;
-    if (!found) {
-        const qint64 number =
-            NextNumber(*db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
-        if (number <= 0)
-            return false;
-        const QString insert =
-            QStringLiteral(
-                "INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
-            QString::number(number) + QLatin1Char(',') + QuoteSql(form) + QLatin1Char(',') +
-            QuoteSql(compName) + QLatin1Char(',') + QuoteSql(sourceText.left(kLangSourceWidth)) +
-            QLatin1Char(')');
-        if (!InsertOrReadWinner(db, insert, findSource, {QStringLiteral("LANGSENTID")}, &values))
-            return false;
-    }
-    const QString sourceId = values.value(0);
+    const QString sourceId =
+        SourceRowId(db, findSource, form, compName, sourceText.left(kLangSourceWidth));
     if (!isNumber(sourceId))
         return false;
     const QString text = QuoteSql(translation.left(kLangTranslationWidth));
+    QStringList values;
+    bool found = false;
     const QString findTranslation = QStringLiteral("SELECT * FROM LANGSENTD WHERE LANGSENTID=") +
                                     sourceId + QStringLiteral(" AND LANGCODE=") +
                                     QuoteSql(language) + QStringLiteral(" AND ") + typeCondition(0);

@@ -35,6 +35,15 @@ bool LookUpRow(TOrvanixDB* db, const QString& sql, const QStringList& columns, Q
 bool InsertOrReadWinner(TOrvanixDB* db, const QString& insert, const QString& select,
                         const QStringList& columns, QStringList* values);
 
+// The INSERT of a LANGSENT row.
+QString SourceInsertStatement(qint64 number, const QString& formName, const QString& compName,
+                              const QString& text);
+// The number of the LANGSENT row `findSource` finds, inserted (with the
+// counter's next number) when there is none; empty when that failed
+// (reported).
+QString SourceRowId(TOrvanixDB* db, const QString& findSource, const QString& formName,
+                    const QString& compName, const QString& text);
+
 // The front-office form variants share one set of translations. The
 // translation editors keep "FZUREDU3" apart (`keepThird`).
 QString FoldedFormName(const QString& name, bool keepThird = false);
