@@ -41,6 +41,7 @@
 #include <QRadioButton>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -525,6 +526,13 @@ void TstTranslationEditors::copyToEveryForm()
     editor->show();
     TDDSet* ds = editor->master();
     QVERIFY(ds->active());
+    // English: the English translation column is not shown, the source is.
+    QStringList columns;
+    for (int c = 0; c < editor->listView()->model()->columnCount(); ++c)
+        columns << editor->listView()->model()->headerData(c, Qt::Horizontal).toString();
+    QVERIFY2(!columns.contains(QStringLiteral("English Translation")) &&
+                 columns.contains(QStringLiteral("Caption")),
+             qPrintable(columns.join(',')));
     QVERIFY(ds->locate(QStringLiteral("TRANSLATION"), QStringLiteral("Save")));
     const int row = ds->recNo();
     editor->trigger(QStringLiteral("ATumFormlarda"));
