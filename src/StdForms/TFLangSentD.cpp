@@ -49,13 +49,17 @@ QString currentLanguage()
     return StoredLanguageCode(InterfaceLanguage());
 }
 
-void label(TDDSet& ds, const char* field, const QString& text, bool visible, bool readOnly)
+// True when the field's visibility changed.
+bool label(TDDSet& ds, const char* field, const QString& text, bool visible, bool readOnly)
 {
-    if (TField* f = ds.findField(QString::fromLatin1(field))) {
-        f->setDisplayLabel(text);
-        f->setVisible(visible);
-        f->setReadOnly(readOnly);
-    }
+    TField* f = ds.findField(QString::fromLatin1(field));
+    if (!f)
+        return false;
+    f->setDisplayLabel(text);
+    f->setReadOnly(readOnly);
+    const bool changed = f->visible() != visible;
+    f->setVisible(visible);
+    return changed;
 }
 
 } // namespace
@@ -118,13 +122,17 @@ void TFLangSentD::arrangeColumns()
 {
     const QString code = currentLanguage();
     const bool third = code != QLatin1String("EN") && code != QLatin1String("TR");
-    label(*tDBG, "FORMNAME", QStringLiteral("Form Name"), !third, true);
-    label(*tDBG, "COMPNAME", QStringLiteral("Comp Name"), !third, true);
-    label(*tDBG, "LANGCODE", QStringLiteral("Language"), true, true);
-    label(*tDBG, "ENGTRANSLATION", QStringLiteral("English Translation"), third, true);
-    label(*tDBG, "TRANSLATION", QStringLiteral("Translation"), true, false);
-    label(*tDBG, "CTYPE", QStringLiteral("Capt/Items(0/1)"), true, false);
-    label(*tDBG, "CAPTION", QStringLiteral("Caption"), !third, true);
+    bool changed = label(*tDBG, "FORMNAME", QStringLiteral("Form Name"), !third, true);
+    changed |= label(*tDBG, "COMPNAME", QStringLiteral("Comp Name"), !third, true);
+    changed |= label(*tDBG, "LANGCODE", QStringLiteral("Language"), true, true);
+    changed |= label(*tDBG, "ENGTRANSLATION", QStringLiteral("English Translation"), third, true);
+    changed |= label(*tDBG, "TRANSLATION", QStringLiteral("Translation"), true, false);
+    changed |= label(*tDBG, "CTYPE", QStringLiteral("Capt/Items(0/1)"), true, false);
+    changed |= label(*tDBG, "CAPTION", QStringLiteral("Caption"), !third, true);
+    // The grid and its filter row took their columns when the rows came;
+    // they take them again with the columns this language shows.
+    if (changed)
+        emit tDBG->rowsReset();
 }
 
 void TFLangSentD::showEvent(QShowEvent* event)

@@ -46,37 +46,52 @@ QString typeCondition(int type)
 }
 
 // One harvest of one form or module into one language. The rows already
-// there are read with two statements at the start, so a repeated harvest
+// there are read with two statements at the start and the translations of
+// the same texts made elsewhere with one more, so a repeated harvest
 // writes only what is missing.
 class Harvest
 {
 public:
     Harvest(TOrvanixDB* db, const QString& formName, const QString& condition,
             const QString& language)
-        : m_db(db), m_form(formName), m_condition(condition), m_language(language)
+        : m_db(db), m_form(formName), m_condition(condition), m_language(language),
+          m_machine(MachineTranslationOn())
     {
     }
 
     bool readExisting();
-    // One component (or the form itself): its source row, the translation
-    // of its caption, and of its items when it has a list of them.
+    // One component (or the form itself), harvested by run(): its source
+    // row, the translation of its caption, and of its items when it has a
+    // list of them.
     void visit(const QString& name, const QString& text, const QStringList* items);
+    void run();
 
 private:
+    struct Component
+    {
+        QString name, text, id;
+        QStringList items;
+    };
     QString sourceRow(const QString& name, const QString& text);
+    bool needsTranslation(const QString& sourceId, int type) const;
+    void readTranslationsElsewhere(const QStringList& texts);
     void ensureTranslation(const QString& sourceId, int type, const QString& text,
                            const QStringList& items);
     QString suggestion(int type, const QString& text, const QStringList& items);
+    // Runs an INSERT another translator may be running at the same moment;
+    // when the unique keys turn it away, `select` finds his row. Empty when
+    // neither (reported).
+    QString insertOrFind(const QString& insert, const QString& inserted, const QString& select,
+                         const QString& column);
 
-    struct Translation
-    {
-        QString rowId;
-        QString text;
-    };
     TOrvanixDB* m_db;
     QString m_form, m_condition, m_language;
+    bool m_machine;
+    QList<Component> m_components;
     QHash<QString, QString> m_sources;
-    QHash<QString, Translation> m_translations;
+    // Translations of the form's rows by source row and kind.
+    QHash<QString, QString> m_translations;
+    QHash<QString, QString> m_elsewhere;
 };
 
 QString translationKey(const QString& sourceId, int type)
@@ -110,7 +125,7 @@ bool Harvest::readExisting()
             m_sources.insert(it.key(), it.value());
     }
     std::unique_ptr<TDDSet> translations = OpenSqlDataSet(
-        QStringLiteral("SELECT LANGSENTDID,LANGSENTID,TRANSLATION,ISNULL(CTYPE,0) AS CTYPE FROM "
+        QStringLiteral("SELECT LANGSENTID,TRANSLATION,ISNULL(CTYPE,0) AS CTYPE FROM "
                        "LANGSENTD WHERE LANGCODE=") +
             QuoteSql(m_language) +
             QStringLiteral(" AND LANGSENTID IN (SELECT LANGSENTID FROM LANGSENT WHERE (") +
@@ -123,12 +138,11 @@ bool Harvest::readExisting()
             const QString key = translationKey(
                 translations->fieldByName(QStringLiteral("LANGSENTID"))->asString(),
                 translations->fieldByName(QStringLiteral("CTYPE"))->asString().toInt());
-            const Translation t{
-                translations->fieldByName(QStringLiteral("LANGSENTDID"))->asString(),
-                translations->fieldByName(QStringLiteral("TRANSLATION"))->asString()};
+            const QString text =
+                translations->fieldByName(QStringLiteral("TRANSLATION"))->asString();
             // A filled row of a text wins over an empty one.
-            if (!m_translations.contains(key) || m_translations.value(key).text.isEmpty())
-                m_translations.insert(key, t);
+            if (m_translations.value(key).isEmpty())
+                m_translations.insert(key, text);
         }
     return true;
 }
@@ -142,12 +156,39 @@ void Harvest::visit(const QString& name, const QString& text, const QStringList*
     if (name.isEmpty() || name.size() > kLangNameWidth || name == QLatin1String("mnuRecInfo") ||
         name.startsWith(QLatin1String("qt_")))
         return;
-    const QString id = sourceRow(name, text.left(kLangSourceWidth));
-    if (!isNumber(id))
-        return;
-    ensureTranslation(id, 0, text, {});
-    if (items && !items->isEmpty())
-        ensureTranslation(id, 1, QString(), *items);
+    m_components << Component{name, text, QString(), items ? *items : QStringList()};
+}
+
+void Harvest::run()
+{
+    QStringList untranslated;
+    for (Component& c : m_components) {
+        c.id = sourceRow(c.name, c.text.left(kLangSourceWidth));
+        if (isNumber(c.id) && needsTranslation(c.id, 0) && !c.text.isEmpty())
+            untranslated << c.text.left(kLangSourceWidth);
+    }
+    readTranslationsElsewhere(untranslated);
+    for (const Component& c : std::as_const(m_components)) {
+        if (!isNumber(c.id))
+            continue;
+        ensureTranslation(c.id, 0, c.text, {});
+        if (!c.items.isEmpty())
+            ensureTranslation(c.id, 1, QString(), c.items);
+    }
+}
+
+QString Harvest::insertOrFind(const QString& insert, const QString& inserted, const QString& select,
+                              const QString& column)
+{
+    QString error;
+    if (m_db->execCommand(insert, &error))
+        return inserted;
+    QStringList values;
+    bool found = false;
+    if (LookUpRow(m_db, select, {column}, &values, &found) && found)
+        return values.value(0);
+    ReportError(error);
+    return {};
 }
 
 QString Harvest::sourceRow(const QString& name, const QString& text)
@@ -159,25 +200,55 @@ QString Harvest::sourceRow(const QString& name, const QString& text)
         NextNumber(*m_db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
     if (number <= 0)
         return {};
-    const QString insert =
-        QStringLiteral("INSERT INTO LANGSENT (LANGSENTID,FORMNAME, COMPNAME, LANGSENT) VALUES (") +
-        QString::number(number) + QLatin1Char(',') + QuoteSql(m_form) + QLatin1Char(',') +
-        QuoteSql(name) + QLatin1Char(',') + QuoteSql(text) + QLatin1Char(')');
-    // Another translator harvesting the same form at the same moment may
-    // have stored it first: then his row is the one.
+    const QString insert = SourceInsertStatement(number, m_form, name, text);
     const QString select = QStringLiteral("SELECT LANGSENTID FROM LANGSENT WHERE FORMNAME=") +
                            QuoteSql(m_form) + QStringLiteral(" AND COMPNAME=") + QuoteSql(name) +
                            QStringLiteral(" AND LANGSENT=") + QuoteSql(text);
-    QStringList values;
-    if (!InsertOrReadWinner(m_db, insert, select, {QStringLiteral("LANGSENTID")}, &values))
-        return {};
-    m_sources.insert(name, values.value(0));
-    return values.value(0);
+    const QString id =
+        insertOrFind(insert, QString::number(number), select, QStringLiteral("LANGSENTID"));
+    if (!id.isEmpty())
+        m_sources.insert(name, id);
+    return id;
+}
+
+bool Harvest::needsTranslation(const QString& sourceId, int type) const
+{
+    return m_translations.value(translationKey(sourceId, type)).isEmpty();
+}
+
+void Harvest::readTranslationsElsewhere(const QStringList& texts)
+{
+    // In portions, so that a statement stays of a reasonable length.
+    constexpr int kPortion = 100;
+    for (qsizetype from = 0; from < texts.size(); from += kPortion) {
+        QStringList quoted;
+        for (const QString& t : texts.mid(from, kPortion))
+            quoted << QuoteSql(t);
+        bool rows = false;
+        const std::unique_ptr<TDDSet> ds = OpenSqlDataSet(
+            QStringLiteral("SELECT LANGSENT,TRANSLATION FROM LANGSENT,LANGSENTD WHERE LANGCODE=") +
+                QuoteSql(m_language) +
+                QStringLiteral(
+                    " AND LANGSENT.LANGSENTID=LANGSENTD.LANGSENTID AND "
+                    "ISNULL(TRANSLATION,'')<>'' AND ISNULL(CTYPE,0)=0 AND LANGSENT IN (") +
+                quoted.join(QLatin1Char(',')) + QLatin1Char(')'),
+            &rows, m_db);
+        if (!ds || !rows)
+            continue;
+        for (ds->first(); !ds->eof(); ds->next()) {
+            const QString text = ds->fieldByName(QStringLiteral("LANGSENT"))->asString();
+            if (!m_elsewhere.contains(text))
+                m_elsewhere.insert(text,
+                                   ds->fieldByName(QStringLiteral("TRANSLATION"))->asString());
+        }
+    }
 }
 
 QString Harvest::suggestion(int type, const QString& text, const QStringList& items)
 {
     if (type != 0) {
+        if (!m_machine)
+            return {};
         // Item by item, so that the service never sees the list's quotes;
         // one item it cannot translate leaves the whole list to the
         // translator.
@@ -192,19 +263,9 @@ QString Harvest::suggestion(int type, const QString& text, const QStringList& it
     }
     if (text.isEmpty())
         return {};
-    // The same text translated on another form.
-    QStringList values;
-    bool found = false;
-    if (LookUpRow(
-            m_db,
-            QStringLiteral("SELECT TRANSLATION FROM LANGSENT,LANGSENTD WHERE LANGCODE=") +
-                QuoteSql(m_language) +
-                QStringLiteral(" AND LANGSENT.LANGSENTID=LANGSENTD.LANGSENTID AND "
-                               "ISNULL(TRANSLATION,'')<>'' AND ISNULL(CTYPE,0)=0 AND LANGSENT=") +
-                QuoteSql(text.left(kLangSourceWidth)),
-            {QStringLiteral("TRANSLATION")}, &values, &found) &&
-        found)
-        return values.value(0);
+    const QString elsewhere = m_elsewhere.value(text.left(kLangSourceWidth));
+    if (!elsewhere.isEmpty() || !m_machine)
+        return elsewhere;
     return TranslateByMachine(text, m_language);
 }
 
@@ -212,33 +273,34 @@ void Harvest::ensureTranslation(const QString& sourceId, int type, const QString
                                 const QStringList& items)
 {
     const QString key = translationKey(sourceId, type);
-    const auto existing = m_translations.constFind(key);
-    if (existing != m_translations.cend() && !existing.value().text.isEmpty())
+    const bool exists = m_translations.contains(key);
+    if (!needsTranslation(sourceId, type))
         return;
     const QString proposed = suggestion(type, text, items).left(kLangTranslationWidth);
-    if (existing != m_translations.cend()) {
+    const QString ofThisRow = QStringLiteral("LANGSENTID=") + sourceId +
+                              QStringLiteral(" AND LANGCODE=") + QuoteSql(m_language) +
+                              QStringLiteral(" AND ") + typeCondition(type);
+    if (exists) {
         // An empty row stays as it is until there is something to put in
         // it; one a translator filled meanwhile is left alone.
-        if (!proposed.isEmpty() && isNumber(existing.value().rowId))
-            RunSqlStatement(m_db, QStringLiteral("UPDATE LANGSENTD SET TRANSLATION=") +
-                                      QuoteSql(proposed) +
-                                      QStringLiteral(" WHERE ISNULL(TRANSLATION,'')='' AND "
-                                                     "LANGSENTDID=") +
-                                      existing.value().rowId);
+        if (!proposed.isEmpty() &&
+            RunSqlStatement(
+                m_db, QStringLiteral("UPDATE LANGSENTD SET TRANSLATION=") + QuoteSql(proposed) +
+                          QStringLiteral(" WHERE ISNULL(TRANSLATION,'')='' AND ") + ofThisRow))
+            m_translations.insert(key, proposed);
         return;
     }
     const QString insert =
         QStringLiteral("INSERT INTO LANGSENTD (LANGSENTID, LANGCODE, TRANSLATION,CTYPE) VALUES (") +
         sourceId + QLatin1Char(',') + QuoteSql(m_language) + QLatin1Char(',') + QuoteSql(proposed) +
         QLatin1Char(',') + QString::number(type == 0 ? 0 : 1) + QLatin1Char(')');
-    const QString select = QStringLiteral("SELECT LANGSENTDID,TRANSLATION FROM LANGSENTD WHERE "
-                                          "LANGSENTID=") +
-                           sourceId + QStringLiteral(" AND LANGCODE=") + QuoteSql(m_language) +
-                           QStringLiteral(" AND ") + typeCondition(type);
-    QStringList values;
-    if (InsertOrReadWinner(m_db, insert, select,
-                           {QStringLiteral("LANGSENTDID"), QStringLiteral("TRANSLATION")}, &values))
-        m_translations.insert(key, {values.value(0), values.value(1)});
+    // Another translator's row, found when the unique key turns this one
+    // away, counts as there.
+    if (!insertOrFind(insert, QStringLiteral("1"),
+                      QStringLiteral("SELECT 1 AS FOUND FROM LANGSENTD WHERE ") + ofThisRow,
+                      QStringLiteral("FOUND"))
+             .isEmpty())
+        m_translations.insert(key, proposed);
 }
 
 bool untranslatedByTag(const QObject* component)
@@ -268,6 +330,7 @@ void harvest(QObject* owner, const QString& formName, const QString& condition,
         h.visit(TranslatableName(component), texts.caption,
                 withItems && texts.hasItems ? &texts.items : nullptr);
     }
+    h.run();
 }
 
 } // namespace
@@ -309,28 +372,13 @@ bool StoreComponentTranslation(const QString& formName, bool acceptBaseForm,
         condition += QStringLiteral(" OR  FORMNAME=") + QuoteSql(kBaseForm);
     const QString findSource = QStringLiteral("SELECT * FROM LANGSENT WHERE ") + condition +
                                QStringLiteral(") AND COMPNAME=") + QuoteSql(compName);
-    QStringList values;
-    bool found = false;
-    if (!LookUpRow(db, findSource, {QStringLiteral("LANGSENTID")}, &values, &found))
-        return false;
-    if (!found) {
-        const qint64 number =
-            NextNumber(*db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
-        if (number <= 0)
-            return false;
-        const QString insert =
-            QStringLiteral(
-                "INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
-            QString::number(number) + QLatin1Char(',') + QuoteSql(form) + QLatin1Char(',') +
-            QuoteSql(compName) + QLatin1Char(',') + QuoteSql(sourceText.left(kLangSourceWidth)) +
-            QLatin1Char(')');
-        if (!InsertOrReadWinner(db, insert, findSource, {QStringLiteral("LANGSENTID")}, &values))
-            return false;
-    }
-    const QString sourceId = values.value(0);
+    const QString sourceId =
+        SourceRowId(db, findSource, form, compName, sourceText.left(kLangSourceWidth));
     if (!isNumber(sourceId))
         return false;
     const QString text = QuoteSql(translation.left(kLangTranslationWidth));
+    QStringList values;
+    bool found = false;
     const QString findTranslation = QStringLiteral("SELECT * FROM LANGSENTD WHERE LANGSENTID=") +
                                     sourceId + QStringLiteral(" AND LANGCODE=") +
                                     QuoteSql(language) + QStringLiteral(" AND ") + typeCondition(0);

@@ -105,10 +105,15 @@ QString RequestMachineTranslation(const QString& text, const QString& fromCode,
     return translationFromReply(fetch(QUrl::fromEncoded(address, QUrl::StrictMode)));
 }
 
+bool MachineTranslationOn()
+{
+    return ReadSetting(kSection, QStringLiteral("Use Google Translation"), QStringLiteral("0")) ==
+           QLatin1String("1");
+}
+
 QString TranslateByMachine(const QString& text, const QString& targetCode)
 {
-    if (ReadSetting(kSection, QStringLiteral("Use Google Translation"), QStringLiteral("0")) !=
-        QLatin1String("1"))
+    if (!MachineTranslationOn())
         return {};
     QString source = text;
     source.remove(QLatin1Char('&'));

@@ -98,6 +98,32 @@ bool InsertOrReadWinner(TOrvanixDB* db, const QString& insert, const QString& se
     return false;
 }
 
+QString SourceInsertStatement(qint64 number, const QString& formName, const QString& compName,
+                              const QString& text)
+{
+    return QStringLiteral("INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
+           QString::number(number) + QLatin1Char(',') + QuoteSql(formName) + QLatin1Char(',') +
+           QuoteSql(compName) + QLatin1Char(',') + QuoteSql(text) + QLatin1Char(')');
+}
+
+QString SourceRowId(TOrvanixDB* db, const QString& findSource, const QString& formName,
+                    const QString& compName, const QString& text)
+{
+    QStringList values;
+    bool found = false;
+    if (!LookUpRow(db, findSource, {QStringLiteral("LANGSENTID")}, &values, &found))
+        return {};
+    if (!found) {
+        const qint64 number =
+            NextNumber(*db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
+        if (number <= 0 ||
+            !InsertOrReadWinner(db, SourceInsertStatement(number, formName, compName, text),
+                                findSource, {QStringLiteral("LANGSENTID")}, &values))
+            return {};
+    }
+    return values.value(0);
+}
+
 bool RunSqlStatement(TOrvanixDB* db, const QString& sql)
 {
     QString error;
@@ -146,25 +172,11 @@ QString translateText(const QString& text, const QString& formName, const QStrin
     const QString findSource = QStringLiteral("SELECT * FROM LANGSENT WHERE ISNULL(FORMNAME,'')=") +
                                QuoteSql(form) + QStringLiteral(" AND ISNULL(COMPNAME,'')=") +
                                QuoteSql(comp) + QStringLiteral(" AND  LANGSENT=") + QuoteSql(key);
+    const QString sourceId = SourceRowId(db, findSource, form, comp, key);
+    if (sourceId.isEmpty())
+        return text;
     QStringList values;
     bool found = false;
-    if (!LookUpRow(db, findSource, {QStringLiteral("LANGSENTID")}, &values, &found))
-        return text;
-    if (!found) {
-        const qint64 number =
-            NextNumber(*db, QStringLiteral("LANGSENT"), QStringLiteral("LANGSENTID"));
-        if (number <= 0)
-            return text;
-        const QString insert =
-            QStringLiteral(
-                "INSERT INTO LANGSENT (LANGSENTID,FORMNAME,COMPNAME,LANGSENT) VALUES (") +
-            QString::number(number) + QLatin1Char(',') + QuoteSql(form) + QLatin1Char(',') +
-            QuoteSql(comp) + QLatin1Char(',') + QuoteSql(key) + QLatin1Char(')');
-        if (!InsertOrReadWinner(db, insert, findSource, {QStringLiteral("LANGSENTID")}, &values))
-            return text;
-    }
-    const QString sourceId = values.value(0);
-
     const QStringList columns{QStringLiteral("LANGSENTDID"), QStringLiteral("TRANSLATION")};
     // The leading 0 makes an empty number read as 0.
     const QString findTranslation = QStringLiteral("SELECT * FROM LANGSENTD WHERE LANGCODE=") +

@@ -35,6 +35,15 @@ bool LookUpRow(TOrvanixDB* db, const QString& sql, const QStringList& columns, Q
 bool InsertOrReadWinner(TOrvanixDB* db, const QString& insert, const QString& select,
                         const QStringList& columns, QStringList* values);
 
+// The INSERT of a LANGSENT row.
+QString SourceInsertStatement(qint64 number, const QString& formName, const QString& compName,
+                              const QString& text);
+// The number of the LANGSENT row `findSource` finds, inserted (with the
+// counter's next number) when there is none; empty when that failed
+// (reported).
+QString SourceRowId(TOrvanixDB* db, const QString& findSource, const QString& formName,
+                    const QString& compName, const QString& text);
+
 // The front-office form variants share one set of translations. The
 // translation editors keep "FZUREDU3" apart (`keepThird`).
 QString FoldedFormName(const QString& name, bool keepThird = false);
@@ -69,6 +78,10 @@ bool ReadTranslatableTexts(QObject* component, TranslatableTexts* texts);
 // up to the next comma, so a typed list "Yes,No thanks" reads as two items.
 QString JoinItemList(const QStringList& items);
 QStringList SplitItemList(const QString& text);
+
+// Whether the machine translation is switched on ("Sistem" / "Use Google
+// Translation" reads "1").
+bool MachineTranslationOn();
 
 // One request to the translation web service at the address of the
 // setting "Sistem" / "Google Translation Address": the translation of

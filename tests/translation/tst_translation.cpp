@@ -5,6 +5,7 @@
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
+#include "SetupRows.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TFConfirmMsgForm.h"
@@ -57,26 +58,6 @@ int seed(const QString& form, const QString& comp, const QString& text, const QS
                               .arg(QuoteSql(language), QuoteSql(translation))
                               .arg(type));
     return id;
-}
-
-// The columns of every row of `sql` on the setup connection joined by "|",
-// sorted.
-QStringList rowsOf(const QString& sql)
-{
-    QStringList rows;
-    QSqlQuery q = setupDb()->newQuery();
-    if (!setupDb()->exec(q, sql)) {
-        QTest::qFail(qPrintable(setupDb()->errorText(q.lastError())), __FILE__, __LINE__);
-        return {};
-    }
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << q.value(i).toString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    rows.sort();
-    return rows;
 }
 
 // "key|form|comp" of every LANGSENT row.

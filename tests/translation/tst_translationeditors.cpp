@@ -14,6 +14,7 @@
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
+#include "SetupRows.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
@@ -40,6 +41,7 @@
 #include <QRadioButton>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -48,26 +50,6 @@ namespace {
 TOrvanixDB* setupDb()
 {
     return FSDM->DBSetup;
-}
-
-// The columns of every row of `sql` on the setup connection joined by "|",
-// sorted.
-QStringList rowsOf(const QString& sql)
-{
-    QStringList rows;
-    QSqlQuery q = setupDb()->newQuery();
-    if (!setupDb()->exec(q, sql)) {
-        QTest::qFail(qPrintable(setupDb()->errorText(q.lastError())), __FILE__, __LINE__);
-        return {};
-    }
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << q.value(i).toString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    rows.sort();
-    return rows;
 }
 
 // "compname|text" of every LANGSENT row of a form.
@@ -98,6 +80,19 @@ void setTranslation(const QString& form, const QString& comp, int type, const QS
 
 const QStringList kRoomTypes{QStringLiteral("Tek"), QStringLiteral("Çift, iki kişilik"),
                              QStringLiteral("Aile \"büyük\"")};
+
+// A translation service of its own, answering `answer` (without one it
+// says "404 Not Found"), made the service the program asks.
+bool serve(TestHttpServer& service, const QByteArray& answer)
+{
+    if (!service.start())
+        return false;
+    if (!answer.isEmpty())
+        service.answer(QStringLiteral("/ajax/services/language/translate"), answer);
+    WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Google Translation Address"),
+                 service.baseUrl());
+    return true;
+}
 
 // The guest card every harvest test works on: one component of each kind
 // the harvest knows, and the ones it must leave out.
@@ -382,11 +377,7 @@ void TstTranslationEditors::harvestWithMachineTranslation()
     QFETCH(QString, items);
     ScriptedUi ui;
     TestHttpServer service;
-    QVERIFY(service.start());
-    if (!answer.isEmpty())
-        service.answer(QStringLiteral("/ajax/services/language/translate"), answer);
-    WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Google Translation Address"),
-                 service.baseUrl());
+    QVERIFY(serve(service, answer));
     WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Use Google Translation"),
                  QStringLiteral("1"));
     SetInterfaceLanguage(QStringLiteral("de"));
@@ -535,6 +526,13 @@ void TstTranslationEditors::copyToEveryForm()
     editor->show();
     TDDSet* ds = editor->master();
     QVERIFY(ds->active());
+    // English: the English translation column is not shown, the source is.
+    QStringList columns;
+    for (int c = 0; c < editor->listView()->model()->columnCount(); ++c)
+        columns << editor->listView()->model()->headerData(c, Qt::Horizontal).toString();
+    QVERIFY2(!columns.contains(QStringLiteral("English Translation")) &&
+                 columns.contains(QStringLiteral("Caption")),
+             qPrintable(columns.join(',')));
     QVERIFY(ds->locate(QStringLiteral("TRANSLATION"), QStringLiteral("Save")));
     const int row = ds->recNo();
     editor->trigger(QStringLiteral("ATumFormlarda"));
@@ -701,11 +699,7 @@ void TstTranslationEditors::machineTranslationForm()
     QFETCH(QString, translation);
     ScriptedUi ui;
     TestHttpServer service;
-    QVERIFY(service.start());
-    if (!answer.isEmpty())
-        service.answer(QStringLiteral("/ajax/services/language/translate"), answer);
-    WriteSetting(QStringLiteral("Sistem"), QStringLiteral("Google Translation Address"),
-                 service.baseUrl());
+    QVERIFY(serve(service, answer));
     TFCevir form;
     form.show();
     QVERIFY(form.cbFrom->findData(QStringLiteral("EN")) >= 0);
