@@ -196,8 +196,7 @@ public:
     {
         HaltBit = 1,
         PauseBit = 2,
-        StepBit = 4,
-        BreakBit = 8
+        StepBit = 4
     };
 
     ScriptEngine* q;
@@ -228,6 +227,9 @@ public:
     // debugger
     std::atomic<int> attention{0};
     QSet<int> breakpointLines;
+    // One flag per line with a breakpoint, so a statement tells in one look
+    // whether it must stop; empty when there are none.
+    std::vector<char> breakFlags;
     ScriptEngine::DebugCommand mode = ScriptEngine::DebugCommand::Run;
     int stepDepth = 0;
     int targetLine = 0;
@@ -235,6 +237,7 @@ public:
     bool paused = false;
     bool resumeRequested = false;
     bool evaluating = false;
+    bool noCalls = false; // evaluating for a hint or a watch: no routine or method runs
     QEventLoop* pauseLoop = nullptr;
     Frame* pausedFrame = nullptr;
     int pausedLine = 0;
@@ -243,8 +246,13 @@ public:
     {
         current = s;
         frame->line = s->line;
-        if (++steps > nextCheck || attention.load(std::memory_order_relaxed))
+        if (++steps > nextCheck || attention.load(std::memory_order_relaxed) ||
+            breaksAt(s->line))
             slowStep(s);
+    }
+    bool breaksAt(int line) const
+    {
+        return size_t(line) < breakFlags.size() && breakFlags[size_t(line)];
     }
     void slowStep(const Stmt* s);
     void watch(const Stmt* s);
@@ -255,6 +263,12 @@ public:
                            const QString& className = QStringLiteral("Exception")) const;
     [[noreturn]] void rethrowValueError(const Node* at, const ValueError& e) const;
     void checkStack(const Node* at);
+    // Refuses a call while evaluating without calls.
+    void checkCallAllowed(const Node* at) const
+    {
+        if (noCalls)
+            fail(at, QStringLiteral("Calls are not evaluated here"));
+    }
     // A string or array of `n` elements is about to be made, `added` of
     // them new: refuses what passes the size limit or the run's budget.
     void checkSize(const Node* at, qint64 n, qint64 added = -1);

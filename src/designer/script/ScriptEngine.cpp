@@ -98,7 +98,8 @@ template <typename F> bool Interpreter::guarded(F&& f)
         ScriptError e = here();
         e.line = h.line;
         e.column = h.col;
-        e.message = h.message.isEmpty() ? QStringLiteral("Script halted") : h.message;
+        e.halted = h.message.isEmpty();
+        e.message = e.halted ? QStringLiteral("Script halted") : h.message;
         e.className = QStringLiteral("EAbort");
         lastError = e;
     } catch (const ValueError& v) {
@@ -143,10 +144,16 @@ bool Interpreter::runMain()
     // valid pointers
     for (size_t k = 0; k < keep->globalValues.size(); ++k)
         keep->globalValues[k] = keep->globalInit[k];
-    return guarded([&] {
+    const bool outermost = running == 0;
+    if (outermost)
+        emit q->started();
+    const bool done = guarded([&] {
         Entry e(*this, keep.get());
         keep->main->exec(*this);
     });
+    if (outermost)
+        emit q->finished();
+    return done;
 }
 
 Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
@@ -154,6 +161,9 @@ Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
     lastError = ScriptError();
     Value result;
     std::shared_ptr<Program> keep = program;
+    const bool outermost = running == 0;
+    if (outermost)
+        emit q->started();
     const bool done = guarded([&] {
         if (args.size() < r.requiredCount || args.size() > qsizetype(r.params.size()))
             throw ScriptError::at(r.line, r.col,
@@ -168,6 +178,8 @@ Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
         }
         result = invoke(r, buf.p, int(args.size()), nullptr);
     });
+    if (outermost)
+        emit q->finished();
     if (ok)
         *ok = done;
     return result;
@@ -263,7 +275,8 @@ void ScriptEngine::fireEvent(QObject* sender, const QString& routine, const QVar
         call.removeLast();
     bool ok = false;
     callRoutine(routine, call, &ok);
-    if (!ok)
+    // a halt is what the user asked for (a reset, a closing form): no error
+    if (!ok && !d->lastError.halted)
         emit eventFailed(routine, d->lastError.message, d->lastError.line);
 }
 
@@ -600,7 +613,7 @@ QList<StackEntry> ScriptEngine::callStack() const
     return out;
 }
 
-Evaluation ScriptEngine::evaluate(const QString& expression)
+Evaluation ScriptEngine::evaluate(const QString& expression, EvalMode mode)
 {
     Evaluation ev;
     if (!d->program) {
@@ -621,7 +634,9 @@ Evaluation ScriptEngine::evaluate(const QString& expression)
     }
     const ScriptError saved = d->lastError;
     const bool wasEvaluating = d->evaluating;
+    const bool hadNoCalls = d->noCalls;
     d->evaluating = true;
+    d->noCalls = hadNoCalls || mode == EvalMode::NoCalls;
     Value v;
     const bool ok = d->guarded([&] {
         if (inFrame) {
@@ -632,6 +647,7 @@ Evaluation ScriptEngine::evaluate(const QString& expression)
         }
     });
     d->evaluating = wasEvaluating;
+    d->noCalls = hadNoCalls;
     if (!ok) {
         ev.error = d->lastError.message;
         d->lastError = saved;

@@ -24,6 +24,9 @@ struct ScriptError
     QString message;
     QString className; // exception class of a run-time error ("Exception", "EConvertError", ...)
     bool compileError = false;
+    // The run was stopped by halt() (a debugger's reset, a closing window),
+    // not by a fault of the script.
+    bool halted = false;
 
     static ScriptError at(int line, int column, const QString& message, bool compileError = false)
     {
@@ -91,6 +94,14 @@ public:
         Idle,
         Running,
         Paused
+    };
+    // What evaluate() may do. Hints and watches read variables, constants
+    // and properties only: evaluating what is under the mouse must never
+    // run a routine or a method (a Post, a Delete).
+    enum class EvalMode
+    {
+        Full,
+        NoCalls
     };
     enum class DebugCommand
     {
@@ -201,9 +212,14 @@ public:
 
     int currentLine() const;
     QList<StackEntry> callStack() const;
-    Evaluation evaluate(const QString& expression);
+    Evaluation evaluate(const QString& expression, EvalMode mode = EvalMode::Full);
 
 signals:
+    // The outermost run (main block, routine or event) begins / has
+    // returned: nothing of the engine is on the stack any more after
+    // finished(), so a host may then delete it.
+    void started();
+    void finished();
     void paused(int line);
     void resumed();
     // Text of the built-in `print`/`WriteLn`.

@@ -132,6 +132,7 @@ void Interpreter::checkSize(const Node* at, qint64 n, qint64 added)
 
 Value Interpreter::invoke(const Routine& r, Value* args, int argc, const Node* at)
 {
+    checkCallAllowed(at);
     checkStack(at);
     if (!r.body)
         fail(at, QStringLiteral("Unsatisfied forward declaration: '%1'").arg(r.name));
@@ -186,10 +187,14 @@ Value Interpreter::invoke(const Routine& r, Value* args, int argc, const Node* a
 
 void Interpreter::updateAttention()
 {
-    if (breakpointLines.isEmpty())
-        attention.fetch_and(~BreakBit);
-    else
-        attention.fetch_or(BreakBit);
+    breakFlags.clear();
+    for (int line : std::as_const(breakpointLines)) {
+        if (line < 0)
+            continue;
+        if (size_t(line) >= breakFlags.size())
+            breakFlags.resize(size_t(line) + 1, 0);
+        breakFlags[size_t(line)] = 1;
+    }
 }
 
 void Interpreter::slowStep(const Stmt* s)
@@ -224,7 +229,7 @@ void Interpreter::slowStep(const Stmt* s)
             break;
         }
     }
-    if (!stop && (a & BreakBit) && breakpointLines.contains(s->line))
+    if (!stop && breaksAt(s->line))
         stop = true;
     if (stop)
         doPause(s);
@@ -632,6 +637,7 @@ bool CallBuiltin::isConstant() const
 
 Value CallBuiltin::eval(Exec& ex) const
 {
+    ex.checkCallAllowed(this);
     ArgBuf buf(args.size());
     for (size_t k = 0; k < args.size(); ++k)
         buf.p[k] = args[k]->eval(ex);
@@ -761,6 +767,7 @@ void WithName::assign(Exec& ex, Value v) const
 
 Value Intrinsic::eval(Exec& ex) const
 {
+    ex.checkCallAllowed(this);
     switch (kind) {
     case Inc:
     case Dec: {
