@@ -13,6 +13,7 @@
 #include "Snapshot.h"
 #include "StartupSequence.h"
 #include "TFDM.h"
+#include "TFDebugForm.h"
 #include "TFMain.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -130,6 +131,11 @@ void describeCommandLine(QCommandLineParser& cli)
                                   "run so that it cannot change the database."),
                    QStringLiteral("STATEMENT")});
     cli.addOption({QStringLiteral("pdf"), QStringLiteral("File that receives the banded report."),
+                   QStringLiteral("FILE")});
+    cli.addOption({QStringLiteral("script"),
+                   QStringLiteral("Script file that the first script IDE (\"Orvanix Designer "
+                                  "IDE\") opened from a form's designer loads in place of the "
+                                  "form's script."),
                    QStringLiteral("FILE")});
     cli.addPositionalArgument(
         QStringLiteral("database"),
@@ -457,6 +463,9 @@ int main(int argc, char** argv)
     cli.process(app);
     if (isClientRequest(cli))
         return runClient(cli);
+    // Named explicitly: the first argument is the database, never a script.
+    if (cli.isSet(QStringLiteral("script")))
+        TFDebugForm::setStartupFile(cli.value(QStringLiteral("script")));
 
     ProgramFolder::setPath(ProgramFolder::resolve());
     // One program per program folder: a second start shows the running

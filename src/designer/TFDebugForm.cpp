@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -74,6 +75,25 @@ bool lockLampOn(const QString& led)
             return true;
     }
     return false;
+}
+
+// The 0-based lines that carry `marker`.
+QList<int> markedLines(QsciScintilla* memo, int marker)
+{
+    QList<int> out;
+    for (int l = memo->markerFindNext(0, 1 << marker); l >= 0;
+         l = memo->markerFindNext(l + 1, 1 << marker))
+        out << l;
+    return out;
+}
+
+// A line of the editor without its line break.
+QString lineText(QsciScintilla* memo, int line)
+{
+    QString text = memo->text(line);
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
 }
 
 QString plainCaption(QString caption)
@@ -177,7 +197,8 @@ void TFDebugForm::buildEditor()
     connect(m_memo, &QsciScintilla::cursorPositionChanged, this, &TFDebugForm::updateStatus);
     // What the editor holds is the form's script (saved with the design).
     connect(m_memo, &QsciScintilla::textChanged, this, [this] {
-        m_owner->setScriptSource(text());
+        if (m_owner)
+            m_owner->setScriptSource(text());
         m_explorerTimer->start();
     });
 }
@@ -367,6 +388,8 @@ QLabel* TFDebugForm::statusPanel(const QString& name) const
 
 void TFDebugForm::updateStatus()
 {
+    if (m_panels.isEmpty())
+        return; // still being built
     int line = 0, index = 0;
     m_memo->getCursorPosition(&line, &index);
     m_panels.value(QStringLiteral("Position"))->setText(QStringLiteral("%1:%2").arg(line + 1).arg(index + 1));
@@ -434,7 +457,7 @@ bool TFDebugForm::modified() const
 bool TFDebugForm::compileScript()
 {
     ScriptEngine* e = engine();
-    if (!e || e->isRunning())
+    if (!e || e->isRunning() || !m_owner)
         return false;
     m_owner->setScriptSource(text());
     // The designer compiles with the form's components and binds the
@@ -566,8 +589,11 @@ void TFDebugForm::onPaused(int line)
     raise();
     activateWindow();
     showExecutionPoint(line - 1);
-    if (m_watches->isVisible())
+    // Every stop refreshes the watches, shown or not: they read without calls.
+    if (!m_watches->expressions().isEmpty()) {
         m_watches->refresh(engine());
+        m_watches->show();
+    }
     updateActions();
 }
 
@@ -609,20 +635,12 @@ bool TFDebugForm::toggleBreakpoint(int line)
 
 QList<int> TFDebugForm::breakpointLines() const
 {
-    QList<int> out;
-    for (int l = m_memo->markerFindNext(0, 1 << kBreakpoint); l >= 0;
-         l = m_memo->markerFindNext(l + 1, 1 << kBreakpoint))
-        out << l;
-    return out;
+    return markedLines(m_memo, kBreakpoint);
 }
 
 QList<int> TFDebugForm::executableMarks() const
 {
-    QList<int> out;
-    for (int l = m_memo->markerFindNext(0, 1 << kExecutable); l >= 0;
-         l = m_memo->markerFindNext(l + 1, 1 << kExecutable))
-        out << l;
-    return out;
+    return markedLines(m_memo, kExecutable);
 }
 
 void TFDebugForm::markExecutableLines()
@@ -671,10 +689,7 @@ QString TFDebugForm::hintAt(int position)
         return QString();
     int line = 0, index = 0;
     m_memo->lineIndexFromPosition(position, &line, &index);
-    QString lineText = m_memo->text(line);
-    while (lineText.endsWith(QLatin1Char('\n')) || lineText.endsWith(QLatin1Char('\r')))
-        lineText.chop(1);
-    const QString name = ScriptText::NameAt(lineText, index);
+    const QString name = ScriptText::NameAt(lineText(m_memo, line), index);
     if (name.isEmpty())
         return QString();
     const kjx::script::Evaluation v = e->evaluate(name, ScriptEngine::EvalMode::NoCalls);
@@ -689,10 +704,7 @@ void TFDebugForm::addWatch()
     if (expression.isEmpty() || expression.contains(QLatin1Char('\n'))) {
         int line = 0, index = 0;
         m_memo->getCursorPosition(&line, &index);
-        QString lineText = m_memo->text(line);
-        while (lineText.endsWith(QLatin1Char('\n')) || lineText.endsWith(QLatin1Char('\r')))
-            lineText.chop(1);
-        expression = ScriptText::NameAt(lineText, index);
+        expression = ScriptText::NameAt(lineText(m_memo, line), index);
     }
     if (!UiServices::instance().inputQuery(QStringLiteral("Watch Properties"),
                                            QStringLiteral("Expression:"), expression))
@@ -707,7 +719,8 @@ void TFDebugForm::addWatch()
 
 void TFDebugForm::insertStandardEvent(const QString& routine)
 {
-    m_owner->setScriptSource(text());
+    if (m_owner)
+        m_owner->setScriptSource(text());
     int line = ScriptText::RoutineLine(text(), routine);
     if (line < 0) {
         const ScriptText::Insertion at = ScriptText::RoutineInsertion(text(), routine);
@@ -808,10 +821,28 @@ void TFDebugForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     updateStatus();
     m_clock->start();
+    // While this window is up, a running script lets the user reach it
+    // ("Pause", "Script reset"); input to other windows is dropped then.
+    if (ScriptEngine* e = engine())
+        e->setInputFilter([self = QPointer<TFDebugForm>(this)](QObject* receiver) {
+            auto* w = qobject_cast<QWidget*>(receiver);
+            if (!w || !self)
+                return true; // window-system windows pass on to their widgets
+            for (QWidget* modal : {QApplication::activeModalWidget(),
+                                   QApplication::activePopupWidget()})
+                if (modal && (modal == w || modal->isAncestorOf(w)))
+                    return true;
+            for (; w; w = w->parentWidget())
+                if (w == self)
+                    return true;
+            return false;
+        });
 }
 
 void TFDebugForm::hideEvent(QHideEvent* event)
 {
     m_clock->stop();
+    if (ScriptEngine* e = engine())
+        e->setInputFilter(nullptr);
     QMainWindow::hideEvent(event);
 }

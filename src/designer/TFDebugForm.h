@@ -116,7 +116,7 @@ private:
     void openScript();
     void saveScript(bool askName);
 
-    TOrvanixDesigner* m_owner;
+    QPointer<TOrvanixDesigner> m_owner; // gone first when its form is freed mid-run
     QPointer<kjx::script::ScriptEngine> m_engine;
     QsciScintilla* m_memo = nullptr;
     QPlainTextEdit* m_console = nullptr;

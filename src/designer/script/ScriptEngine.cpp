@@ -491,6 +491,11 @@ void ScriptEngine::setTimeLimit(qint64 ms, const QString& owner)
     d->watchdog.setTimeLimit(ms, owner);
 }
 
+void ScriptEngine::setInputFilter(std::function<bool(QObject*)> accepts)
+{
+    d->watchdog.setInputFilter(std::move(accepts));
+}
+
 void ScriptEngine::setSizeLimit(qint64 maxElements)
 {
     d->sizeLimit = maxElements > 0 ? qMin<qint64>(maxElements, 1LL << 40) : 1LL << 40;

@@ -185,6 +185,11 @@ public:
     // Past it the run stops with an error naming `owner` and the routine.
     // Whatever the limit, a long run keeps the event loop turning.
     void setTimeLimit(qint64 ms, const QString& owner = QString());
+    // While a run keeps the event loop turning, keyboard and mouse input
+    // waits until it ends. With a filter set, input whose receiver the
+    // filter accepts is delivered at once (a debugger's "Pause" and
+    // "Script reset") and other input is dropped; null: input waits.
+    void setInputFilter(std::function<bool(QObject* receiver)> accepts);
 
     // --- debugger ---
     State state() const;
