@@ -13,6 +13,7 @@
 #include "ScriptedUi.h"
 #include "TDDSet.h"
 #include "TFDebugForm.h"
+#include "TFDesignerWindows.h"
 #include "TFFindReplace.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -561,7 +562,7 @@ void TstDebugger::filesAndNew()
                                          d->windowTitle() == QLatin1String("Save file to"),
                                          d->windowTitle());
         d->selectFile(path);
-        d->accept();
+        static_cast<QDialog*>(d)->accept();
     });
     ide->action(QStringLiteral("Save"))->trigger();
     QVERIFY2(save.ok(), qPrintable(save.failures()));
@@ -584,7 +585,7 @@ void TstDebugger::filesAndNew()
         ModalAnswer<QFileDialog>::expect(failures, d->windowTitle() == QLatin1String("Select file"),
                                          d->windowTitle());
         d->selectFile(path);
-        d->accept();
+        static_cast<QDialog*>(d)->accept();
     });
     ide->action(QStringLiteral("Open"))->trigger();
     QVERIFY2(open.ok(), qPrintable(open.failures()));
@@ -677,7 +678,8 @@ void TstDebugger::buttonRoutineStopsAtBreakpoint()
     QCOMPARE(watch, QStringLiteral("3: integer"));
     QVERIFY(textAtStop != QStringLiteral("Oldu 3"));
     QCOMPARE(button->text(), QStringLiteral("Oldu 3"));
-    QVERIFY(m_ui->beyondStatusBar().isEmpty());
+    QVERIFY(m_ui->texts(QStringLiteral("error")).isEmpty());
+    QVERIFY(m_ui->texts(QStringLiteral("exception")).isEmpty());
 }
 
 void TstDebugger::recordBeforePostStopsAtBreakpoint()

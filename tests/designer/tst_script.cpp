@@ -87,6 +87,7 @@ private slots:
     void runsTellWhenTheyStartAndEnd();
     void haltedEventIsNoFailure();
     void breakpointsAfterRecompile();
+    void oneStopPerLine();
     void breakpointsOnlyOnStatements();
     void recompileWhilePausedKeepsOldRun();
     void haltEndlessLoopFromAnotherThread();
@@ -747,6 +748,33 @@ void TstScript::breakpointsAfterRecompile()
     e.clearBreakpoints();
     QVERIFY(e.run());
     QCOMPARE(drv.stops, QList<int>({3}));
+}
+
+void TstScript::oneStopPerLine()
+{
+    // A breakpoint stops when its line is entered: once for a line of
+    // several statements, once per round for a loop's body; a step goes on
+    // to the next line.
+    ScriptEngine e;
+    QVERIFY(e.compile("var i, s: Integer;\n"     // 1
+                      "begin\n"                  // 2
+                      "  s := 0; s := s + 1;\n"  // 3
+                      "  for i := 1 to 3 do\n"   // 4
+                      "    s := s + i;\n"        // 5
+                      "  print(s);\n"            // 6
+                      "end."));
+    QVERIFY(e.setBreakpoint(3));
+    QVERIFY(e.setBreakpoint(5));
+    DebugDriver drv(e);
+    drv.onPause = [&](DebugDriver& d, int) {
+        if (d.stops.size() == 1)
+            e.stepOver();
+        else
+            e.resume();
+    };
+    QVERIFY(e.run());
+    QCOMPARE(drv.stops, QList<int>({3, 4, 5, 5, 5}));
+    QCOMPARE(e.globalValue("s").toInt(), 7);
 }
 
 void TstScript::recompileWhilePausedKeepsOldRun()

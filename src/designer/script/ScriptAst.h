@@ -120,6 +120,7 @@ struct Frame
     Value* vars = nullptr;
     Frame* parent = nullptr;
     int line = 0;
+    int prevLine = 0; // line of the statement before, for one stop per line
     int depth = 0;
 };
 
@@ -232,6 +233,7 @@ public:
     std::vector<char> breakFlags;
     ScriptEngine::DebugCommand mode = ScriptEngine::DebugCommand::Run;
     int stepDepth = 0;
+    int stepLine = 0; // a step goes on to another line of its routine
     int targetLine = 0;
     bool pendingStep = false;
     bool paused = false;
@@ -245,6 +247,7 @@ public:
     inline void step(const Stmt* s)
     {
         current = s;
+        frame->prevLine = frame->line;
         frame->line = s->line;
         if (++steps > nextCheck || attention.load(std::memory_order_relaxed) ||
             breaksAt(s->line))

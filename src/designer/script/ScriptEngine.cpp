@@ -145,10 +145,10 @@ bool Interpreter::runMain()
     for (size_t k = 0; k < keep->globalValues.size(); ++k)
         keep->globalValues[k] = keep->globalInit[k];
     const bool outermost = running == 0;
-    if (outermost)
-        emit q->started();
     const bool done = guarded([&] {
         Entry e(*this, keep.get());
+        if (outermost)
+            emit q->started(); // running from here on
         keep->main->exec(*this);
     });
     if (outermost)
@@ -162,13 +162,13 @@ Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
     Value result;
     std::shared_ptr<Program> keep = program;
     const bool outermost = running == 0;
-    if (outermost)
-        emit q->started();
     const bool done = guarded([&] {
         if (args.size() < r.requiredCount || args.size() > qsizetype(r.params.size()))
             throw ScriptError::at(r.line, r.col,
                                   QStringLiteral("Wrong number of arguments for '%1'").arg(r.name));
         Entry e(*this, keep.get(), r.name);
+        if (outermost)
+            emit q->started();
         std::vector<Value> values;
         values.reserve(size_t(args.size()) * 2);
         ArgBuf buf(size_t(args.size()));
@@ -565,6 +565,7 @@ void ScriptEngine::resume(DebugCommand command, int line)
     d->mode = command;
     d->targetLine = line;
     d->stepDepth = d->paused && d->pausedFrame ? d->pausedFrame->depth : 0;
+    d->stepLine = d->paused ? d->pausedLine : 0;
     if (command == DebugCommand::Run)
         d->attention.fetch_and(~Interpreter::StepBit);
     else

@@ -214,10 +214,10 @@ void Interpreter::slowStep(const Stmt* s)
     } else if (a & StepBit) {
         switch (mode) {
         case ScriptEngine::DebugCommand::TraceInto:
-            stop = true;
+            stop = depth != stepDepth || s->line != stepLine;
             break;
         case ScriptEngine::DebugCommand::StepOver:
-            stop = depth <= stepDepth;
+            stop = depth < stepDepth || (depth == stepDepth && s->line != stepLine);
             break;
         case ScriptEngine::DebugCommand::RunUntilReturn:
             stop = depth < stepDepth;
@@ -229,7 +229,8 @@ void Interpreter::slowStep(const Stmt* s)
             break;
         }
     }
-    if (!stop && breaksAt(s->line))
+    // several statements on one line stop once, when the line is entered
+    if (!stop && breaksAt(s->line) && frame->prevLine != s->line)
         stop = true;
     if (stop)
         doPause(s);
@@ -956,6 +957,8 @@ Flow ForStmt::exec(Exec& ex) const
     const TypeInfo* t = var->declaredType();
     const bool plain = t && (t->kind == TypeInfo::Int || t->kind == TypeInfo::Variant);
     for (qint64 i = a;;) {
+        // each round enters its body's lines anew (a breakpoint there stops)
+        ex.frame->line = line;
         if (plain)
             *v = Value(i);
         else
