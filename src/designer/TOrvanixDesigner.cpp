@@ -481,6 +481,9 @@ void TOrvanixDesigner::setScriptSource(const QString& source)
     if (source != m_source)
         m_scriptChanged = true;
     m_source = source;
+    // The editor always holds the form's script: SaveDesign stores its text.
+    if (m_ide && m_ide->text() != source)
+        m_ide->setText(source);
 }
 
 void TOrvanixDesigner::setScriptEvents(const QStringList& lines)
