@@ -15,18 +15,18 @@ namespace {
 // The breakpoint goes on line 9, which the loop never reaches.
 QString loopScript(int rounds)
 {
-    return QStringLiteral("var i, s: Integer;\n"                            // 1
-                          "begin\n"                                          // 2
-                          "  s := 0;\n"                                      // 3
-                          "  for i := 1 to %1 do\n"                          // 4
-                          "  begin\n"                                        // 5
-                          "    s := (s + i * 7) mod 1000003;\n"              // 6
-                          "    if s < 0 then\n"                              // 7
-                          "    begin\n"                                      // 8
-                          "      s := 0;\n"                                  // 9
-                          "    end;\n"                                       // 10
-                          "  end;\n"                                         // 11
-                          "  print(s);\n"                                    // 12
+    return QStringLiteral("var i, s: Integer;\n"                // 1
+                          "begin\n"                             // 2
+                          "  s := 0;\n"                         // 3
+                          "  for i := 1 to %1 do\n"             // 4
+                          "  begin\n"                           // 5
+                          "    s := (s + i * 7) mod 1000003;\n" // 6
+                          "    if s < 0 then\n"                 // 7
+                          "    begin\n"                         // 8
+                          "      s := 0;\n"                     // 9
+                          "    end;\n"                          // 10
+                          "  end;\n"                            // 11
+                          "  print(s);\n"                       // 12
                           "end.\n")
         .arg(rounds);
 }

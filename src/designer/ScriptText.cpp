@@ -97,7 +97,8 @@ QString NameAt(const QString& line, int column)
             break;
     }
     const QString name = line.mid(start, end - start);
-    if (name.isEmpty() || name.endsWith(QLatin1Char('.')) || !(name[0].isLetter() || name[0] == QLatin1Char('_')))
+    if (name.isEmpty() || name.endsWith(QLatin1Char('.')) ||
+        !(name[0].isLetter() || name[0] == QLatin1Char('_')))
         return QString();
     return name;
 }

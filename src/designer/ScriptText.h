@@ -22,7 +22,7 @@ int RoutineLine(const QString& text, const QString& name);
 // before the main block, or at the end when there is none.
 struct Insertion
 {
-    int line = 0;  // 0-based line and character index of the insertion
+    int line = 0; // 0-based line and character index of the insertion
     int index = 0;
     QString text;
     int bodyLine = 0; // the line between the routine's begin and end, afterwards

@@ -55,12 +55,9 @@ struct StandardEvent
     const char* routine;
 };
 constexpr StandardEvent kStandardEvents[] = {
-    {"Before Show", "onFormBeforeShow"},
-    {"After Show", "onFormAfterShow"},
-    {"Before Close", "onFormBeforeClose"},
-    {"Before Record Post", "onRecordBeforePost"},
-    {"After Record Post", "onRecordAfterPost"},
-    {"Before Delete", "onRecordBeforeDelete"},
+    {"Before Show", "onFormBeforeShow"},        {"After Show", "onFormAfterShow"},
+    {"Before Close", "onFormBeforeClose"},      {"Before Record Post", "onRecordBeforePost"},
+    {"After Record Post", "onRecordAfterPost"}, {"Before Delete", "onRecordBeforeDelete"},
     {"After Delete", "onRecordAfterDelete"},
 };
 
@@ -222,9 +219,8 @@ void TFDebugForm::buildWindows()
     m_explorerDock->setObjectName(QStringLiteral("ExplorerDock"));
     m_explorerDock->setWidget(m_explorer);
     addDockWidget(Qt::LeftDockWidgetArea, m_explorerDock);
-    connect(m_explorer, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* it) {
-        gotoPosition(it->data(0, Qt::UserRole).toInt(), 0);
-    });
+    connect(m_explorer, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* it) { gotoPosition(it->data(0, Qt::UserRole).toInt(), 0); });
     m_explorerTimer = new QTimer(this);
     m_explorerTimer->setSingleShot(true);
     m_explorerTimer->setInterval(300);
@@ -257,8 +253,8 @@ void TFDebugForm::buildActions()
     };
     // File
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    file->addAction(on(makeAction(QStringLiteral("New"), QStringLiteral("New file")),
-                       [this] { newScript(); }));
+    file->addAction(
+        on(makeAction(QStringLiteral("New"), QStringLiteral("New file")), [this] { newScript(); }));
     file->addAction(on(makeAction(QStringLiteral("Open"), QStringLiteral("Open file")),
                        [this] { openScript(); }));
     file->addAction(on(makeAction(QStringLiteral("Save"), QStringLiteral("Save file")),
@@ -276,8 +272,7 @@ void TFDebugForm::buildActions()
     QAction* find = on(makeAction(QStringLiteral("&Find")), [this] { m_find->open(false); });
     find->setShortcut(QKeySequence::Find);
     edit->addAction(find);
-    QAction* replace =
-        on(makeAction(QStringLiteral("&Replace")), [this] { m_find->open(true); });
+    QAction* replace = on(makeAction(QStringLiteral("&Replace")), [this] { m_find->open(true); });
     replace->setShortcut(QKeySequence::Replace);
     edit->addAction(replace);
     // View
@@ -392,7 +387,8 @@ void TFDebugForm::updateStatus()
         return; // still being built
     int line = 0, index = 0;
     m_memo->getCursorPosition(&line, &index);
-    m_panels.value(QStringLiteral("Position"))->setText(QStringLiteral("%1:%2").arg(line + 1).arg(index + 1));
+    m_panels.value(QStringLiteral("Position"))
+        ->setText(QStringLiteral("%1:%2").arg(line + 1).arg(index + 1));
     m_panels.value(QStringLiteral("Mode"))
         ->setText(m_memo->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
     m_panels.value(QStringLiteral("Clock"))
@@ -418,9 +414,8 @@ void TFDebugForm::updateActions()
 
 void TFDebugForm::updateCaption()
 {
-    setWindowTitle(m_fileName.isEmpty()
-                       ? QStringLiteral("Orvanix Designer IDE")
-                       : QStringLiteral("Script Studio IDE [%1]").arg(m_fileName));
+    setWindowTitle(m_fileName.isEmpty() ? QStringLiteral("Orvanix Designer IDE")
+                                        : QStringLiteral("Script Studio IDE [%1]").arg(m_fileName));
 }
 
 QString TFDebugForm::text() const
@@ -747,8 +742,8 @@ void TFDebugForm::openScript()
     QFileDialog dialog(this, QStringLiteral("Select file"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Scripts (*.psc *.pas *.txt)"),
-                           QStringLiteral("All files (*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("Scripts (*.psc *.pas *.txt)"), QStringLiteral("All files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     loadFile(dialog.selectedFiles().constFirst());
@@ -801,9 +796,8 @@ void TFDebugForm::closeEvent(QCloseEvent* event)
 {
     ScriptEngine* e = engine();
     if (e && e->isRunning()) {
-        if (UiServices::instance().askYesNoCancel(
-                QStringLiteral("Script debug session in progress. Terminate?")) !=
-            UiServices::Answer::Yes) {
+        if (UiServices::instance().askYesNoCancel(QStringLiteral(
+                "Script debug session in progress. Terminate?")) != UiServices::Answer::Yes) {
             event->ignore();
             return;
         }
@@ -828,8 +822,8 @@ void TFDebugForm::showEvent(QShowEvent* event)
             auto* w = qobject_cast<QWidget*>(receiver);
             if (!w || !self)
                 return true; // window-system windows pass on to their widgets
-            for (QWidget* modal : {QApplication::activeModalWidget(),
-                                   QApplication::activePopupWidget()})
+            for (QWidget* modal :
+                 {QApplication::activeModalWidget(), QApplication::activePopupWidget()})
                 if (modal && (modal == w || modal->isAncestorOf(w)))
                     return true;
             for (; w; w = w->parentWidget())

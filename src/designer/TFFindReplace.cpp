@@ -32,7 +32,8 @@ TFFindReplace::TFFindReplace(QsciScintilla* editor, QWidget* parent)
     m_note->setObjectName(QStringLiteral("Note"));
     lay->addWidget(m_note);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* next = buttons->addButton(QStringLiteral("Find next"), QDialogButtonBox::ActionRole);
+    QPushButton* next =
+        buttons->addButton(QStringLiteral("Find next"), QDialogButtonBox::ActionRole);
     next->setDefault(true);
     m_replaceButton = buttons->addButton(QStringLiteral("Replace"), QDialogButtonBox::ActionRole);
     m_replaceAllButton =

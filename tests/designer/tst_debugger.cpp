@@ -403,8 +403,8 @@ void TstDebugger::compileErrorOnLastLine()
 
 void TstDebugger::endlessLoopStoppedByReset()
 {
-    TFDebugForm* ide = plainForm(
-        QStringLiteral("var i: Integer;\nbegin\n  while True do\n    i := i + 1;\nend."));
+    TFDebugForm* ide =
+        plainForm(QStringLiteral("var i: Integer;\nbegin\n  while True do\n    i := i + 1;\nend."));
     ScriptEngine* e = m_designer->Scripter();
     // The loop keeps the event loop turning; the reset arrives from it.
     QTimer reset;
@@ -514,7 +514,8 @@ void TstDebugger::standardEvents_data()
     QTest::newRow("already there, other case")
         << "procedure A;\nbegin\nend;\n\nPROCEDURE OnFormBeforeClose;\nbegin\nend;\n"
         << "Before Close"
-        << "procedure A;\nbegin\nend;\n\nPROCEDURE OnFormBeforeClose;\nbegin\nend;\n" << 4;
+        << "procedure A;\nbegin\nend;\n\nPROCEDURE OnFormBeforeClose;\nbegin\nend;\n"
+        << 4;
 }
 
 void TstDebugger::standardEvents()
@@ -533,8 +534,8 @@ void TstDebugger::standardEvents()
     QCOMPARE(m_designer->scriptSource(), expected);
     // the code explorer lists it
     ide->codeExplorer()->clear();
-    QTRY_VERIFY(!ide->codeExplorer()->findItems(ScriptText::Routines(expected).last().name,
-                                                Qt::MatchExactly)
+    QTRY_VERIFY(!ide->codeExplorer()
+                     ->findItems(ScriptText::Routines(expected).last().name, Qt::MatchExactly)
                      .isEmpty());
 }
 
@@ -558,9 +559,8 @@ void TstDebugger::filesAndNew()
     const QString path = dir.filePath(QStringLiteral("deneme.psc"));
     // "Save" of the form's own script asks where
     ModalAnswer<QFileDialog> save([&](QFileDialog* d, QStringList& failures) {
-        ModalAnswer<QFileDialog>::expect(failures,
-                                         d->windowTitle() == QLatin1String("Save file to"),
-                                         d->windowTitle());
+        ModalAnswer<QFileDialog>::expect(
+            failures, d->windowTitle() == QLatin1String("Save file to"), d->windowTitle());
         d->selectFile(path);
         static_cast<QDialog*>(d)->accept();
     });
@@ -642,14 +642,14 @@ void TstDebugger::findAndReplace()
 
 void TstDebugger::buttonRoutineStopsAtBreakpoint()
 {
-    TFStdDev* form = guestFormWithScript(
-        QStringLiteral("procedure BitBtn1Click(Sender: TObject);\n" // 0
-                       "var n: Integer;\n"                          // 1
-                       "begin\n"                                    // 2
-                       "  n := 3;\n"                                // 3
-                       "  BitBtn1.Text := 'Oldu ' + IntToStr(n);\n" // 4
-                       "end;\n"),                                   // 5
-        QStringLiteral("BitBtn1,OnClick,BitBtn1Click"));
+    TFStdDev* form =
+        guestFormWithScript(QStringLiteral("procedure BitBtn1Click(Sender: TObject);\n" // 0
+                                           "var n: Integer;\n"                          // 1
+                                           "begin\n"                                    // 2
+                                           "  n := 3;\n"                                // 3
+                                           "  BitBtn1.Text := 'Oldu ' + IntToStr(n);\n" // 4
+                                           "end;\n"),                                   // 5
+                            QStringLiteral("BitBtn1,OnClick,BitBtn1Click"));
     QVERIFY(form);
     TOrvanixDesigner* d = form->designer();
     TFDebugForm* ide = d->scriptIDE();
@@ -684,10 +684,10 @@ void TstDebugger::buttonRoutineStopsAtBreakpoint()
 
 void TstDebugger::recordBeforePostStopsAtBreakpoint()
 {
-    TFStdDev* form = guestFormWithScript(QStringLiteral("procedure onRecordBeforePost;\n" // 0
-                                                        "begin\n"                         // 1
+    TFStdDev* form = guestFormWithScript(QStringLiteral("procedure onRecordBeforePost;\n"    // 0
+                                                        "begin\n"                            // 1
                                                         "  tDBG.SOYAD.asString := 'Kaya';\n" // 2
-                                                        "end;\n"),                        // 3
+                                                        "end;\n"),                           // 3
                                          QString());
     QVERIFY(form);
     TOrvanixDesigner* d = form->designer();
@@ -719,12 +719,11 @@ void TstDebugger::recordBeforePostStopsAtBreakpoint()
 
 void TstDebugger::closeFormWhilePausedInEvent()
 {
-    TFStdDev* form = guestFormWithScript(
-        QStringLiteral("procedure BitBtn1Click(Sender: TObject);\n"
-                       "begin\n"
-                       "  BitBtn1.Text := 'Oldu';\n"
-                       "end;\n"),
-        QStringLiteral("BitBtn1,OnClick,BitBtn1Click"));
+    TFStdDev* form = guestFormWithScript(QStringLiteral("procedure BitBtn1Click(Sender: TObject);\n"
+                                                        "begin\n"
+                                                        "  BitBtn1.Text := 'Oldu';\n"
+                                                        "end;\n"),
+                                         QStringLiteral("BitBtn1,OnClick,BitBtn1Click"));
     QVERIFY(form);
     TOrvanixDesigner* d = form->designer();
     TFDebugForm* ide = d->scriptIDE();
@@ -766,11 +765,13 @@ void TstDebugger::editorTextIsWhatTheDesignStores()
     TOrvanixDesigner* d = form->designer();
     TFDebugForm* ide = d->scriptIDE();
     // typed, never compiled, not even compilable: the editor's text is stored
-    ide->ScriptMemo()->setText(QStringLiteral("procedure onFormAfterShow;\nbegin\n  x := ;\nend;\n"));
+    ide->ScriptMemo()->setText(
+        QStringLiteral("procedure onFormAfterShow;\nbegin\n  x := ;\nend;\n"));
     d->SaveDesign();
-    QCOMPARE(scalar(FSDM->DB, QStringLiteral("SELECT FSCRIPT FROM FORMLAR WHERE FORMADI='FMisafir'"))
-                 .toString(),
-             ide->text());
+    QCOMPARE(
+        scalar(FSDM->DB, QStringLiteral("SELECT FSCRIPT FROM FORMLAR WHERE FORMADI='FMisafir'"))
+            .toString(),
+        ide->text());
 }
 
 QTEST_MAIN(TstDebugger)

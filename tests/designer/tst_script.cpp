@@ -636,17 +636,17 @@ void TstScript::evaluationWithoutCalls()
         ++hostCalls;
         return QVariant();
     });
-    QVERIFY(e.compile("var g, touched: Integer;\n"                                  // 1
-                      "procedure Touch; begin touched := touched + 1; end;\n"       // 2
-                      "function Twice(n: Integer): Integer;\n"                      // 3
-                      "begin touched := touched + 1; Result := n * 2; end;\n"       // 4
-                      "procedure P(n: Integer);\n"                                  // 5
-                      "var k: Integer;\n"                                           // 6
-                      "begin\n"                                                     // 7
-                      "  k := n * 2;\n"                                             // 8
-                      "  print(k);\n"                                               // 9
-                      "end;\n"                                                      // 10
-                      "begin g := 1; P(5); end."));                                 // 11
+    QVERIFY(e.compile("var g, touched: Integer;\n"                            // 1
+                      "procedure Touch; begin touched := touched + 1; end;\n" // 2
+                      "function Twice(n: Integer): Integer;\n"                // 3
+                      "begin touched := touched + 1; Result := n * 2; end;\n" // 4
+                      "procedure P(n: Integer);\n"                            // 5
+                      "var k: Integer;\n"                                     // 6
+                      "begin\n"                                               // 7
+                      "  k := n * 2;\n"                                       // 8
+                      "  print(k);\n"                                         // 9
+                      "end;\n"                                                // 10
+                      "begin g := 1; P(5); end."));                           // 11
     QVERIFY(e.setBreakpoint(9));
     QString got;
     DebugDriver drv(e);
@@ -756,12 +756,12 @@ void TstScript::oneStopPerLine()
     // several statements, once per round for a loop's body; a step goes on
     // to the next line.
     ScriptEngine e;
-    QVERIFY(e.compile("var i, s: Integer;\n"     // 1
-                      "begin\n"                  // 2
-                      "  s := 0; s := s + 1;\n"  // 3
-                      "  for i := 1 to 3 do\n"   // 4
-                      "    s := s + i;\n"        // 5
-                      "  print(s);\n"            // 6
+    QVERIFY(e.compile("var i, s: Integer;\n"    // 1
+                      "begin\n"                 // 2
+                      "  s := 0; s := s + 1;\n" // 3
+                      "  for i := 1 to 3 do\n"  // 4
+                      "    s := s + i;\n"       // 5
+                      "  print(s);\n"           // 6
                       "end."));
     QVERIFY(e.setBreakpoint(3));
     QVERIFY(e.setBreakpoint(5));

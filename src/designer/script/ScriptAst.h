@@ -249,8 +249,7 @@ public:
         current = s;
         frame->prevLine = frame->line;
         frame->line = s->line;
-        if (++steps > nextCheck || attention.load(std::memory_order_relaxed) ||
-            breaksAt(s->line))
+        if (++steps > nextCheck || attention.load(std::memory_order_relaxed) || breaksAt(s->line))
             slowStep(s);
     }
     bool breaksAt(int line) const

@@ -41,7 +41,10 @@ public:
     // the window system nor deleted while the script still runs.
     void pumpIfDue();
     // Input the pumps deliver at once (see ScriptEngine::setInputFilter).
-    void setInputFilter(std::function<bool(QObject*)> accepts) { m_inputFilter = std::move(accepts); }
+    void setInputFilter(std::function<bool(QObject*)> accepts)
+    {
+        m_inputFilter = std::move(accepts);
+    }
 
 private:
     qint64 m_limitMs = 0;
