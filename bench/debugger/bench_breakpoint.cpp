@@ -40,16 +40,6 @@ double timeRun(kjx::script::ScriptEngine& e)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Best of a few runs, so one slow run (another program on the machine)
-// does not decide the figure.
-double bestOf(kjx::script::ScriptEngine& e, int runs)
-{
-    double best = 1e300;
-    for (int k = 0; k < runs; ++k)
-        best = std::min(best, timeRun(e));
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,8 +52,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the bench script does not compile\n");
         return 1;
     }
-    const double none = bestOf(plain, 5);
-    const double one = bestOf(withBreak, 5);
+    // The two alternate, and each keeps its best run, so a busy moment of
+    // the machine (other builds) does not land on one side only.
+    double none = 1e300, one = 1e300;
+    for (int k = 0; k < 9; ++k) {
+        none = std::min(none, timeRun(plain));
+        one = std::min(one, timeRun(withBreak));
+    }
     std::printf("loop, no breakpoint:            %8.1f ms\n", none);
     std::printf("loop, one breakpoint elsewhere: %8.1f ms\n", one);
     std::printf("ratio: %.2f (goal <= 1.20)\n", one / none);
