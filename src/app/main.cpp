@@ -15,6 +15,7 @@
 #include "StartupSequence.h"
 #include "TFDM.h"
 #include "TFDYSec.h"
+#include "TFDebugForm.h"
 #include "TFMain.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -154,6 +155,11 @@ void describeCommandLine(QCommandLineParser& cli)
                    QStringLiteral("Login name of --create-database on the server (default: "
                                   "the login of Database.Ini)."),
                    QStringLiteral("USER")});
+    cli.addOption({QStringLiteral("script"),
+                   QStringLiteral("Script file that the first script IDE (\"Orvanix Designer "
+                                  "IDE\") opened from a form's designer loads in place of the "
+                                  "form's script."),
+                   QStringLiteral("FILE")});
     cli.addPositionalArgument(
         QStringLiteral("database"),
         QStringLiteral("Desktop database file, or server database name followed by server, "
@@ -559,6 +565,9 @@ int main(int argc, char** argv)
     cli.process(app);
     if (isClientRequest(cli))
         return runClient(cli);
+    // Named explicitly: the first argument is the database, never a script.
+    if (cli.isSet(QStringLiteral("script")))
+        TFDebugForm::setStartupFile(cli.value(QStringLiteral("script")));
 
     ProgramFolder::setPath(ProgramFolder::resolve());
     // One program per program folder: a second start shows the running

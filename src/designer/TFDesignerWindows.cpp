@@ -10,12 +10,10 @@
 #include "TDDSetModel.h"
 #include "TDataSource.h"
 #include "TEDesigner.h"
+#include "TFDebugForm.h"
 #include "TFSDM.h"
 #include "TOrvanixDesigner.h"
 #include "UiServices.h"
-
-#include <Qsci/qscilexerpascal.h>
-#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QButtonGroup>
@@ -439,85 +437,6 @@ void TFObjectInspector::fill()
         addRow(name, editorFor(name, v, type, p.isEnumType() && !p.isFlagType()));
     }
     m_filling = false;
-}
-
-// --- TFScriptIDE ---------------------------------------------------------------
-
-TFScriptIDE::TFScriptIDE(TOrvanixDesigner* owner) : QWidget(nullptr, Qt::Window), m_owner(owner)
-{
-    setObjectName(QStringLiteral("FScriptIDE"));
-    setWindowTitle(QStringLiteral("Orvanix Designer IDE"));
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QAction* save = bar->addAction(QStringLiteral("Kaydet"));
-    save->setObjectName(QStringLiteral("Kaydet"));
-    save->setShortcut(QKeySequence::Save);
-    connect(save, &QAction::triggered, this, [this] { saveScript(); });
-    QAction* check = bar->addAction(QStringLiteral("Derle"));
-    check->setObjectName(QStringLiteral("Derle"));
-    connect(check, &QAction::triggered, this, [this] {
-        kjx::script::ScriptEngine probe;
-        m_status->setText(probe.compile(text()) ? QStringLiteral("Derlendi")
-                                                : probe.lastError().text());
-    });
-    lay->addWidget(bar);
-    m_editor = new QsciScintilla(this);
-    m_editor->setObjectName(QStringLiteral("Editor"));
-    auto* lexer = new QsciLexerPascal(m_editor);
-    QFont mono(QStringLiteral("Monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    lexer->setDefaultFont(mono);
-    m_editor->setLexer(lexer);
-    m_editor->setUtf8(true);
-    m_editor->setMarginType(0, QsciScintilla::NumberMargin);
-    m_editor->setMarginWidth(0, QStringLiteral("00000"));
-    m_editor->setMarginLineNumbers(0, true);
-    m_editor->setAutoIndent(true);
-    m_editor->setIndentationsUseTabs(false);
-    m_editor->setTabWidth(2);
-    m_editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
-    m_editor->markerDefine(QsciScintilla::Background, 1);
-    m_editor->setMarkerBackgroundColor(QColor(255, 200, 200), 1);
-    lay->addWidget(m_editor, 1);
-    // What is typed is the form's script (saved with the design).
-    connect(m_editor, &QsciScintilla::textChanged, this,
-            [this] { m_owner->setScriptSource(text()); });
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("Status"));
-    lay->addWidget(m_status);
-    resize(640, 480);
-}
-
-QString TFScriptIDE::text() const
-{
-    return m_editor->text();
-}
-
-void TFScriptIDE::setText(const QString& text)
-{
-    m_editor->setText(text);
-}
-
-QString TFScriptIDE::statusText() const
-{
-    return m_status->text();
-}
-
-bool TFScriptIDE::saveScript()
-{
-    m_editor->markerDeleteAll(1);
-    m_owner->setScriptSource(text());
-    QString error;
-    if (!m_owner->applyScript(&error)) {
-        m_status->setText(error);
-        if (m_owner->Scripter())
-            m_editor->markerAdd(m_owner->Scripter()->lastError().line - 1, 1);
-        return false;
-    }
-    m_status->setText(QStringLiteral("Kaydedildi"));
-    return true;
 }
 
 // --- TFFieldList ---------------------------------------------------------------

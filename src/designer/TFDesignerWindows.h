@@ -15,7 +15,6 @@ class QPlainTextEdit;
 class QTabBar;
 class QTableView;
 class QTableWidget;
-class QsciScintilla;
 class TDDSet;
 class TDataSource;
 class TOrvanixDesigner;
@@ -65,26 +64,6 @@ private:
     QTabBar* m_tabs;
     QTableWidget* m_grid;
     bool m_filling = false;
-};
-
-// The script editor "Orvanix Designer IDE" on QScintilla.
-class TFScriptIDE : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TFScriptIDE(TOrvanixDesigner* owner);
-    QString text() const;
-    void setText(const QString& text);
-    QsciScintilla* editor() const { return m_editor; }
-    // Takes the text as the form's script and compiles it; false with the
-    // error shown in the status line when it does not compile.
-    bool saveScript();
-    QString statusText() const;
-
-private:
-    TOrvanixDesigner* m_owner;
-    QsciScintilla* m_editor;
-    QLabel* m_status;
 };
 
 // Field names grouped by the form's data sources; items are dragged onto

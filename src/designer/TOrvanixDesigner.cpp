@@ -14,6 +14,7 @@
 #include "TDDSet.h"
 #include "TDataSource.h"
 #include "TEDesigner.h"
+#include "TFDebugForm.h"
 #include "TFDesignerWindows.h"
 #include "TOrvanixDB.h"
 #include "UiServices.h"
@@ -124,8 +125,25 @@ TOrvanixDesigner::~TOrvanixDesigner()
     // The tool windows are top-level windows of their own.
     delete m_tool.data();
     delete m_inspector.data();
-    delete m_ide.data();
     delete m_fieldList.data();
+    if (m_scripter && m_scripter->isRunning()) {
+        // Going while the script runs or waits at a breakpoint: its frames
+        // (and the IDE's, when the IDE started it) are still on the stack.
+        // Halt it, and free the engine and the IDE once the run has returned.
+        ScriptEngine* engine = m_scripter;
+        QPointer<TFDebugForm> ide = m_ide;
+        engine->setParent(nullptr);
+        if (ide)
+            ide->hide();
+        connect(engine, &ScriptEngine::finished, engine, [engine, ide] {
+            if (ide)
+                ide->deleteLater();
+            engine->deleteLater();
+        });
+        engine->halt();
+        return;
+    }
+    delete m_ide.data();
 }
 
 TFToolForm* TOrvanixDesigner::toolForm() const
@@ -133,12 +151,26 @@ TFToolForm* TOrvanixDesigner::toolForm() const
     return m_tool;
 }
 
+bool TOrvanixDesigner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_form && event->type() == QEvent::Close && m_scripter &&
+        m_scripter->isPaused()) {
+        // Closing now would free the form and its engine under the paused
+        // script's nested loop: halt it, and close after it has returned.
+        event->ignore();
+        m_closeAfterRun = true;
+        m_scripter->halt();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 TFObjectInspector* TOrvanixDesigner::inspector() const
 {
     return m_inspector;
 }
 
-TFScriptIDE* TOrvanixDesigner::scriptIDE() const
+TFDebugForm* TOrvanixDesigner::scriptIDE() const
 {
     return m_ide;
 }
@@ -177,6 +209,11 @@ void TOrvanixDesigner::EnsureScripter()
         // The form scripter evaluates boolean expressions completely.
         m_scripter->setCompleteBooleanEval(true);
         m_scripter->setTimeLimit(FormScriptTimeLimitMs(), formName());
+        connect(m_scripter, &ScriptEngine::finished, this, [this] {
+            if (std::exchange(m_closeAfterRun, false) && m_form)
+                QMetaObject::invokeMethod(m_form, "close", Qt::QueuedConnection);
+        });
+        m_form->installEventFilter(this);
         connect(
             m_scripter, &ScriptEngine::eventFailed, this,
             [](const QString& routine, const QString& message, int line) {
@@ -444,6 +481,9 @@ void TOrvanixDesigner::setScriptSource(const QString& source)
     if (source != m_source)
         m_scriptChanged = true;
     m_source = source;
+    // The editor always holds the form's script: SaveDesign stores its text.
+    if (m_ide && m_ide->text() != source)
+        m_ide->setText(source);
 }
 
 void TOrvanixDesigner::setScriptEvents(const QStringList& lines)
@@ -594,7 +634,7 @@ void TOrvanixDesigner::StartDesign(bool show)
     if (!m_inspector)
         m_inspector = new TFObjectInspector(this);
     if (!m_ide)
-        m_ide = new TFScriptIDE(this);
+        m_ide = new TFDebugForm(this);
     if (m_ide->text() != m_source)
         m_ide->setText(m_source);
     m_engine->setRoot(Root());
@@ -620,7 +660,8 @@ void TOrvanixDesigner::endDesign()
         m_inspector->hide();
     if (m_fieldList)
         m_fieldList->hide();
-    if (m_ide)
+    // A script waiting at a breakpoint keeps its IDE: it is the only way on.
+    if (m_ide && !(m_scripter && m_scripter->isRunning()))
         m_ide->hide();
     emit designEnded();
 }
@@ -815,6 +856,9 @@ void TOrvanixDesigner::SaveDesign()
         saveControl(c, row, done);
     m_changed.clear();
 
+    // What the script editor holds is the form's script.
+    if (m_ide)
+        m_source = m_ide->text();
     QSqlQuery q = m_connection->newQuery();
     auto update = [&](const QString& sql, const QVariantList& values) {
         if (!m_connection->exec(q, sql, values))

@@ -14,7 +14,7 @@ class TDataSource;
 class TEDesigner;
 class TFFieldList;
 class TFObjectInspector;
-class TFScriptIDE;
+class TFDebugForm;
 class TFToolForm;
 #include "TOrvanixDB.h"
 
@@ -53,7 +53,8 @@ public:
     TEDesigner* FormDesigner() const { return m_engine; }
     TFToolForm* toolForm() const;
     TFObjectInspector* inspector() const;
-    TFScriptIDE* scriptIDE() const;
+    // The script IDE "Orvanix Designer IDE" (made by StartDesign).
+    TFDebugForm* scriptIDE() const;
     TFFieldList* fieldList() const;
 
     void EnsureScripter();
@@ -123,6 +124,11 @@ signals:
     void designStarted();
     void designEnded();
 
+protected:
+    // A form closed while its script waits at a breakpoint closes once the
+    // halted script has left the stack.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void loadRow(TDDSet& row, QHash<QString, QWidget*>& built);
     void bindControl(QWidget* control, TDDSet& row);
@@ -141,6 +147,7 @@ private:
     QString m_source;
     QStringList m_events;
     bool m_scriptChanged = false;
+    bool m_closeAfterRun = false;
     QList<QPointer<QWidget>> m_changed;
     QString m_deleted;
     QList<QObject*> m_relays;
@@ -148,7 +155,7 @@ private:
     TEDesigner* m_engine = nullptr;
     QPointer<TFToolForm> m_tool;
     QPointer<TFObjectInspector> m_inspector;
-    QPointer<TFScriptIDE> m_ide;
+    QPointer<TFDebugForm> m_ide;
     QPointer<TFFieldList> m_fieldList;
 
     friend class TFToolForm;

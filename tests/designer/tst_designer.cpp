@@ -13,6 +13,7 @@
 #include "TDDSet.h"
 #include "TDataSource.h"
 #include "TEDesigner.h"
+#include "TFDebugForm.h"
 #include "TFDesignerWindows.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -889,12 +890,12 @@ void TstDesigner::designingThroughTheWidgets()
 
     // The script editor saves the script.
     d->toolForm()->command(QStringLiteral("Load from file"))->trigger();
-    TFScriptIDE* ide = d->scriptIDE();
+    TFDebugForm* ide = d->scriptIDE();
     QVERIFY(ide->isVisible());
     QCOMPARE(ide->windowTitle(), QStringLiteral("Orvanix Designer IDE"));
-    ide->editor()->setText(QStringLiteral("procedure BitBtn1Click(Sender: TObject);\nbegin\n"
-                                          "  BitBtn1.Text := 'Oldu';\nend;\n"));
-    QVERIFY(ide->saveScript());
+    ide->ScriptMemo()->setText(QStringLiteral("procedure BitBtn1Click(Sender: TObject);\nbegin\n"
+                                              "  BitBtn1.Text := 'Oldu';\nend;\n"));
+    QVERIFY(ide->compileScript());
     d->setScriptEvents({QStringLiteral("BitBtn1,OnClick,BitBtn1Click")});
 
     // Closing asks; Cancel keeps designing, Yes saves.

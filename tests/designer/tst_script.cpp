@@ -82,6 +82,12 @@ private slots:
     void runUntilReturnAndRunToLine();
     void watchTypes_data();
     void watchTypes();
+    void evaluationWithoutCalls_data();
+    void evaluationWithoutCalls();
+    void runsTellWhenTheyStartAndEnd();
+    void haltedEventIsNoFailure();
+    void breakpointsAfterRecompile();
+    void oneStopPerLine();
     void breakpointsOnlyOnStatements();
     void recompileWhilePausedKeepsOldRun();
     void haltEndlessLoopFromAnotherThread();
@@ -578,6 +584,197 @@ void TstScript::watchTypes()
     };
     QVERIFY(e.run());
     QCOMPARE(got, expected);
+}
+
+void TstScript::evaluationWithoutCalls_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected"); // value and type, or "" for a refusal
+    QTest::newRow("local variable") << "k"
+                                    << "10: integer";
+    QTest::newRow("global and arithmetic") << "g * 2 + k"
+                                           << "12: integer";
+    QTest::newRow("constant") << "Limit"
+                              << "99: integer";
+    QTest::newRow("property") << "Obj.count"
+                              << "0: integer";
+    QTest::newRow("child by name") << "Obj.Inner.caption"
+                                   << "in: string";
+    QTest::newRow("procedure without brackets") << "Touch"
+                                                << "";
+    QTest::newRow("function with arguments") << "Twice(k)"
+                                             << "";
+    QTest::newRow("method without brackets") << "Obj.bump"
+                                             << "";
+    QTest::newRow("method with arguments") << "Obj.add(1, 2)"
+                                           << "";
+    QTest::newRow("method inside an expression") << "k + Obj.add(1, 2)"
+                                                 << "";
+    QTest::newRow("host function") << "HostTouch"
+                                   << "";
+    QTest::newRow("built-in") << "IntToStr(k)"
+                              << "";
+    QTest::newRow("free") << "Obj.Free"
+                          << "";
+    QTest::newRow("bad syntax") << "k +* ("
+                                << "";
+}
+
+void TstScript::evaluationWithoutCalls()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    ScriptEngine e;
+    Counter obj;
+    auto* inner = new Counter(&obj);
+    inner->setObjectName(QStringLiteral("Inner"));
+    inner->setCaption(QStringLiteral("in"));
+    int hostCalls = 0;
+    e.registerObject(QStringLiteral("Obj"), &obj);
+    e.registerConstant(QStringLiteral("Limit"), 99);
+    e.registerProcedure(QStringLiteral("HostTouch"), {}, [&](const QVariantList&) {
+        ++hostCalls;
+        return QVariant();
+    });
+    QVERIFY(e.compile("var g, touched: Integer;\n"                            // 1
+                      "procedure Touch; begin touched := touched + 1; end;\n" // 2
+                      "function Twice(n: Integer): Integer;\n"                // 3
+                      "begin touched := touched + 1; Result := n * 2; end;\n" // 4
+                      "procedure P(n: Integer);\n"                            // 5
+                      "var k: Integer;\n"                                     // 6
+                      "begin\n"                                               // 7
+                      "  k := n * 2;\n"                                       // 8
+                      "  print(k);\n"                                         // 9
+                      "end;\n"                                                // 10
+                      "begin g := 1; P(5); end."));                           // 11
+    QVERIFY(e.setBreakpoint(9));
+    QString got;
+    DebugDriver drv(e);
+    drv.onPause = [&](DebugDriver&, int) {
+        const auto v = e.evaluate(expression, ScriptEngine::EvalMode::NoCalls);
+        got = v.ok ? v.display + v.typeSuffix() : QString();
+        e.resume();
+    };
+    QVERIFY(e.run());
+    QCOMPARE(got, expected);
+    // Nothing ran: no routine, no method, no host function.
+    QCOMPARE(e.globalValue("touched").toInt(), 0);
+    QCOMPARE(obj.count(), 0);
+    QCOMPARE(hostCalls, 0);
+    // The same expression may still call when asked to (a watch the user
+    // allows calls for, a host's own evaluation).
+    if (expression == QLatin1String("Obj.bump")) {
+        QVERIFY(e.evaluate(expression).ok);
+        QCOMPARE(obj.count(), 1);
+    }
+}
+
+void TstScript::runsTellWhenTheyStartAndEnd()
+{
+    // A host deletes an engine only once no run of it is on the stack:
+    // finished() comes once, after the outermost run, also after a halt
+    // while paused and when a routine runs a nested event.
+    ScriptEngine e;
+    Counter c;
+    e.registerObject(QStringLiteral("C"), &c);
+    QVERIFY(e.compile("procedure Inner(Sender: TObject; v: Integer); begin print('inner'); end;\n"
+                      "procedure Outer; begin print('outer'); end;\n"
+                      "begin print(1); print(2); end."));
+    QVERIFY(e.bindEvent(&c, "changed", QStringLiteral("Inner")));
+    QStringList order;
+    connect(&e, &ScriptEngine::started, &e, [&] { order << QStringLiteral("started"); });
+    connect(&e, &ScriptEngine::finished, &e, [&] {
+        order << (e.isRunning() ? QStringLiteral("finished while running")
+                                : QStringLiteral("finished"));
+    });
+    connect(&e, &ScriptEngine::output, &e, [&](const QString& t) {
+        order << t;
+        if (t == QLatin1String("outer"))
+            c.notify(3); // a nested event: no second started/finished
+    });
+    QVERIFY(e.callRoutine(QStringLiteral("Outer")).isNull());
+    QCOMPARE(order, QStringList({"started", "outer", "inner", "finished"}));
+    order.clear();
+    QVERIFY(e.setBreakpoint(3));
+    DebugDriver drv(e);
+    drv.onPause = [&](DebugDriver&, int) { e.halt(); };
+    QVERIFY(!e.run());
+    QVERIFY(e.lastError().halted);
+    QCOMPARE(order, QStringList({"started", "finished"}));
+}
+
+void TstScript::haltedEventIsNoFailure()
+{
+    // A reset from the debugger stops an event routine without an error
+    // box; a fault or the time limit still reports.
+    ScriptEngine e;
+    Counter c;
+    QVERIFY(e.compile("procedure OnChanged(Sender: TObject; v: Integer);\n"
+                      "begin\n"
+                      "  if v = 1 then raise Exception.Create('bad');\n"
+                      "  print(v);\n"
+                      "end;\n"));
+    QVERIFY(e.bindEvent(&c, "changed", QStringLiteral("OnChanged")));
+    QSignalSpy failed(&e, &ScriptEngine::eventFailed);
+    QVERIFY(e.setBreakpoint(4));
+    DebugDriver drv(e);
+    drv.onPause = [&](DebugDriver&, int) { e.halt(); };
+    c.notify(2);
+    QCOMPARE(drv.stops, QList<int>({4}));
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(e.lastError().halted);
+    c.notify(1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("bad"));
+}
+
+void TstScript::breakpointsAfterRecompile()
+{
+    // Breakpoints follow the compiled lines: one that a new compile cannot
+    // hold goes, one past the end never sits, and a run stops only where
+    // one sits.
+    ScriptEngine e;
+    QVERIFY(e.compile("begin\n  print(1);\n  print(2);\n  print(3);\nend."));
+    QVERIFY(e.setBreakpoint(4));
+    QVERIFY(!e.setBreakpoint(40));
+    QVERIFY(!e.setBreakpoint(-1));
+    QVERIFY(e.compile("begin\n  print(1);\n  print(2);\n\nend."));
+    QVERIFY(e.breakpoints().isEmpty());
+    QVERIFY(e.setBreakpoint(3));
+    DebugDriver drv(e);
+    drv.onPause = [&](DebugDriver&, int) { e.resume(); };
+    QVERIFY(e.run());
+    QCOMPARE(drv.stops, QList<int>({3}));
+    e.clearBreakpoints();
+    QVERIFY(e.run());
+    QCOMPARE(drv.stops, QList<int>({3}));
+}
+
+void TstScript::oneStopPerLine()
+{
+    // A breakpoint stops when its line is entered: once for a line of
+    // several statements, once per round for a loop's body; a step goes on
+    // to the next line.
+    ScriptEngine e;
+    QVERIFY(e.compile("var i, s: Integer;\n"    // 1
+                      "begin\n"                 // 2
+                      "  s := 0; s := s + 1;\n" // 3
+                      "  for i := 1 to 3 do\n"  // 4
+                      "    s := s + i;\n"       // 5
+                      "  print(s);\n"           // 6
+                      "end."));
+    QVERIFY(e.setBreakpoint(3));
+    QVERIFY(e.setBreakpoint(5));
+    DebugDriver drv(e);
+    drv.onPause = [&](DebugDriver& d, int) {
+        if (d.stops.size() == 1)
+            e.stepOver();
+        else
+            e.resume();
+    };
+    QVERIFY(e.run());
+    QCOMPARE(drv.stops, QList<int>({3, 4, 5, 5, 5}));
+    QCOMPARE(e.globalValue("s").toInt(), 7);
 }
 
 void TstScript::recompileWhilePausedKeepsOldRun()

@@ -120,6 +120,7 @@ struct Frame
     Value* vars = nullptr;
     Frame* parent = nullptr;
     int line = 0;
+    int prevLine = 0; // line of the statement before, for one stop per line
     int depth = 0;
 };
 
@@ -196,8 +197,7 @@ public:
     {
         HaltBit = 1,
         PauseBit = 2,
-        StepBit = 4,
-        BreakBit = 8
+        StepBit = 4
     };
 
     ScriptEngine* q;
@@ -228,13 +228,18 @@ public:
     // debugger
     std::atomic<int> attention{0};
     QSet<int> breakpointLines;
+    // One flag per line with a breakpoint, so a statement tells in one look
+    // whether it must stop; empty when there are none.
+    std::vector<char> breakFlags;
     ScriptEngine::DebugCommand mode = ScriptEngine::DebugCommand::Run;
     int stepDepth = 0;
+    int stepLine = 0; // a step goes on to another line of its routine
     int targetLine = 0;
     bool pendingStep = false;
     bool paused = false;
     bool resumeRequested = false;
     bool evaluating = false;
+    bool noCalls = false; // evaluating for a hint or a watch: no routine or method runs
     QEventLoop* pauseLoop = nullptr;
     Frame* pausedFrame = nullptr;
     int pausedLine = 0;
@@ -242,9 +247,14 @@ public:
     inline void step(const Stmt* s)
     {
         current = s;
+        frame->prevLine = frame->line;
         frame->line = s->line;
-        if (++steps > nextCheck || attention.load(std::memory_order_relaxed))
+        if (++steps > nextCheck || attention.load(std::memory_order_relaxed) || breaksAt(s->line))
             slowStep(s);
+    }
+    bool breaksAt(int line) const
+    {
+        return size_t(line) < breakFlags.size() && breakFlags[size_t(line)];
     }
     void slowStep(const Stmt* s);
     void watch(const Stmt* s);
@@ -255,6 +265,12 @@ public:
                            const QString& className = QStringLiteral("Exception")) const;
     [[noreturn]] void rethrowValueError(const Node* at, const ValueError& e) const;
     void checkStack(const Node* at);
+    // Refuses a call while evaluating without calls.
+    void checkCallAllowed(const Node* at) const
+    {
+        if (noCalls)
+            fail(at, QStringLiteral("Calls are not evaluated here"));
+    }
     // A string or array of `n` elements is about to be made, `added` of
     // them new: refuses what passes the size limit or the run's budget.
     void checkSize(const Node* at, qint64 n, qint64 added = -1);

@@ -98,7 +98,8 @@ template <typename F> bool Interpreter::guarded(F&& f)
         ScriptError e = here();
         e.line = h.line;
         e.column = h.col;
-        e.message = h.message.isEmpty() ? QStringLiteral("Script halted") : h.message;
+        e.halted = h.message.isEmpty();
+        e.message = e.halted ? QStringLiteral("Script halted") : h.message;
         e.className = QStringLiteral("EAbort");
         lastError = e;
     } catch (const ValueError& v) {
@@ -143,10 +144,16 @@ bool Interpreter::runMain()
     // valid pointers
     for (size_t k = 0; k < keep->globalValues.size(); ++k)
         keep->globalValues[k] = keep->globalInit[k];
-    return guarded([&] {
+    const bool outermost = running == 0;
+    const bool done = guarded([&] {
         Entry e(*this, keep.get());
+        if (outermost)
+            emit q->started(); // running from here on
         keep->main->exec(*this);
     });
+    if (outermost)
+        emit q->finished();
+    return done;
 }
 
 Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
@@ -154,11 +161,14 @@ Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
     lastError = ScriptError();
     Value result;
     std::shared_ptr<Program> keep = program;
+    const bool outermost = running == 0;
     const bool done = guarded([&] {
         if (args.size() < r.requiredCount || args.size() > qsizetype(r.params.size()))
             throw ScriptError::at(r.line, r.col,
                                   QStringLiteral("Wrong number of arguments for '%1'").arg(r.name));
         Entry e(*this, keep.get(), r.name);
+        if (outermost)
+            emit q->started();
         std::vector<Value> values;
         values.reserve(size_t(args.size()) * 2);
         ArgBuf buf(size_t(args.size()));
@@ -168,6 +178,8 @@ Value Interpreter::callRoutine(Routine& r, const QVariantList& args, bool* ok)
         }
         result = invoke(r, buf.p, int(args.size()), nullptr);
     });
+    if (outermost)
+        emit q->finished();
     if (ok)
         *ok = done;
     return result;
@@ -263,7 +275,8 @@ void ScriptEngine::fireEvent(QObject* sender, const QString& routine, const QVar
         call.removeLast();
     bool ok = false;
     callRoutine(routine, call, &ok);
-    if (!ok)
+    // a halt is what the user asked for (a reset, a closing form): no error
+    if (!ok && !d->lastError.halted)
         emit eventFailed(routine, d->lastError.message, d->lastError.line);
 }
 
@@ -478,6 +491,11 @@ void ScriptEngine::setTimeLimit(qint64 ms, const QString& owner)
     d->watchdog.setTimeLimit(ms, owner);
 }
 
+void ScriptEngine::setInputFilter(std::function<bool(QObject*)> accepts)
+{
+    d->watchdog.setInputFilter(std::move(accepts));
+}
+
 void ScriptEngine::setSizeLimit(qint64 maxElements)
 {
     d->sizeLimit = maxElements > 0 ? qMin<qint64>(maxElements, 1LL << 40) : 1LL << 40;
@@ -547,6 +565,7 @@ void ScriptEngine::resume(DebugCommand command, int line)
     d->mode = command;
     d->targetLine = line;
     d->stepDepth = d->paused && d->pausedFrame ? d->pausedFrame->depth : 0;
+    d->stepLine = d->paused ? d->pausedLine : 0;
     if (command == DebugCommand::Run)
         d->attention.fetch_and(~Interpreter::StepBit);
     else
@@ -600,7 +619,7 @@ QList<StackEntry> ScriptEngine::callStack() const
     return out;
 }
 
-Evaluation ScriptEngine::evaluate(const QString& expression)
+Evaluation ScriptEngine::evaluate(const QString& expression, EvalMode mode)
 {
     Evaluation ev;
     if (!d->program) {
@@ -621,7 +640,9 @@ Evaluation ScriptEngine::evaluate(const QString& expression)
     }
     const ScriptError saved = d->lastError;
     const bool wasEvaluating = d->evaluating;
+    const bool hadNoCalls = d->noCalls;
     d->evaluating = true;
+    d->noCalls = hadNoCalls || mode == EvalMode::NoCalls;
     Value v;
     const bool ok = d->guarded([&] {
         if (inFrame) {
@@ -632,6 +653,7 @@ Evaluation ScriptEngine::evaluate(const QString& expression)
         }
     });
     d->evaluating = wasEvaluating;
+    d->noCalls = hadNoCalls;
     if (!ok) {
         ev.error = d->lastError.message;
         d->lastError = saved;

@@ -24,6 +24,9 @@ struct ScriptError
     QString message;
     QString className; // exception class of a run-time error ("Exception", "EConvertError", ...)
     bool compileError = false;
+    // The run was stopped by halt() (a debugger's reset, a closing window),
+    // not by a fault of the script.
+    bool halted = false;
 
     static ScriptError at(int line, int column, const QString& message, bool compileError = false)
     {
@@ -91,6 +94,14 @@ public:
         Idle,
         Running,
         Paused
+    };
+    // What evaluate() may do. Hints and watches read variables, constants
+    // and properties only: evaluating what is under the mouse must never
+    // run a routine or a method (a Post, a Delete).
+    enum class EvalMode
+    {
+        Full,
+        NoCalls
     };
     enum class DebugCommand
     {
@@ -174,6 +185,11 @@ public:
     // Past it the run stops with an error naming `owner` and the routine.
     // Whatever the limit, a long run keeps the event loop turning.
     void setTimeLimit(qint64 ms, const QString& owner = QString());
+    // While a run keeps the event loop turning, keyboard and mouse input
+    // waits until it ends. With a filter set, input whose receiver the
+    // filter accepts is delivered at once (a debugger's "Pause" and
+    // "Script reset") and other input is dropped; null: input waits.
+    void setInputFilter(std::function<bool(QObject* receiver)> accepts);
 
     // --- debugger ---
     State state() const;
@@ -201,9 +217,14 @@ public:
 
     int currentLine() const;
     QList<StackEntry> callStack() const;
-    Evaluation evaluate(const QString& expression);
+    Evaluation evaluate(const QString& expression, EvalMode mode = EvalMode::Full);
 
 signals:
+    // The outermost run (main block, routine or event) begins / has
+    // returned: nothing of the engine is on the stack any more after
+    // finished(), so a host may then delete it.
+    void started();
+    void finished();
     void paused(int line);
     void resumed();
     // Text of the built-in `print`/`WriteLn`.

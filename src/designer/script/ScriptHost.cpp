@@ -187,6 +187,7 @@ void Interpreter::setMember(const Node* at, const Value& base, const QString& na
 Value Interpreter::callMember(const Node* at, const Value& base, const QString& name, Value* args,
                               int argc)
 {
+    checkCallAllowed(at);
     QObject* h = liveHost(*this, at, base);
     const ObjectData* o = base.object();
     if (argc > kMaxInvokeArgs)
@@ -264,6 +265,7 @@ Value Interpreter::callMember(const Node* at, const Value& base, const QString& 
 
 Value Interpreter::callHost(const Node* at, const HostFunction& f, Value* args, int argc)
 {
+    checkCallAllowed(at);
     QVariantList list;
     list.reserve(argc);
     for (int k = 0; k < argc; ++k)

@@ -132,6 +132,7 @@ void Interpreter::checkSize(const Node* at, qint64 n, qint64 added)
 
 Value Interpreter::invoke(const Routine& r, Value* args, int argc, const Node* at)
 {
+    checkCallAllowed(at);
     checkStack(at);
     if (!r.body)
         fail(at, QStringLiteral("Unsatisfied forward declaration: '%1'").arg(r.name));
@@ -186,10 +187,14 @@ Value Interpreter::invoke(const Routine& r, Value* args, int argc, const Node* a
 
 void Interpreter::updateAttention()
 {
-    if (breakpointLines.isEmpty())
-        attention.fetch_and(~BreakBit);
-    else
-        attention.fetch_or(BreakBit);
+    breakFlags.clear();
+    for (int line : std::as_const(breakpointLines)) {
+        if (line < 0)
+            continue;
+        if (size_t(line) >= breakFlags.size())
+            breakFlags.resize(size_t(line) + 1, 0);
+        breakFlags[size_t(line)] = 1;
+    }
 }
 
 void Interpreter::slowStep(const Stmt* s)
@@ -209,10 +214,10 @@ void Interpreter::slowStep(const Stmt* s)
     } else if (a & StepBit) {
         switch (mode) {
         case ScriptEngine::DebugCommand::TraceInto:
-            stop = true;
+            stop = depth != stepDepth || s->line != stepLine;
             break;
         case ScriptEngine::DebugCommand::StepOver:
-            stop = depth <= stepDepth;
+            stop = depth < stepDepth || (depth == stepDepth && s->line != stepLine);
             break;
         case ScriptEngine::DebugCommand::RunUntilReturn:
             stop = depth < stepDepth;
@@ -224,7 +229,8 @@ void Interpreter::slowStep(const Stmt* s)
             break;
         }
     }
-    if (!stop && (a & BreakBit) && breakpointLines.contains(s->line))
+    // several statements on one line stop once, when the line is entered
+    if (!stop && breaksAt(s->line) && frame->prevLine != s->line)
         stop = true;
     if (stop)
         doPause(s);
@@ -632,6 +638,7 @@ bool CallBuiltin::isConstant() const
 
 Value CallBuiltin::eval(Exec& ex) const
 {
+    ex.checkCallAllowed(this);
     ArgBuf buf(args.size());
     for (size_t k = 0; k < args.size(); ++k)
         buf.p[k] = args[k]->eval(ex);
@@ -761,6 +768,7 @@ void WithName::assign(Exec& ex, Value v) const
 
 Value Intrinsic::eval(Exec& ex) const
 {
+    ex.checkCallAllowed(this);
     switch (kind) {
     case Inc:
     case Dec: {
@@ -949,6 +957,8 @@ Flow ForStmt::exec(Exec& ex) const
     const TypeInfo* t = var->declaredType();
     const bool plain = t && (t->kind == TypeInfo::Int || t->kind == TypeInfo::Variant);
     for (qint64 i = a;;) {
+        // each round enters its body's lines anew (a breakpoint there stops)
+        ex.frame->line = line;
         if (plain)
             *v = Value(i);
         else

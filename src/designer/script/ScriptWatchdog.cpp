@@ -30,16 +30,36 @@ public:
             m_dog.m_heldDeletes << QPointer<QObject>(watched);
             return true;
         case QEvent::Close:
-            if (!event->spontaneous())
+            if (!event->spontaneous() || accepted(watched))
                 return false;
             event->ignore();
             return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            // only when the pump lets input through at all
+            return m_dog.m_inputFilter && event->spontaneous() && !accepted(watched);
         default:
             return false;
         }
     }
 
 private:
+    bool accepted(QObject* receiver) const
+    {
+        return m_dog.m_inputFilter && m_dog.m_inputFilter(receiver);
+    }
+
     Watchdog& m_dog;
 };
 
@@ -104,7 +124,8 @@ void Watchdog::pumpIfDue()
         return;
     {
         PumpGate gate(*this);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(m_inputFilter ? QEventLoop::AllEvents
+                                                      : QEventLoop::ExcludeUserInputEvents);
     }
     // What the events did is not the script's time.
     m_lastPumpMs = m_lastLookMs = m_clock.elapsed();

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QObject;
 
 namespace kjx::script {
@@ -38,6 +40,11 @@ public:
     // the keyboard and the mouse waits, and windows are neither closed by
     // the window system nor deleted while the script still runs.
     void pumpIfDue();
+    // Input the pumps deliver at once (see ScriptEngine::setInputFilter).
+    void setInputFilter(std::function<bool(QObject*)> accepts)
+    {
+        m_inputFilter = std::move(accepts);
+    }
 
 private:
     qint64 m_limitMs = 0;
@@ -52,6 +59,7 @@ private:
     bool m_waited = false;
     QMetaObject::Connection m_waitWatch;
     QList<QPointer<QObject>> m_heldDeletes;
+    std::function<bool(QObject*)> m_inputFilter;
     friend class PumpGate;
 };
 
