@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamWriter>
 
 #include <xlsxwriter.h>
 
@@ -44,8 +45,8 @@ lxw_datetime excelDate(const QDateTime& dt)
 {
     const QDate d = dt.date();
     const QTime t = dt.time();
-    return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                        t.second() + t.msec() / 1000.0};
+    return lxw_datetime{d.year(), d.month(),  d.day(),
+                        t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
 }
 
 // Owns the workbook until it is closed; an error leaves no half file.
@@ -177,8 +178,8 @@ void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const TField*
                                        dt.time() == QTime(0, 0) ? f.date : f.dateTime),
               path);
     } else {
-        check(worksheet_write_string(sheet, row, col,
-                                     cellText(TField::textOf(v, field->type())), nullptr),
+        check(worksheet_write_string(sheet, row, col, cellText(TField::textOf(v, field->type())),
+                                     nullptr),
               path);
     }
 }
@@ -210,8 +211,8 @@ QString exportToExcel(TDDSet* data, const QString& title, const QList<ExportColu
     header.title = title;
     header.sheetName = sheetName.isEmpty() ? name : sheetName;
     header.whiteBackgrounds = Startup().excelWhiteBackgrounds;
-    const QString path = ProgramFolder::folder(QStringLiteral("EXPORT")) + name +
-                         QStringLiteral(".xlsx");
+    const QString path =
+        ProgramFolder::folder(QStringLiteral("EXPORT")) + name + QStringLiteral(".xlsx");
     WaitCursorGuard wait;
     WriteXlsxList(path, data, orVisible(data, columns), header);
     return openUnless(path, noOpenKey);
@@ -285,9 +286,9 @@ void WriteXlsxList(const QString& path, TDDSet* data, const QList<ExportColumn>&
     }
     writeHeaderBlock(sheet, f, int(columns.size()), header, path);
     for (int c = 0; c < columns.size(); ++c)
-        check(worksheet_write_string(sheet, 3, lxw_col_t(c), cellText(columns[c].caption),
-                                     f.caption),
-              path);
+        check(
+            worksheet_write_string(sheet, 3, lxw_col_t(c), cellText(columns[c].caption), f.caption),
+            path);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns.size(); ++c)
             writeCell(sheet, lxw_row_t(r + 4), lxw_col_t(c), fields[c],
@@ -295,18 +296,15 @@ void WriteXlsxList(const QString& path, TDDSet* data, const QList<ExportColumn>&
     file.close();
 }
 
-QString ExportDataSetToExcel(TDDSet* data, const QString& title,
-                             const QList<ExportColumn>& columns)
+QString ExportDataSetToExcel(TDDSet* data, const QString& title, const QList<ExportColumn>& columns)
 {
     if (settingOn(QStringLiteral("CSV formatinda kaydet")))
-        return ExportDataSetToCsv(ProgramFolder::folder(QStringLiteral("EXPORT")) +
-                                      exportName(title),
-                                  data, columns);
+        return ExportDataSetToCsv(
+            ProgramFolder::folder(QStringLiteral("EXPORT")) + exportName(title), data, columns);
     return exportToExcel(data, title, columns, {}, QStringLiteral("Exceli acmadan kaydet"));
 }
 
-QString ExportDetailToExcel(TDDSet* data, const QString& title,
-                            const QList<ExportColumn>& columns)
+QString ExportDetailToExcel(TDDSet* data, const QString& title, const QList<ExportColumn>& columns)
 {
     return exportToExcel(data, title, columns, QStringLiteral("Orvanix"),
                          QStringLiteral("Exceli Açmadan Kaydet"));
@@ -322,17 +320,10 @@ QString CsvLine(const QStringList& values)
     return quoted.join(QLatin1Char(';')) + QStringLiteral("\r\n");
 }
 
-QString ExportDataSetToCsv(const QString& fileName, TDDSet* data,
-                           const QList<ExportColumn>& columns)
+void WriteCsvFile(const QString& path, TDDSet* data, const QList<ExportColumn>& columns)
 {
-    QString base = fileName;
-    for (const QString& ext : {QStringLiteral(".XLS"), QStringLiteral(".RPR")})
-        if (base.endsWith(ext, Qt::CaseInsensitive))
-            base.chop(ext.size());
-    const QString path = base + QStringLiteral(".csv");
     const QList<ExportColumn> shown = orVisible(data, columns);
     const int rows = data->recordCount();
-
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         throw KjxError(QStringLiteral("%1 yazılamıyor: %2").arg(path, out.errorString()));
@@ -350,7 +341,61 @@ QString ExportDataSetToCsv(const QString& fileName, TDDSet* data,
     }
     if (!out.commit())
         throw KjxError(QStringLiteral("%1 yazılamadı: %2").arg(path, out.errorString()));
+}
+
+QString ExportDataSetToCsv(const QString& fileName, TDDSet* data,
+                           const QList<ExportColumn>& columns)
+{
+    QString base = fileName;
+    for (const QString& ext : {QStringLiteral(".XLS"), QStringLiteral(".RPR")})
+        if (base.endsWith(ext, Qt::CaseInsensitive))
+            base.chop(ext.size());
+    const QString path = base + QStringLiteral(".csv");
+    WriteCsvFile(path, data, columns);
     if (settingOn(QStringLiteral("CSV formatini Open Office ile ac")))
         OpenDocument(path);
     return path;
+}
+
+void SaveDataSetXml(TDDSet* data, const QString& path, const QList<ExportColumn>& columns)
+{
+    const QList<ExportColumn> shown = orVisible(data, columns);
+    const int rows = data->recordCount();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw KjxError(QStringLiteral("%1 yazılamıyor: %2").arg(path, out.errorString()));
+    QXmlStreamWriter x(&out);
+    x.setAutoFormatting(true);
+    x.writeStartDocument();
+    x.writeStartElement(QStringLiteral("DATAPACKET"));
+    x.writeStartElement(QStringLiteral("FIELDS"));
+    for (const ExportColumn& c : shown) {
+        const TField* f = data->field(c.fieldIndex);
+        x.writeEmptyElement(QStringLiteral("FIELD"));
+        x.writeAttribute(QStringLiteral("attrname"), f->name());
+        x.writeAttribute(QStringLiteral("fieldtype"),
+                         QString::fromLatin1(QMetaType(f->type()).name()));
+        x.writeAttribute(QStringLiteral("caption"), c.caption);
+    }
+    x.writeEndElement();
+    x.writeStartElement(QStringLiteral("ROWDATA"));
+    for (int r = 0; r < rows; ++r) {
+        x.writeStartElement(QStringLiteral("ROW"));
+        for (const ExportColumn& c : shown) {
+            const TField* f = data->field(c.fieldIndex);
+            const QVariant v = data->rowValue(r, c.fieldIndex);
+            if (v.isNull() || !v.isValid())
+                continue;
+            // Field names of a user's statement need not be XML names, so
+            // they stay attribute values.
+            x.writeStartElement(QStringLiteral("F"));
+            x.writeAttribute(QStringLiteral("n"), f->name());
+            x.writeCharacters(TField::textOf(v, f->type()));
+            x.writeEndElement();
+        }
+        x.writeEndElement();
+    }
+    x.writeEndDocument();
+    if (x.hasError() || !out.commit())
+        throw KjxError(QStringLiteral("%1 yazılamadı: %2").arg(path, out.errorString()));
 }

@@ -75,5 +75,13 @@ QString ExportDetailToExcel(TDDSet* data, const QString& title,
 QString ExportDataSetToCsv(const QString& fileName, TDDSet* data,
                            const QList<ExportColumn>& columns = {});
 
+// The CSV text of the rows written to exactly `path`.
+void WriteCsvFile(const QString& path, TDDSet* data, const QList<ExportColumn>& columns = {});
+
 // One CSV line of the texts, each quoted with its quotes doubled.
 QString CsvLine(const QStringList& values);
+
+// The rows as XML: a DATAPACKET with the fields (name, type, caption) and
+// one ROW element per record holding an F element (attribute n: the
+// field's name) per value that is not NULL. Raises KjxError when the file cannot be written.
+void SaveDataSetXml(TDDSet* data, const QString& path, const QList<ExportColumn>& columns = {});

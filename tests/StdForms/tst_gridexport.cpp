@@ -1,5 +1,4 @@
 #include "DataFixture.h"
-#include "TestDatabases.h"
 #include "GridExport.h"
 #include "KjxError.h"
 #include "ProgramFolder.h"
@@ -11,6 +10,7 @@
 #include "TFSDM.h"
 #include "TField.h"
 #include "TOrvanixDB.h"
+#include "TestDatabases.h"
 #include "TestFiles.h"
 #include "XlsxProbe.h"
 
@@ -122,10 +122,13 @@ void TstGridExport::cleanNames_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("name");
-    QTest::newRow("removed characters, blanks kept") << "Cari/Hesap: (2024)" << "CariHesap 2024";
-    QTest::newRow("quotes and brackets") << "a'b\"c[d]e*f?g,h\\i" << "abcdefghi";
+    QTest::newRow("removed characters, blanks kept") << "Cari/Hesap: (2024)"
+                                                     << "CariHesap 2024";
+    QTest::newRow("quotes and brackets") << "a'b\"c[d]e*f?g,h\\i"
+                                         << "abcdefghi";
     QTest::newRow("thirty characters") << QString(40, QLatin1Char('x')) << QString(30, 'x');
-    QTest::newRow("Turkish letters kept") << "Misafir Listesi ğüşıöçİ" << "Misafir Listesi ğüşıöçİ";
+    QTest::newRow("Turkish letters kept") << "Misafir Listesi ğüşıöçİ"
+                                          << "Misafir Listesi ğüşıöçİ";
 }
 
 void TstGridExport::cleanNames()
@@ -233,9 +236,8 @@ void TstGridExport::longMemoIsCutWithAMark()
     const QString memo = QString(40000, QChar(u'ş'));
     QVERIFY(FSDM->DB->execCommand(QStringLiteral("UPDATE EXPTEST SET NOTU='") + memo +
                                   QStringLiteral("' WHERE ID=3")));
-    auto restore = qScopeGuard([] {
-        FSDM->DB->execCommand(QStringLiteral("UPDATE EXPTEST SET NOTU='üç' WHERE ID=3"));
-    });
+    auto restore = qScopeGuard(
+        [] { FSDM->DB->execCommand(QStringLiteral("UPDATE EXPTEST SET NOTU='üç' WHERE ID=3")); });
     auto ds = rows(QStringLiteral("SELECT ID, NOTU FROM EXPTEST ORDER BY ID"));
     const QString path = exportDir() + QStringLiteral("memo.xlsx");
     WriteXlsxList(path, ds.get(), VisibleExportColumns(ds.get()), ExportHeader{});
@@ -269,9 +271,15 @@ void TstGridExport::listExportSavesUnderTheTitle_data()
     QTest::addColumn<QString>("noOpen");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("opened by default") << "Misafir/Liste" << "0" << "MisafirListe.xlsx" << true;
-    QTest::newRow("saved only") << "Misafir/Liste" << "1" << "MisafirListe.xlsx" << false;
-    QTest::newRow("title cleans to nothing") << "  ?*: " << "1" << "Liste.xlsx" << false;
+    QTest::newRow("opened by default") << "Misafir/Liste"
+                                       << "0"
+                                       << "MisafirListe.xlsx" << true;
+    QTest::newRow("saved only") << "Misafir/Liste"
+                                << "1"
+                                << "MisafirListe.xlsx" << false;
+    QTest::newRow("title cleans to nothing") << "  ?*: "
+                                             << "1"
+                                             << "Liste.xlsx" << false;
 }
 
 void TstGridExport::listExportSavesUnderTheTitle()

@@ -102,8 +102,9 @@ XlsxProbe XlsxProbe::read(const QString& path)
             ref = x.attributes().value(QLatin1String("r")).toString();
             const QString t = x.attributes().value(QLatin1String("t")).toString();
             cell = XlsxCell{};
-            cell.type = t.isEmpty() ? QStringLiteral("n") : t == QLatin1String("b") ? t
-                                                                                   : QStringLiteral("s");
+            cell.type = t.isEmpty()               ? QStringLiteral("n")
+                        : t == QLatin1String("b") ? t
+                                                  : QStringLiteral("s");
             cell.format = formats.value(x.attributes().value(QLatin1String("s")).toInt(),
                                         QStringLiteral("General"));
             if (t == QLatin1String("inlineStr"))
