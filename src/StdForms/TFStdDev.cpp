@@ -201,7 +201,12 @@ TFStdDev::TFStdDev(QWidget* parent) : QWidget(parent, Qt::Window)
     build();
 }
 
-TFStdDev::~TFStdDev() = default;
+TFStdDev::~TFStdDev()
+{
+    // The detail page's bar shows actions made before it: it goes first, so
+    // that no action leaves a bar that is half torn down.
+    delete findChild<QToolBar*>(QStringLiteral("DetailBar"));
+}
 
 QObject* TFStdDev::mainDataSetObject() const
 {

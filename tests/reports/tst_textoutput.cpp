@@ -87,6 +87,8 @@ private slots:
     void settingsDialogRefreshesTheViewer();
     void outputKindDialog_data();
     void outputKindDialog();
+    void commandLine_data();
+    void commandLine();
 
 private:
     QString tsr() const { return m_fx->programFolder() + QStringLiteral("/Tsr/"); }
@@ -571,6 +573,78 @@ void TstTextOutput::outputKindDialog()
     QCOMPARE(ChooseListOutputKind(), confirm);
     QVERIFY2(answer.ok(), qPrintable(answer.failures()));
     QCOMPARE(Startup().listOutputType, kindAfter);
+}
+
+void TstTextOutput::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("check");
+    QTest::newRow("text file") << QStringList{"--to", "file"} << 0 << "file";
+    QTest::newRow("workbook") << QStringList{"--to", "xlsx"} << 0 << "xlsx";
+    QTest::newRow("csv") << QStringList{"--to=csv"} << 0 << "csv";
+    QTest::newRow("xml") << QStringList{"--to", "XML"} << 0 << "xml";
+    QTest::newRow("printed pages") << QStringList{"--to", "pdf"} << 0 << "pdf";
+    QTest::newRow("unknown kind") << QStringList{"--to", "doc"} << 1 << "--to must be";
+    QTest::newRow("no rows to export")
+        << QStringList{"--to", "xlsx", "--text-report", "BOS.LST"} << 1 << "no rows to export";
+    QTest::newRow("no output file") << QStringList{"--to", "pdf", "--out", ""} << 2 << "--out";
+}
+
+void TstTextOutput::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, check);
+    WriteFileBytes(tsr() + QStringLiteral("GECE.LST"),
+                   " Gece Listesi\r\n>>>>>>>>>>>>>>>\r\nSELECT AD, TUTAR FROM OUTTEST ORDER BY "
+                   "ID\r\n Ad         Tutar\r\n ---------- --------\r\n{[AD      ] [TUTAR  ]}\r\n");
+    WriteFileBytes(tsr() + QStringLiteral("BOS.LST"), " Yalnız başlık\r\n");
+    const QString out = m_fx->programFolder() + QStringLiteral("/gece.out");
+    QFile::remove(out);
+    QStringList args{QStringLiteral("--text-report"), QStringLiteral("GECE.LST"),
+                     QStringLiteral("--out"), out};
+    args << arguments;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KJX_HOME"), m_fx->programFolder());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("KJX_BINARY_DIR") + QStringLiteral("/kjxphone"), args);
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), status);
+    if (status != 0) {
+        QVERIFY2(err.contains(check), qPrintable(err));
+        return;
+    }
+    QVERIFY2(QFile::exists(out), qPrintable(err));
+    if (check == QLatin1String("file")) {
+        const QStringList lines = DecodeTextLines(ReadFileBytes(out));
+        QCOMPARE(lines.value(0), QStringLiteral(" Gece Listesi"));
+        QVERIFY(lines.value(4).startsWith(QStringLiteral(" Çağrı \"Ş\"")));
+    } else if (check == QLatin1String("xlsx")) {
+        const XlsxProbe x = XlsxProbe::read(out);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QCOMPARE(x.cell("A3").value, QStringLiteral("GECE.LST"));
+        QCOMPARE(x.cell("A6").value, QStringLiteral("Çağrı \"Ş\""));
+        QCOMPARE(x.cell("B5").type, QStringLiteral("n"));
+    } else if (check == QLatin1String("csv")) {
+        const QByteArray bytes = ReadFileBytes(out);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(bytes.mid(3)),
+                 QStringLiteral("\"AD\";\"TUTAR\"\r\n\"Ayşe\";\"12.5\"\r\n"
+                                "\"Çağrı \"\"Ş\"\"\";\"7\"\r\n\"Ömer\";\"1\"\r\n"));
+    } else if (check == QLatin1String("xml")) {
+        QVERIFY(
+            QString::fromUtf8(ReadFileBytes(out)).contains(QStringLiteral("<F n=\"AD\">Ömer</F>")));
+    } else {
+        const QString text = run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+        QVERIFY2(text.contains(QStringLiteral("Sayfa : 1")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Ömer")));
+    }
 }
 
 QTEST_MAIN(TstTextOutput)
