@@ -181,7 +181,13 @@ int PrintTextReport(const QString& templateName, TDDSet* headerData, TDDSet* lis
             const QString folder = context.templateFolder.isEmpty()
                                        ? ProgramFolder::folder(QStringLiteral("Tsr"))
                                        : context.templateFolder;
-            hooks.openDesign(folder + templateName);
+            // A name from a form or a menu script must not open a file
+            // outside the template folder.
+            const QString path = ProgramFolder::containedPath(folder, folder + templateName);
+            if (path.isEmpty())
+                throw KjxError(QStringLiteral("%1: the name must be a file of the template folder")
+                                   .arg(templateName));
+            hooks.openDesign(path);
             return 0;
         }
         // The password dialog has said why; the operator also learns that

@@ -321,6 +321,11 @@ void TstTextOutput::designOpensTheTemplate()
     Startup().listOutputType = 4;
     QCOMPARE(PrintTextReport(QStringLiteral("misafir.LST"), nullptr, nullptr, {}, context()), 0);
     QCOMPARE(m_calls, QStringList{QStringLiteral("design misafir.LST")});
+    // A name that leaves the template folder opens nothing.
+    m_calls.clear();
+    QVERIFY_THROWS_EXCEPTION(KjxError, PrintTextReport(QStringLiteral("../../etc/passwd.LST"),
+                                                       nullptr, nullptr, {}, context()));
+    QVERIFY(m_calls.isEmpty());
 }
 
 void TstTextOutput::cancelledFileDialogWritesNothing()
