@@ -48,6 +48,17 @@ QStringList numberedReport(int rows)
     return l;
 }
 
+// The printer dialog answered with a portrait PDF file.
+void printToPdf(const QString& pdf)
+{
+    ViewerPrinterSetup() = [pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return true;
+    };
+}
+
 QString run(const QString& program, const QStringList& arguments)
 {
     QProcess p;
@@ -447,12 +458,7 @@ void TstTextOutput::viewerPrintsToPdf()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext missing (package poppler-utils)");
     const QString pdf = m_fx->programFolder() + QStringLiteral("/viewer.pdf");
-    ViewerPrinterSetup() = [pdf](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageOrientation(QPageLayout::Portrait);
-        return true;
-    };
+    printToPdf(pdf);
     TFCikti viewer;
     const QStringList lines = numberedReport(300);
     viewer.setLines(lines);
@@ -484,12 +490,7 @@ void TstTextOutput::viewerPrintsToPdf()
 void TstTextOutput::wideReportAsksForLandscape()
 {
     const QString pdf = m_fx->programFolder() + QStringLiteral("/wide.pdf");
-    ViewerPrinterSetup() = [pdf](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageOrientation(QPageLayout::Portrait);
-        return true;
-    };
+    printToPdf(pdf);
     TFCikti viewer;
     QStringList lines = numberedReport(5);
     lines[0] = QString(120, QLatin1Char('X'));
