@@ -12,7 +12,7 @@ PACKAGES=(
     sip-tester
     postgresql postgresql-client
     tdsodbc unixodbc-dev
-    libcurl4-openssl-dev libarchive-dev libcups2-dev cups-daemon cups-client
+    libcurl4-openssl-dev libarchive-dev libcups2-dev libxlsxwriter-dev cups-daemon cups-client
     libqscintilla2-qt6-dev poppler-utils
     liblua5.4-dev
     clang clang-14 libclang-rt-14-dev clang-format-14

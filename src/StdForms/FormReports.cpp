@@ -1,26 +1,110 @@
 #include "FormReports.h"
 
+#include "GridExport.h"
 #include "KjxError.h"
+#include "Messages.h"
+#include "ProgramFolder.h"
 #include "ReportData.h"
 #include "ReportListLayout.h"
 #include "ReportPreview.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TFStdDev.h"
+#include "TField.h"
+#include "TextTemplate.h"
+#include "Translation.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace {
+
+// A column of a grid as the operator sees it.
+struct ShownColumn
+{
+    QString field;
+    QString caption;
+    int width = 0;
+};
+
+// The grid's shown columns in their shown order.
+QList<ShownColumn> shownColumns(const QTableView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    const QHeaderView* header = view->horizontalHeader();
+    QList<ShownColumn> out;
+    if (!model)
+        return out;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        out.append(
+            {model->headerData(column, Qt::Horizontal, TDDSetModel::FieldNameRole).toString(),
+             model->headerData(column, Qt::Horizontal).toString(), header->sectionSize(column)});
+    }
+    return out;
+}
+
+// The shown columns as the spreadsheet export takes them (columns without a
+// field of the dataset are left out).
+QList<ExportColumn> exportColumns(const QTableView* view, const TDDSet* data)
+{
+    QList<ExportColumn> out;
+    for (const ShownColumn& c : shownColumns(view))
+        if (const TField* f = data->findField(c.field))
+            out.append({f->index(), c.caption});
+    return out;
+}
+
+void exportGrid(const QTableView* view, TDDSet* data, const QString& title)
+{
+    if (!data->active() || data->isEmpty())
+        throw KjxError(TranslateText(QStringLiteral("Gönderilecek Kayıt Yok ! ")));
+    ExportDataSetToExcel(data, title, exportColumns(view, data));
+}
+
+// The shown grid through its text template to the list output kind's
+// destination; the fields' own visibility comes back on every path.
+void printGridAsText(TFStdDev* form)
+{
+    if (!ChooseListKind())
+        return;
+    TDDSet* master = form->master();
+    if (!master->active() || master->isEmpty())
+        throw KjxError(TranslateText(QStringLiteral("Yazdırılacak Kayıt Yok ! ")));
+    const QString name = form->objectName().left(8) + QStringLiteral(".Lst");
+    QList<GridTemplateColumn> columns;
+    for (const ShownColumn& c : shownColumns(form->listView()))
+        if (master->findField(c.field))
+            columns.append({c.field, c.caption, c.width});
+    QString error;
+    if (!MakeGridTemplate(columns, master, name, form->windowTitle(), {}, &error))
+        throw KjxError(error);
+    if (!AskConfirm(form->windowTitle() + QLatin1Char(' ') +
+                    TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
+        return;
+    QHash<TField*, bool> visible;
+    for (TField* f : master->fields()) {
+        visible.insert(f, f->visible());
+        f->setVisible(
+            std::any_of(columns.cbegin(), columns.cend(), [f](const GridTemplateColumn& c) {
+                return c.fieldName.compare(f->name(), Qt::CaseInsensitive) == 0;
+            }));
+    }
+    const auto restore = qScopeGuard([&visible] {
+        for (auto it = visible.cbegin(); it != visible.cend(); ++it)
+            it.key()->setVisible(it.value());
+    });
+    SendTextList(name, nullptr, master);
+}
 
 // The list grid as the operator sees it: its shown columns in their shown
 // order, each under its header caption.
 void previewShownGrid(TFStdDev* form)
 {
     const ReportDataSet all = SnapshotDataSet(QStringLiteral("frDB"), form->master());
-    const QTableView* view = form->listView();
-    const QAbstractItemModel* model = view->model();
-    const QHeaderView* header = view->horizontalHeader();
     ReportDataSet shown;
     shown.name = all.name;
     QStringList captions;
@@ -34,16 +118,11 @@ void previewShownGrid(TFStdDev* form)
     const double room = landscape.printableWidthPx();
     double used = 0;
     int leftOut = 0;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (header->isSectionHidden(column))
-            continue;
-        const QString field =
-            model->headerData(column, Qt::Horizontal, TDDSetModel::FieldNameRole).toString();
-        const int at = int(all.fields.indexOf(field));
+    for (const ShownColumn& c : shownColumns(form->listView())) {
+        const int at = int(all.fields.indexOf(c.field));
         if (at < 0)
             continue;
-        const double width = qMax(40, header->sectionSize(column));
+        const double width = qMax(40, c.width);
         if (used + width > room && !taken.isEmpty()) {
             ++leftOut;
             continue;
@@ -51,9 +130,9 @@ void previewShownGrid(TFStdDev* form)
         used += width + 2;
         widths << width;
         taken << at;
-        shown.fields << field;
+        shown.fields << c.field;
         shown.types << all.types.value(at, QMetaType::QString);
-        captions << model->headerData(column, Qt::Horizontal).toString();
+        captions << c.caption;
     }
     shown.rows.reserve(all.rows.size());
     for (const auto& row : all.rows) {
@@ -95,9 +174,51 @@ void previewShownGrid(TFStdDev* form)
 
 void RunFormReport(TFStdDev* form, FormReportKind kind)
 {
-    if (kind == FormReportKind::ListPreview) {
+    switch (kind) {
+    case FormReportKind::ListPreview:
         previewShownGrid(form);
         return;
+    case FormReportKind::Spreadsheet:
+        if (form->detailShown())
+            exportGrid(form->detailView(), form->detail(), form->captionBarText());
+        else
+            exportGrid(form->listView(), form->master(), form->windowTitle());
+        return;
+    case FormReportKind::DetailSpreadsheet:
+        exportGrid(form->detailView(), form->detail(), form->captionBarText());
+        return;
+    case FormReportKind::TextList:
+        printGridAsText(form);
+        return;
+    case FormReportKind::Print:
+        break;
     }
     throw KjxError(QStringLiteral("Yazdırma: rapor seçimi bu sürümde kullanılamıyor"));
+}
+
+ListOutput& ListOutputHooks()
+{
+    static ListOutput hooks;
+    return hooks;
+}
+
+namespace {
+[[noreturn]] void outputNotAvailable()
+{
+    throw KjxError(QStringLiteral("Liste çıktısı bu sürümde kullanılamıyor"));
+}
+} // namespace
+
+int SendTextList(const QString& templateName, TDDSet* header, TDDSet* list, const QString& printer)
+{
+    if (!ListOutputHooks().sendText)
+        outputNotAvailable();
+    return ListOutputHooks().sendText(templateName, header, list, printer);
+}
+
+bool ChooseListKind()
+{
+    if (!ListOutputHooks().chooseKind)
+        outputNotAvailable();
+    return ListOutputHooks().chooseKind();
 }

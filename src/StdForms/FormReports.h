@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
+class QTableView;
+class TDDSet;
 class TFStdDev;
 
 // What a standard form asks of the report runner.
@@ -8,10 +13,39 @@ enum class FormReportKind
     // "Yazdır": the report chooser on the form's datasets.
     Print,
     // "Listele": a printed list of the shown grid under the form's caption.
-    ListPreview
+    ListPreview,
+    // "Orvanix Excele Aktarym": the shown grid of the current page to a
+    // spreadsheet under the form's caption.
+    Spreadsheet,
+    // The detail "Excel": the detail grid under the caption bar's text.
+    DetailSpreadsheet,
+    // "Liste Çıktısı": the list output kind chosen, then the shown grid
+    // printed through its text template (Tsr/<first 8 letters of the form
+    // name>.Lst, made from the grid when missing) to that kind's destination.
+    TextList
 };
 
 // The one place the standard forms hand their printing to the report
-// engine. "Listele" previews the grid; "Yazdır" throws KjxError with the
-// operator's text until the report chooser is part of the program.
+// engine. "Yazdır" throws KjxError with the operator's text until the
+// report chooser is part of the program.
 void RunFormReport(TFStdDev* form, FormReportKind kind);
+
+// The list output of the forms (the output layer registers it at start-up;
+// the forms sit below it): the output-kind dialog, and a text template's
+// expansion sent to the kind's destination. Unset, both raise a "not
+// available" KjxError.
+struct ListOutput
+{
+    // False when the operator closed the dialog.
+    std::function<bool()> chooseKind;
+    // 1 when output was made, 0 when the template was opened for design.
+    std::function<int(const QString& templateName, TDDSet* header, TDDSet* list,
+                      const QString& printer)>
+        sendText;
+};
+ListOutput& ListOutputHooks();
+// The entry the forms call: ListOutputHooks().sendText, or the "not
+// available" error.
+int SendTextList(const QString& templateName, TDDSet* header, TDDSet* list,
+                 const QString& printer = {});
+bool ChooseListKind();

@@ -203,7 +203,12 @@ TFStdDev::TFStdDev(QWidget* parent) : QWidget(parent, Qt::Window)
     build();
 }
 
-TFStdDev::~TFStdDev() = default;
+TFStdDev::~TFStdDev()
+{
+    // The detail page's bar shows actions made before it: it goes first, so
+    // that no action leaves a bar that is half torn down.
+    delete findChild<QToolBar*>(QStringLiteral("DetailBar"));
+}
 
 QObject* TFStdDev::mainDataSetObject() const
 {
@@ -442,6 +447,12 @@ void TFStdDev::build()
     TSD->setObjectName(QStringLiteral("TSD"));
     auto* dl = new QVBoxLayout(TSD);
     dl->setContentsMargins(0, 0, 0, 0);
+    // The detail page's own bar: refresh, print and send the detail list.
+    auto* detailBar = new QToolBar(QStringLiteral("Detay"), TSD);
+    detailBar->setObjectName(QStringLiteral("DetailBar"));
+    for (const char* name : {"ADYenile", "ADYazdir", "ADexcel"})
+        detailBar->addAction(action(QString::fromLatin1(name)));
+    dl->addWidget(detailBar);
     DBD = new QTableView(TSD);
     DBD->setObjectName(QStringLiteral("DBD"));
     dl->addWidget(DBD);
@@ -771,6 +782,9 @@ void TFStdDev::updateActions()
     set("AYazdir", m_rights.print);
     set("ADYazdir", m_rights.print);
     set("AListele", m_rights.report);
+    set("AElExcel", m_rights.report);
+    set("ADexcel", m_rights.report);
+    set("AListeCikti", m_rights.report);
     set("AKaydet", st == TDDSet::State::Edit || st == TDDSet::State::Insert);
     set("AVazgec", st == TDDSet::State::Edit || st == TDDSet::State::Insert);
     const int rec = tDBG->recNo();

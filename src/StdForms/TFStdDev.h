@@ -65,6 +65,9 @@ public:
     TDDSet* detail() const { return TDBD; }
     TDataSource* masterSource() const { return dsDBG; }
     QTableView* listView() const { return DBG; }
+    QTableView* detailView() const { return DBD; }
+    // The detail page is the one shown.
+    bool detailShown() const;
     QTabWidget* pages() const { return PC; }
     QWidget* recordPanel() const { return Panel3; }
     QAction* action(const QString& name) const;

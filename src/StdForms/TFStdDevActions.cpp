@@ -94,6 +94,12 @@ void TFStdDev::buildMoreActions(QToolBar* bar)
     bar->addAction(makeAction("AYazdir", QStringLiteral("Ya&zdır"), [this] { AYazdirExecute(); }));
     bar->addAction(
         makeAction("AListele", QStringLiteral("&Listele"), [this] { AListeleExecute(); }));
+    bar->addAction(makeAction("AElExcel", QStringLiteral("Excel"),
+                              [this] { RunFormReport(this, FormReportKind::Spreadsheet); }));
+    bar->addAction(makeAction("AListeCikti", QStringLiteral("Liste Çıktısı"),
+                              [this] { RunFormReport(this, FormReportKind::TextList); }));
+    makeAction("ADexcel", QStringLiteral("Excel"),
+               [this] { RunFormReport(this, FormReportKind::DetailSpreadsheet); });
     makeAction("AYetkiler", QStringLiteral("Form Yetki Tanımları"), [this] { AYetkilerExecute(); });
     makeAction("AYetkiler2", QStringLiteral("Form Yetki Tanımları"),
                [this] { AYetkilerExecute(); });
@@ -226,6 +232,11 @@ void TFStdDev::ADetayExecute()
 {
     if (PC->indexOf(TSD) >= 0)
         PC->setCurrentWidget(TSD);
+}
+
+bool TFStdDev::detailShown() const
+{
+    return PC->currentWidget() == TSD;
 }
 
 void TFStdDev::ADYenileExecute()

@@ -21,6 +21,7 @@
 #include "TFStdDev.h"
 #include "TFStdFtp.h"
 #include "TelephoneLine.h"
+#include "TextOutput.h"
 #include "TextTemplate.h"
 #include "Translation.h"
 #include "WidgetUiServices.h"
@@ -108,9 +109,14 @@ void describeCommandLine(QCommandLineParser& cli)
                                   "the printer job to --out or send it to --printer."),
                    QStringLiteral("NAME")});
     cli.addOption({QStringLiteral("out"),
-                   QStringLiteral("File that receives the text report's printer job, or the "
-                                  "picture of --snapshot."),
+                   QStringLiteral("File that receives the text report's printer job (or what "
+                                  "--to names), or the picture of --snapshot."),
                    QStringLiteral("FILE")});
+    cli.addOption({QStringLiteral("to"),
+                   QStringLiteral("What --text-report writes to --out instead of the printer "
+                                  "job: file (the text), pdf (printed pages), or the "
+                                  "template's rows as xlsx, csv or xml."),
+                   QStringLiteral("KIND")});
     cli.addOption({QStringLiteral("snapshot"),
                    QStringLiteral("Open the form FORM (a form name, a form class, or FMain for "
                                   "the phone window) offscreen as --user, let it load its data "
@@ -222,6 +228,10 @@ int runTextReport(const QCommandLineParser& cli)
         fprintf(stderr, "--text-report needs either --out FILE or --printer QUEUE.\n");
         return 2;
     }
+    if (cli.isSet(QStringLiteral("to")) && out.isEmpty()) {
+        fprintf(stderr, "--to needs --out FILE.\n");
+        return 2;
+    }
     if (!prepareShellClient(cli))
         return 1;
     try {
@@ -229,6 +239,10 @@ int runTextReport(const QCommandLineParser& cli)
         TextReportContext context;
         // Nobody is there to answer: a field the rows lack ends the report.
         context.askContinue = [](const QString&) { return false; };
+        if (cli.isSet(QStringLiteral("to"))) {
+            SendTextReportTo(name, cli.value(QStringLiteral("to")), out, context);
+            return 0;
+        }
         const TextReport report = ExpandTextTemplate(name, nullptr, nullptr, context);
         if (!queue.isEmpty()) {
             TranPrn1()->DefaultMessage = false;
@@ -385,14 +399,16 @@ bool isClientRequest(const QCommandLineParser& cli)
     return false;
 }
 
-// The banded report paints with fonts, which needs the GUI application.
+// The banded report and printed pages paint with fonts, which needs the
+// GUI application.
 bool wantsPainting(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if (argument == "--")
             return false;
-        if (argument == "--report" || argument.startsWith("--report="))
+        if (argument == "--report" || argument.startsWith("--report=") || argument == "--to=pdf" ||
+            (argument == "--to" && i + 1 < argc && QByteArray(argv[i + 1]) == "pdf"))
             return true;
     }
     return false;
@@ -474,6 +490,7 @@ void registerFrameworkForms()
     RegisterStandardForms();
     RegisterReportScriptBindings();
     RegisterSetupForms();
+    RegisterListOutput();
 }
 
 // The phone window on the installation's line providers.

@@ -149,12 +149,28 @@ QString LanguageCopyOfFile(const QString& folderName, const QString& fileName)
     return target;
 }
 
+namespace {
+bool startDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+} // namespace
+
 ProgramLauncher& EditorLauncher()
 {
-    static ProgramLauncher launcher = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    static ProgramLauncher launcher = startDetached;
     return launcher;
+}
+
+ProgramLauncher& DocumentLauncher()
+{
+    static ProgramLauncher launcher = startDetached;
+    return launcher;
+}
+
+bool OpenDocument(const QString& fileName)
+{
+    return DocumentLauncher()(QStringLiteral("xdg-open"), {fileName});
 }
 
 bool OpenInEditor(const QString& fileName)

@@ -54,6 +54,10 @@ QString LanguageCopyOfFile(const QString& folderName, const QString& fileName);
 using ProgramLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
 ProgramLauncher& EditorLauncher();
 bool OpenInEditor(const QString& fileName);
+// Opens a file with the program the desktop associates with its kind
+// ("xdg-open FILE", no shell); the launcher is replaceable (tests).
+ProgramLauncher& DocumentLauncher();
+bool OpenDocument(const QString& fileName);
 
 // The connection's database: its Initial Catalog when set, else the file
 // name in its Data Source; empty for an empty connection string.

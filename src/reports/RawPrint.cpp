@@ -53,11 +53,6 @@ const std::array<char, 256>& oemTable()
     return table;
 }
 
-QString machineSetting(const QString& key, const QString& def)
-{
-    return FSDM ? ReadMachineSetting(QStringLiteral("Printer"), key, def) : def;
-}
-
 bool isDashRule(const QString& line)
 {
     return line.contains(QLatin1String("-- --")) || line.contains(QLatin1String("--  --"));
@@ -65,18 +60,23 @@ bool isDashRule(const QString& line)
 
 } // namespace
 
+QString ReadPrinterSetting(const QString& key, const QString& defaultValue)
+{
+    return FSDM ? ReadMachineSetting(QStringLiteral("Printer"), key, defaultValue) : defaultValue;
+}
+
 DosJobSettings DosJobSettings::read()
 {
     DosJobSettings s;
-    s.condensed = machineSetting(QStringLiteral("DOS Çıktısında Dar Yazı Komutu Gönder"),
-                                 QStringLiteral("1")) == QLatin1String("1");
+    s.condensed = ReadPrinterSetting(QStringLiteral("DOS Çıktısında Dar Yazı Komutu Gönder"),
+                                     QStringLiteral("1")) == QLatin1String("1");
     bool ok = false;
-    const int p =
-        machineSetting(QStringLiteral("DOS Çıktı Satır Sayısı"), QStringLiteral("55")).toInt(&ok);
+    const int p = ReadPrinterSetting(QStringLiteral("DOS Çıktı Satır Sayısı"), QStringLiteral("55"))
+                      .toInt(&ok);
     // A page of one line would break after every line without end.
     s.pageLines = ok && p >= 2 ? p : 0;
-    s.finalFormFeed = machineSetting(QStringLiteral("Sayfa Sonu Komutu Gonder"),
-                                     QStringLiteral("1")) == QLatin1String("1");
+    s.finalFormFeed = ReadPrinterSetting(QStringLiteral("Sayfa Sonu Komutu Gonder"),
+                                         QStringLiteral("1")) == QLatin1String("1");
     return s;
 }
 

@@ -11,6 +11,10 @@
 // print byte, form feeds at page ends and the column header lines repeated
 // on every page, sent unrendered to a CUPS queue.
 
+// A machine setting of the "Printer" section; the default without a
+// database (the command line before a connection, tests).
+QString ReadPrinterSetting(const QString& key, const QString& defaultValue);
+
 struct DosJobSettings
 {
     bool condensed = true;     // byte 15 after the first line

@@ -1044,7 +1044,7 @@ TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, T
         ex.expandDetail(i, line);
         ++i;
     }
-    return {ex.out, g_header1, g_header2};
+    return {ex.out, g_header1, g_header2, ex.list};
 }
 
 QStringList ReadTextTemplateLines(const QString& templateName, const QString& templateFolder)

@@ -39,6 +39,9 @@ struct TextReport
     // page of a raw printer job.
     QString header1;
     QString header2;
+    // The rows of the detail lines: the list dataset, or the shared query
+    // a SQL line of the template filled (null without either).
+    TDDSet* rows = nullptr;
 };
 
 // Expands Tsr/NAME. The header dataset supplies fields of ordinary lines,

@@ -4,6 +4,7 @@
 #include "ScriptedUi.h"
 #include "SippRunner.h"
 #include "TFSDM.h"
+#include "TestCups.h"
 #include "TestDatabases.h"
 #include "TestFiles.h"
 
@@ -26,99 +27,6 @@ QStringList numbered(int n)
         l << QStringLiteral("L%1").arg(k);
     return l;
 }
-
-// A CUPS scheduler of the test's own on a free port, with a raw queue on a
-// backend of the test's own that stores what the scheduler hands it in a
-// file, so the exact bytes a job delivers can be read.
-class TestCups
-{
-public:
-    bool start(QString* error)
-    {
-        const QString cupsd = QStringLiteral("/usr/sbin/cupsd");
-        const QString lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"));
-        if (!QFile::exists(cupsd) || lpadmin.isEmpty()) {
-            *error = QStringLiteral("cupsd or lpadmin missing (packages cups-daemon, cups-client)");
-            return false;
-        }
-        const QString d = m_dir.path();
-        for (const char* sub :
-             {"spool", "spool/tmp", "cache", "state", "ppd", "ssl", "bin/backend"})
-            QDir(d).mkpath(QString::fromLatin1(sub));
-        QFile::link(QStringLiteral("/usr/lib/cups/daemon"), d + QStringLiteral("/bin/daemon"));
-        // Owner-only: the scheduler runs it as root, like the backends
-        // that open devices.
-        const QString backend = d + QStringLiteral("/bin/backend/capture");
-        WriteFileBytes(
-            backend, "#!/bin/sh\n"
-                     "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
-                     "out=\"${DEVICE_URI#capture:}\"\n"
-                     "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\" && "
-                     "mv \"$out.part\" \"$out\"\n");
-        ::chmod(QFile::encodeName(backend).constData(), 0700);
-        m_port = SippRunner::freePort();
-        WriteFileBytes(
-            d + QStringLiteral("/cupsd.conf"),
-            QStringLiteral("Listen 127.0.0.1:%1\nLogLevel warn\nWebInterface No\n"
-                           "Browsing No\nDefaultAuthType None\n"
-                           "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                           "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
-                           "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
-                           "</Policy>\n")
-                .arg(m_port)
-                .toUtf8());
-        WriteFileBytes(d + QStringLiteral("/cups-files.conf"),
-                       QStringLiteral("ServerRoot %1\nServerBin %1/bin\nRequestRoot %1/spool\n"
-                                      "TempDir %1/spool/tmp\nCacheDir %1/cache\nStateDir %1/state\n"
-                                      "ErrorLog %1/error_log\nAccessLog %1/access_log\n"
-                                      "PageLog %1/page_log\nSystemGroup root\nSandboxing Relaxed\n")
-                           .arg(d)
-                           .toUtf8());
-        m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-        m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
-                              d + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
-                              d + QStringLiteral("/cups-files.conf")});
-        if (!m_cupsd.waitForStarted()) {
-            *error = m_cupsd.errorString();
-            return false;
-        }
-        cupsSetServer(qPrintable(server()));
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            QProcess admin;
-            admin.start(lpadmin, {QStringLiteral("-h"), server(), QStringLiteral("-p"), queue(),
-                                  QStringLiteral("-E"), QStringLiteral("-v"),
-                                  QStringLiteral("capture:") + devicePath()});
-            admin.waitForFinished();
-            if (admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0)
-                return true;
-            *error = QString::fromLocal8Bit(admin.readAllStandardError()) +
-                     QString::fromLocal8Bit(m_cupsd.readAll()) +
-                     QString::fromLocal8Bit(ReadFileBytes(d + QStringLiteral("/error_log")));
-            if (m_cupsd.state() != QProcess::Running)
-                return false;
-            QThread::msleep(200);
-        }
-        return false;
-    }
-    ~TestCups()
-    {
-        if (m_cupsd.state() == QProcess::Running) {
-            m_cupsd.terminate();
-            if (!m_cupsd.waitForFinished(5000))
-                m_cupsd.kill();
-        }
-        cupsSetServer(nullptr);
-    }
-    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    QString queue() const { return QStringLiteral("kjxraw"); }
-    QString devicePath() const { return m_dir.path() + QStringLiteral("/device.prn"); }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_cupsd;
-    quint16 m_port = 0;
-};
 
 } // namespace
 
