@@ -135,17 +135,6 @@ void groupAllRowsWithoutCondition(ReportDesign& design)
                 band.condition = QStringLiteral("'1'");
 }
 
-// What both runners do before the design is shown or printed.
-void fillForRun(ReportDesign& design)
-{
-    try {
-        FillNamedReportObjects(design);
-    } catch (...) {
-        // A design the values do not fit still runs.
-    }
-    groupAllRowsWithoutCondition(design);
-}
-
 int runPrompt()
 {
     TFRSor prompt;
@@ -154,6 +143,16 @@ int runPrompt()
 }
 
 } // namespace
+
+void PrepareDesignForRun(ReportDesign& design)
+{
+    try {
+        FillNamedReportObjects(design);
+    } catch (...) {
+        // A design the values do not fit still runs.
+    }
+    groupAllRowsWithoutCondition(design);
+}
 
 ReportData ReportDataOf(const ReportBindings& bindings)
 {
@@ -363,7 +362,7 @@ void RunFR3Report(const QString& name, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TD
             break;
         }
     }
-    fillForRun(design);
+    PrepareDesignForRun(design);
     if (printing)
         ReportHooks().print(design, bindings);
     else
@@ -438,7 +437,7 @@ void RunFR3List(const QString& name, TDDSet* dataset)
             return;
         }
     }
-    fillForRun(design);
+    PrepareDesignForRun(design);
     ReportHooks().preview(design, bindings);
 }
 
