@@ -20,6 +20,7 @@
 #include "TFStdFtp.h"
 #include "TextTemplate.h"
 #include "Translation.h"
+#include "TurkishOrder.h"
 #include "UiServices.h"
 
 #include <QDir>
@@ -414,7 +415,7 @@ void RunFR3List(const QString& name, TDDSet* dataset)
         detail->setObjectName(i == 0 ? QStringLiteral("qFRD") : QStringLiteral("QFRD2"));
         detail->setParamCheck(false);
         detail->setOnlyReads(true);
-        detail->setCommandText(sql);
+        detail->setCommandText(TurkishOrderedStatement(FSDM->DB, sql));
         try {
             detail->open();
         } catch (const DataError& e) {
