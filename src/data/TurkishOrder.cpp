@@ -132,12 +132,14 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
         return sql;
     const QString order = sql.mid(from, to - from).trimmed();
     const QString rest = to < sql.size() ? QLatin1Char(' ') + sql.mid(to) : QString();
-    // PostgreSQL orders DISTINCT rows only by what the select list holds,
-    // which a collated term is not: the rows are ordered outside, by the
-    // names the list gave them.
-    static const QRegularExpression distinct(QStringLiteral("^\\s*SELECT\\s+DISTINCT\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    if (db->engine() == SqlEngine::PostgreSQL && distinct.match(top).hasMatch()) {
+    // PostgreSQL orders DISTINCT rows and a UNION's rows only by what the
+    // select list holds, which a collated term is not: the rows are ordered
+    // outside, by the names the list gave them.
+    static const QRegularExpression outside(
+        QStringLiteral("^\\s*SELECT\\s+DISTINCT\\b|\\b(UNION|INTERSECT|EXCEPT)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (db->engine() == SqlEngine::PostgreSQL &&
+        outside.match(top.left(last.capturedStart())).hasMatch()) {
         QStringList terms = order.split(QLatin1Char(','));
         for (QString& term : terms) {
             term = term.trimmed();

@@ -137,6 +137,10 @@ void TstTurkishText::reportStatementsOrderTheTurkishWay_data()
          QStringLiteral("SELECT DISTINCT M.SOYAD FROM MISAFIR M WHERE M.MID>100 "
                         "ORDER BY M.SOYAD"),
          false},
+        {"union",
+         QStringLiteral("SELECT MID,SOYAD FROM MISAFIR WHERE MID>100 AND MID<105 UNION "
+                        "SELECT MID,SOYAD FROM MISAFIR WHERE MID>=105 ORDER BY SOYAD"),
+         false},
         {"a number first",
          QStringLiteral("SELECT MID,SOYAD FROM MISAFIR WHERE MID>100 ORDER BY MID DESC, SOYAD"),
          false},
