@@ -7,6 +7,7 @@
 #include "TFSDM.h"
 #include "TField.h"
 #include "TOrvanixDB.h"
+#include "TurkishOrder.h"
 #include "UiServices.h"
 
 #include <QAction>
@@ -29,6 +30,32 @@ QString bracketed(const QString& name)
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
+TOrvanixDB* connectionOf(const TDDSet* list)
+{
+    return list->connection() ? list->connection() : (FSDM ? FSDM->DB : nullptr);
+}
+
+// An ORDER BY list over the list's rows (its statement as a derived table)
+// with its text columns ordered the Turkish way: the columns of its table
+// as the catalog knows them, else the text fields it read.
+QString turkishOrder(const TDDSet* list, const QString& order)
+{
+    TOrvanixDB* db = connectionOf(list);
+    if (!db || !db->database().isOpen())
+        return order;
+    const QString table = list->eTableName().trimmed();
+    const bool bare = !table.isEmpty() && !table.contains(QLatin1Char(' '));
+    QStringList text;
+    if (bare)
+        text = db->tableInfo(QString(table).remove(QLatin1Char('[')).remove(QLatin1Char(']')))
+                   .textColumns;
+    if (text.isEmpty())
+        for (const TField* f : list->fields())
+            if (f->isString())
+                text << f->name().toUpper();
+    return TurkishOrderClause(db->engine(), text, order);
+}
+
 const QString kGroupParam = QStringLiteral("KJXGRUP");
 
 // Runs an aggregate statement on the list's connection; one ListTotals per
@@ -36,7 +63,7 @@ const QString kGroupParam = QStringLiteral("KJXGRUP");
 QList<ListTotals> runTotals(const TDDSet* list, const QString& sql, int sums, bool grouped,
                             QVariantList* values)
 {
-    TOrvanixDB* db = list->connection() ? list->connection() : (FSDM ? FSDM->DB : nullptr);
+    TOrvanixDB* db = connectionOf(list);
     if (!db)
         throw DataError(QStringLiteral("FSDM.DB bulunamadı"));
     QSqlQuery q(db->database());
@@ -90,7 +117,7 @@ QString ListAggregates::BaseSql(const TDDSet* list)
 }
 
 QString ListAggregates::TotalsSql(const QString& baseSql, const QStringList& sumFields,
-                                  const QString& groupField)
+                                  const QString& groupField, const QString& groupOrder)
 {
     QString s = QStringLiteral("SELECT ");
     if (!groupField.isEmpty())
@@ -101,7 +128,7 @@ QString ListAggregates::TotalsSql(const QString& baseSql, const QStringList& sum
     s += QStringLiteral(" FROM (") + baseSql + QStringLiteral(") KJXLISTE");
     if (!groupField.isEmpty())
         s += QStringLiteral(" GROUP BY ") + bracketed(groupField) + QStringLiteral(" ORDER BY ") +
-             bracketed(groupField);
+             (groupOrder.isEmpty() ? bracketed(groupField) : groupOrder);
     return s;
 }
 
@@ -139,7 +166,8 @@ void TGroupedListModel::rebuild(const QString& groupField, const QStringList& su
             QVariantList values;
             const QList<ListTotals> totals = runTotals(
                 m_master,
-                ListAggregates::TotalsSql(ListAggregates::BaseSql(m_master), sumFields, groupField),
+                ListAggregates::TotalsSql(ListAggregates::BaseSql(m_master), sumFields, groupField,
+                                          turkishOrder(m_master, bracketed(groupField))),
                 int(sumFields.size()), true, &values);
             for (int i = 0; i < totals.size(); ++i) {
                 auto g = std::make_unique<Group>();
@@ -211,7 +239,7 @@ std::unique_ptr<TDDSet> TGroupedListModel::openGroup(const QVariant& value) cons
         QString sql = QStringLiteral("SELECT * FROM (") + ListAggregates::BaseSql(m_master) +
                       QStringLiteral(") KJXLISTE WHERE ") + cond;
         if (!m_master->eOrder().trimmed().isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + m_master->eOrder();
+            sql += QStringLiteral(" ORDER BY ") + turkishOrder(m_master, m_master->eOrder());
         ds->setCommandText(sql);
     }
     if (!value.isNull())

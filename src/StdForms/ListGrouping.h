@@ -47,9 +47,12 @@ public:
     // ORDER BY in a derived table without TOP.
     static QString BaseSql(const TDDSet* list);
     // "SELECT COUNT(*), SUM(..) .. FROM (<base>) KJXLISTE"; with a group
-    // field the group's value comes first and the rows are by group.
+    // field the group's value comes first and the rows are by group, in
+    // `groupOrder` when given (the field with the engine's Turkish
+    // collation), else by the field as it is.
     static QString TotalsSql(const QString& baseSql, const QStringList& sumFields,
-                             const QString& groupField = QString());
+                             const QString& groupField = QString(),
+                             const QString& groupOrder = QString());
     // The fields summed by default: numeric ones that are no key, no
     // counter and no reference to another table ("...ID").
     static QStringList DefaultSumFields(const TDDSet* list);

@@ -305,7 +305,7 @@ bool TFMain::storeUnsavedCalls(qint64 handledCall, QString* error)
             m_unsavedCallRetry->stop();
     });
     const QList<CallJournal::Entry> waiting = callJournal()->pending();
-    for (const CallJournal::Entry& row : waiting) {
+    for (CallJournal::Entry row : waiting) {
         // The call being handled is stored by its handler once its caller
         // is known.
         if (row.id == handledCall)
@@ -319,10 +319,29 @@ bool TFMain::storeUnsavedCalls(qint64 handledCall, QString* error)
             *error = e.text();
             return false;
         }
+        if (row.mid <= 0)
+            identifyWaitingCaller(row);
         if (!storeCallRow(row, error))
             return false;
     }
     return true;
+}
+
+void TFMain::identifyWaitingCaller(CallJournal::Entry& row)
+{
+    CallerMatch caller;
+    try {
+        caller = FindCaller(row.number, row.number);
+    } catch (const KjxError&) {
+        // Told through the error log; the call is stored without its guest
+        // rather than kept waiting for one.
+        return;
+    }
+    if (caller.count == 0)
+        return;
+    row.mid = caller.mid;
+    row.guestName = caller.name.left(kGuestNameWidth);
+    callJournal()->setGuest(row.id, row.mid, row.guestName);
 }
 
 void TFMain::replayUnsavedCalls()

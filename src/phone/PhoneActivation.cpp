@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 
 namespace {
 const QString kTapi = QStringLiteral("Tapi");
+const QString kLockWaitKey = QStringLiteral("Kilit Bekleme Suresi (sn)");
 
 bool flagOn(const QString& key)
 {
@@ -119,11 +121,11 @@ void TFMain::readSettingsPage()
     edtState->setText(ReadSetting(kTapi, QStringLiteral("State URL"), DefaultStateUrl()));
     // Seconds, fractions allowed; anything else is the default of 2.
     bool isNumber = false;
-    const double lockSeconds =
-        ReadSetting(kTapi, QStringLiteral("Kilit Bekleme Suresi (sn)"), QStringLiteral("2"))
-            .toDouble(&isNumber);
-    PhoneLockTimeoutMs =
-        isNumber && lockSeconds > 0 && lockSeconds <= 600 ? int(lockSeconds * 1000) : 2000;
+    double lockSeconds = ReadSetting(kTapi, kLockWaitKey, QStringLiteral("2")).toDouble(&isNumber);
+    if (!isNumber || !(lockSeconds > 0 && lockSeconds <= 600))
+        lockSeconds = 2;
+    edtKilitBekleme->setValue(lockSeconds);
+    PhoneLockTimeoutMs = int(lockSeconds * 1000);
 }
 
 void TFMain::FormActivate()
@@ -224,6 +226,10 @@ void TFMain::Button1Click()
                  cbOtoLogOff->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     WriteSetting(kTapi, QStringLiteral("Acilista Otomatik Login"),
                  cbOtoLogin->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    // Taken at once: the next call waits no longer than the operator said.
+    const double lockSeconds = edtKilitBekleme->value();
+    WriteSetting(kTapi, kLockWaitKey, QString::number(lockSeconds));
+    PhoneLockTimeoutMs = int(lockSeconds * 1000);
     // The stored device is the operator's new choice: its errors count anew.
     m_lastLineErrorDevice = -2;
 }

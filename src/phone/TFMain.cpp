@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -300,6 +301,13 @@ QWidget* TFMain::buildSettings()
     form->addRow(QStringLiteral("Login URL :"), edtLogin);
     form->addRow(QStringLiteral("Logoff URL :"), edtLogoff);
     form->addRow(QStringLiteral("Status URL :"), edtState);
+    // A number by construction: the phone would otherwise wait a server's
+    // default (or for ever) on a typing slip.
+    edtKilitBekleme = named(new QDoubleSpinBox, "edtKilitBekleme");
+    edtKilitBekleme->setDecimals(2);
+    edtKilitBekleme->setRange(0.1, 600);
+    edtKilitBekleme->setSingleStep(0.5);
+    form->addRow(QStringLiteral("Kilit Bekleme Süresi (sn) :"), edtKilitBekleme);
     Button1 = named(new QPushButton(QStringLiteral("Kaydet")), "Button1");
     form->addRow(QString(), Button1);
     return page;

@@ -21,6 +21,7 @@ class TelephoneCall;
 class TelephoneLine;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -66,8 +67,9 @@ public:
     // while no new call comes.
     int UnsavedCallRetryMs = 30000;
     // How long the phone's statements wait for a lock another session holds
-    // ("Tapi" / "Kilit Bekleme Suresi (sn)", read at each activation); a
-    // call whose row cannot get through in time waits in the journal.
+    // ("Tapi" / "Kilit Bekleme Suresi (sn)", read at each activation and
+    // when the settings page is saved); a call whose row cannot get through
+    // in time waits in the journal.
     int PhoneLockTimeoutMs = 2000;
     // The calls not yet known to be in TAPILOG.
     CallJournal* callJournal();
@@ -102,6 +104,8 @@ public:
     QLineEdit* edtLogin = nullptr;
     QLineEdit* edtLogoff = nullptr;
     QLineEdit* edtState = nullptr;
+    // Seconds the phone's statements wait for a lock (fractions allowed).
+    QDoubleSpinBox* edtKilitBekleme = nullptr;
     QPushButton* Button1 = nullptr;
 
     // Tray.
@@ -212,6 +216,10 @@ private:
     bool storeUnsavedCalls(qint64 handledCall, QString* error);
     bool storeCallRow(const CallJournal::Entry& row, QString* error);
     bool rowAlreadyStored(const CallJournal::Entry& row);
+    // A waiting call whose caller was not identified when it came (the
+    // search failed with the database) is looked up again before it is
+    // stored.
+    void identifyWaitingCaller(CallJournal::Entry& row);
     void setCallRow(const CallJournal::Entry& call);
     QString unsavedCallText(const QString& error, const QString& journalError);
     // The phone's lock time-out on the main connection while it lives.

@@ -6,6 +6,8 @@
 #include "ReportListLayout.h"
 #include "ReportRender.h"
 #include "TDDSet.h"
+#include "TFSDM.h"
+#include "TurkishOrder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +30,7 @@ void RenderReportToPdf(const QString& reportFolder, const QString& designName, c
     rows.setParamCheck(false);
     // Whoever may start the program may not change data through it.
     rows.setOnlyReads(true);
-    rows.setCommandText(sql);
+    rows.setCommandText(TurkishOrderedStatement(FSDM ? FSDM->DB : nullptr, sql));
     rows.open();
     ReportData data;
     data.add(SnapshotDataSet(QStringLiteral("frDB"), &rows));

@@ -783,7 +783,11 @@ void TFReportDesigner::pageSetup()
 void TFReportDesigner::preview()
 {
     try {
-        ReportHooks().preview(m_design, m_bindings);
+        // Shown as a run would show it: a new design's group header has no
+        // condition yet, which the engine refuses on its own.
+        ReportDesign design = m_design;
+        PrepareDesignForRun(design);
+        ReportHooks().preview(design, m_bindings);
     } catch (const KjxError& e) {
         UiServices::instance().exceptionBox(e.text());
     }

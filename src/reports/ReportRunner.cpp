@@ -20,6 +20,7 @@
 #include "TFStdFtp.h"
 #include "TextTemplate.h"
 #include "Translation.h"
+#include "TurkishOrder.h"
 #include "UiServices.h"
 
 #include <QDir>
@@ -135,17 +136,6 @@ void groupAllRowsWithoutCondition(ReportDesign& design)
                 band.condition = QStringLiteral("'1'");
 }
 
-// What both runners do before the design is shown or printed.
-void fillForRun(ReportDesign& design)
-{
-    try {
-        FillNamedReportObjects(design);
-    } catch (...) {
-        // A design the values do not fit still runs.
-    }
-    groupAllRowsWithoutCondition(design);
-}
-
 int runPrompt()
 {
     TFRSor prompt;
@@ -154,6 +144,16 @@ int runPrompt()
 }
 
 } // namespace
+
+void PrepareDesignForRun(ReportDesign& design)
+{
+    try {
+        FillNamedReportObjects(design);
+    } catch (...) {
+        // A design the values do not fit still runs.
+    }
+    groupAllRowsWithoutCondition(design);
+}
 
 ReportData ReportDataOf(const ReportBindings& bindings)
 {
@@ -363,7 +363,7 @@ void RunFR3Report(const QString& name, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TD
             break;
         }
     }
-    fillForRun(design);
+    PrepareDesignForRun(design);
     if (printing)
         ReportHooks().print(design, bindings);
     else
@@ -415,7 +415,7 @@ void RunFR3List(const QString& name, TDDSet* dataset)
         detail->setObjectName(i == 0 ? QStringLiteral("qFRD") : QStringLiteral("QFRD2"));
         detail->setParamCheck(false);
         detail->setOnlyReads(true);
-        detail->setCommandText(sql);
+        detail->setCommandText(TurkishOrderedStatement(FSDM->DB, sql));
         try {
             detail->open();
         } catch (const DataError& e) {
@@ -438,7 +438,7 @@ void RunFR3List(const QString& name, TDDSet* dataset)
             return;
         }
     }
-    fillForRun(design);
+    PrepareDesignForRun(design);
     ReportHooks().preview(design, bindings);
 }
 

@@ -71,6 +71,11 @@ void CheckReportListRight(const QString& name);
 // that the design has.
 void FillNamedReportObjects(ReportDesign& design);
 
+// What every run does to a design before it is shown or printed: the named
+// objects filled, and a group header left without a condition (as in the
+// built-in layout a new design starts from) grouping all rows as one.
+void PrepareDesignForRun(ReportDesign& design);
+
 // The general runner: ds1 ... ds6 (each may be null) on frDB ... frDB6.
 void RunFR3Report(const QString& name, TDDSet* ds1 = nullptr, TDDSet* ds2 = nullptr,
                   TDDSet* ds3 = nullptr, TDDSet* ds4 = nullptr, TDDSet* ds5 = nullptr,

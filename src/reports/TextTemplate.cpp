@@ -13,6 +13,7 @@
 #include "TFSDM.h"
 #include "TField.h"
 #include "Translation.h"
+#include "TurkishOrder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -1020,7 +1021,7 @@ TextReport ExpandTextTemplate(const QString& templateName, TDDSet* headerData, T
             // The shared query serves every runner afterwards, as before.
             TDDSet* q = FSDM->q;
             q->close();
-            q->setCommandText(sql);
+            q->setCommandText(TurkishOrderedStatement(FSDM->DB, sql));
             q->setCommandTimeout(QueryTimeoutSetting());
             q->setOnlyReads(true);
             const auto sharedAgain = qScopeGuard([q] { q->setOnlyReads(false); });

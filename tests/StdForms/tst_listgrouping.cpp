@@ -118,6 +118,8 @@ private slots:
     void groupsAndTotalsFollowTheList_data();
     void groupsAndTotalsFollowTheList();
     void typedFilterKeepsColumnWidths();
+    void groupsInTurkishOrder_data();
+    void groupsInTurkishOrder();
 
 private:
     bool start(SqlEngine engine);
@@ -326,6 +328,66 @@ void TstListGrouping::typedFilterKeepsColumnWidths()
     QCOMPARE(form->master()->eFilterUser(), QStringLiteral(" (AD LIKE 'Veli%')"));
     QCOMPARE(header->sectionSize(soyad), 231);
     QCOMPARE(list->data(list->index(0, soyad)).toString(), QStringLiteral("Demir"));
+}
+
+void TstListGrouping::groupsInTurkishOrder_data()
+{
+    QTest::addColumn<SqlEngine>("engine");
+    // Unfiltered the list is its top rows (a derived table); filtered, its
+    // own statement.
+    QTest::addColumn<bool>("filtered");
+    QTest::newRow("sqlite, top rows") << SqlEngine::SQLite << false;
+    QTest::newRow("sqlite, filtered") << SqlEngine::SQLite << true;
+    QTest::newRow("postgresql, top rows") << SqlEngine::PostgreSQL << false;
+    QTest::newRow("postgresql, filtered") << SqlEngine::PostgreSQL << true;
+}
+
+// Groups of Turkish text follow the Turkish alphabet, as the list's own
+// order does.
+void TstListGrouping::groupsInTurkishOrder()
+{
+    QFETCH(SqlEngine, engine);
+    QFETCH(bool, filtered);
+    if (engine == SqlEngine::PostgreSQL)
+        KJX_REQUIRE_PG_OR_SKIP();
+    QVERIFY(start(engine));
+    const QStringList words = {QStringLiteral("Çelik"),  QStringLiteral("Doğan"),
+                               QStringLiteral("Işık"),   QStringLiteral("İbrahim"),
+                               QStringLiteral("Öztürk"), QStringLiteral("Şahin"),
+                               QStringLiteral("Ümit"),   QStringLiteral("Zeki")};
+    // Handed out backwards, so that neither the key nor the byte order
+    // gives the alphabet's.
+    QString cases;
+    for (int i = 0; i < words.size(); ++i)
+        cases +=
+            QStringLiteral(" WHEN %1 THEN %2").arg(i).arg(QuoteSql(words[words.size() - 1 - i]));
+    QString error;
+    QVERIFY2(
+        FSDM->DB->execCommand(QStringLiteral("UPDATE MISAFIR SET SOYAD = CASE (MID / 2) % %1%2 END")
+                                  .arg(words.size())
+                                  .arg(cases),
+                              &error),
+        qPrintable(error));
+    OpenFormByName(QStringLiteral("FMisafir"), OpenList, false);
+    auto* form = qobject_cast<TFStdDev*>(FindOpenForm(QStringLiteral("FMisafir")));
+    QVERIFY(form);
+    if (filtered) {
+        auto* adFilter = form->findChild<QLineEdit*>(QStringLiteral("Filter_AD"));
+        QVERIFY(adFilter);
+        adFilter->setText(QStringLiteral("Ali"));
+        QTest::keyClick(adFilter, Qt::Key_Return);
+    }
+    TListGrouping* grouping = form->listGrouping();
+    form->action(QStringLiteral("AGruplama"))->trigger();
+    QComboBox* box = grouping->groupFieldBox();
+    box->setCurrentIndex(box->findData(QStringLiteral("SOYAD")));
+    QCOMPARE(grouping->groupField(), QStringLiteral("SOYAD"));
+    TGroupedListModel* model = grouping->groupedModel();
+    QStringList groups;
+    for (int g = 0; g < model->groupCount(); ++g)
+        groups << model->groupValue(g).toString();
+    QCOMPARE(groups, words);
+    QVERIFY(m_ui->texts(QStringLiteral("error")).isEmpty());
 }
 
 QTEST_MAIN(TstListGrouping)

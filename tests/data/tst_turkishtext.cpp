@@ -10,9 +10,12 @@
 #include "TFSDM.h"
 #include "TField.h"
 #include "TestDatabases.h"
+#include "TurkishOrder.h"
 #include "TurkishText.h"
 
 #include <QtTest>
+
+#include <tuple>
 
 #include <sqlite3.h>
 
@@ -82,6 +85,8 @@ class TstTurkishText : public QObject
 private slots:
     void listsOrderTheTurkishWay_data();
     void listsOrderTheTurkishWay();
+    void reportStatementsOrderTheTurkishWay_data();
+    void reportStatementsOrderTheTurkishWay();
     void typedTextMatchesWhateverTheCase_data();
     void typedTextMatchesWhateverTheCase();
     void inMemorySortIsTurkish();
@@ -106,6 +111,69 @@ void TstTurkishText::listsOrderTheTurkishWay()
              reversed(kOrdered));
     // A number column orders as numbers (no collation meets it).
     QCOMPARE(g.surnames(QStringLiteral("MID DESC, SOYAD"), QStringLiteral("MID>100")), kOrdered);
+}
+
+void TstTurkishText::reportStatementsOrderTheTurkishWay_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("descending");
+    const QList<std::tuple<const char*, QString, bool>> statements = {
+        {"plain", QStringLiteral("SELECT MID,SOYAD FROM MISAFIR WHERE MID>100 ORDER BY SOYAD"),
+         false},
+        {"alias, brackets, descending",
+         QStringLiteral("SELECT M.MID,M.SOYAD FROM [MISAFIR] M WHERE M.MID>100 "
+                        "ORDER BY M.[SOYAD] DESC"),
+         true},
+        {"grouped",
+         QStringLiteral("SELECT SOYAD, COUNT(*) AS ADET FROM MISAFIR WHERE MID>100 "
+                        "GROUP BY SOYAD ORDER BY SOYAD"),
+         false},
+        {"joined, two text columns",
+         QStringLiteral("SELECT M.MID,M.SOYAD FROM MISAFIR M JOIN MISAFIR N ON N.MID=M.MID "
+                        "WHERE M.MID>100 ORDER BY N.AD, M.SOYAD"),
+         false},
+        {"distinct",
+         QStringLiteral("SELECT DISTINCT M.SOYAD FROM MISAFIR M WHERE M.MID>100 "
+                        "ORDER BY M.SOYAD"),
+         false},
+        {"union",
+         QStringLiteral("SELECT MID,SOYAD FROM MISAFIR WHERE MID>100 AND MID<105 UNION "
+                        "SELECT MID,SOYAD FROM MISAFIR WHERE MID>=105 ORDER BY SOYAD"),
+         false},
+        {"a number first",
+         QStringLiteral("SELECT MID,SOYAD FROM MISAFIR WHERE MID>100 ORDER BY MID DESC, SOYAD"),
+         false},
+        {"ORDER BY in a literal and a subquery",
+         QStringLiteral("SELECT MID,SOYAD FROM MISAFIR WHERE MID>100 AND AD<>'ORDER BY MID' AND "
+                        "MID IN (SELECT MID FROM MISAFIR ORDER BY MID) ORDER BY SOYAD"),
+         false},
+    };
+    for (const int engine : {int(SqlEngine::SQLite), int(SqlEngine::PostgreSQL)})
+        for (const auto& [name, sql, descending] : statements)
+            QTest::addRow("%s, %s", engine == int(SqlEngine::SQLite) ? "sqlite" : "postgresql",
+                          name)
+                << engine << sql << descending;
+}
+
+// Statements of reports (a design's detail query, a template's SQL line,
+// the command line's report) order their text columns as lists do.
+void TstTurkishText::reportStatementsOrderTheTurkishWay()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, sql);
+    QFETCH(bool, descending);
+    Guests g{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(g.fx);
+    QVERIFY(g.start());
+    TDDSet rows;
+    rows.setOnlyReads(true);
+    rows.setCommandText(TurkishOrderedStatement(FSDM->DB, sql));
+    rows.open();
+    QStringList surnames;
+    for (rows.first(); !rows.eof(); rows.next())
+        surnames << rows.fieldByName(QStringLiteral("SOYAD"))->asString();
+    QCOMPARE(surnames, descending ? reversed(kOrdered) : kOrdered);
 }
 
 void TstTurkishText::typedTextMatchesWhateverTheCase_data()

@@ -4,7 +4,10 @@
 #include "TelephoneLine.h"
 
 #include <QSet>
+#include <QUdpSocket>
 #include <QtTest>
+
+#include <malloc.h>
 class TestSipLine : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,8 @@ private slots:
     void burstLosesNoCall();
     void malformedRequestsMakeNoCall();
     void ringingCallsExpire();
+    void garbageKeepsNoState_data();
+    void garbageKeepsNoState();
     void monitorOnlyLineDoesNotRing();
     void bindings_data();
     void bindings();
@@ -370,6 +375,73 @@ void TestSipLine::ringingCallsExpire()
     QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"),
                      {QStringLiteral("sip:905321234567@127.0.0.1;Subject: after")}, 1),
              0);
+}
+
+void TestSipLine::garbageKeepsNoState_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    const QByteArray pad = "X-Padding: " + QByteArray(5000, 'y') + "\r\n";
+    auto request = [&](const QByteArray& method, const QByteArray& headers) {
+        return method +
+               " sip:4060@127.0.0.1 SIP/2.0\r\n"
+               "Via: SIP/2.0/UDP 127.0.0.1:5999;branch=z9hG4bK-@ID@\r\n"
+               "Call-ID: junk-@ID@\r\nCSeq: 1 " +
+               method.split(' ').first() + "\r\nMax-Forwards: 70\r\n" + headers + pad +
+               "Content-Length: 0\r\n\r\n";
+    };
+    const QByteArray from =
+        "From: <sip:905321234567@127.0.0.1>;tag=@ID@\r\nTo: <sip:4060@127.0.0.1>\r\n";
+    QTest::newRow("no SIP at all") << QByteArray("\x01\x02 junk @ID@ \r\n" + pad + "\r\n");
+    QTest::newRow("INVITE without From") << request("INVITE", "To: <sip:4060@127.0.0.1>\r\n");
+    QTest::newRow("INVITE with broken From")
+        << request("INVITE", "From: <<<sip:@@>>>;;;tag=\r\nTo: <sip:4060@127.0.0.1>\r\n");
+    QTest::newRow("OPTIONS") << request("OPTIONS", from);
+    QTest::newRow("BYE of no call") << request("BYE", from);
+    QTest::newRow("CANCEL of no call") << request("CANCEL", from);
+    QTest::newRow("ACK of no call") << request("ACK", from);
+    QTest::newRow("MESSAGE") << request("MESSAGE", from);
+    QTest::newRow("SUBSCRIBE") << request("SUBSCRIBE", from + "Event: presence\r\n");
+    QTest::newRow("REGISTER") << request("REGISTER", from);
+    QTest::newRow("PRACK of no call") << request("PRACK", from);
+    QTest::newRow("unknown method") << request("FOO", from);
+    QTest::newRow("stray answer") << QByteArray("SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 127.0.0.1:"
+                                                "5999;branch=z9hG4bK-@ID@\r\n" +
+                                                from + "Call-ID: junk-@ID@\r\nCSeq: 1 INVITE\r\n" +
+                                                pad + "Content-Length: 0\r\n\r\n");
+}
+
+// Datagrams that are no call (junk, requests of no call, stray answers),
+// each with a large header, leave nothing behind in the line: no call, no
+// handle of the SIP stack, and no message kept longer than a few seconds.
+void TestSipLine::garbageKeepsNoState()
+{
+    QFETCH(QByteArray, datagram);
+    openLine();
+    auto* provider = qobject_cast<SipLineProvider*>(m_line->providers().value(0));
+    QVERIFY(provider);
+    const size_t heapBefore = mallinfo2().uordblks;
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress::LocalHost, 0));
+    for (int i = 0; i < 500; ++i) {
+        QByteArray d = datagram;
+        d.replace("@ID@", QByteArray::number(i));
+        QCOMPARE(socket.writeDatagram(d, QHostAddress::LocalHost, m_port), qint64(d.size()));
+        // Read as they come, so that none is lost in a full socket buffer.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+    // A real call after them: once it is over, they have all been read.
+    QCOMPARE(runSipp(QStringLiteral("invite_cancel.xml"),
+                     {QStringLiteral("sip:905321234567@127.0.0.1;Subject: after")}, 1),
+             0);
+    QTRY_VERIFY(m_log->entries.endsWith(QStringLiteral("deallocate")));
+    QTRY_VERIFY(m_line->calls().isEmpty());
+    QCOMPARE(m_log->entries.count(QStringLiteral("state 2 905321234567")), 1);
+    QCOMPARE(provider->heldSipHandles(), 0);
+    // What the stack kept of the requests it answered (each with its
+    // whole message, to absorb retransmissions) goes within seconds: the
+    // heap is back to where it was, short of the datagrams' 2.5 MB.
+    QTRY_VERIFY_WITH_TIMEOUT(mallinfo2().uordblks < heapBefore + 1024 * 1024, 20000);
 }
 
 void TestSipLine::monitorOnlyLineDoesNotRing()

@@ -9,13 +9,17 @@
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
+#include "TDDSet.h"
 #include "TFMain.h"
 #include "TFSDM.h"
+#include "TField.h"
 #include "TestDatabases.h"
 
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -136,6 +140,10 @@ private slots:
     void noteOfAWaitingCallStaysOnTheCard();
     void replayAtStartStoresEachCallOnce_data();
     void replayAtStartStoresEachCallOnce();
+    void lockWaitOnTheSettingsPage_data();
+    void lockWaitOnTheSettingsPage();
+    void replayedCallFindsItsGuest_data();
+    void replayedCallFindsItsGuest();
     void journalSurvivesAnUnwritableEntry();
     void callsWithoutANumberLeaveATrace_data();
     void callsWithoutANumberLeaveATrace();
@@ -366,6 +374,118 @@ void TstPhoneJournal::replayAtStartStoresEachCallOnce()
     p.w.reset();
     QVERIFY(p.start(LineConfig{}));
     QCOMPARE(p.cell(QStringLiteral("SELECT COUNT(*) FROM TAPILOG")), QStringLiteral("3"));
+}
+
+void TstPhoneJournal::lockWaitOnTheSettingsPage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("not set") << QString() << 2.0;
+    QTest::newRow("a fraction") << QStringLiteral("0.5") << 0.5;
+    QTest::newRow("not a number") << QStringLiteral("iki") << 2.0;
+    QTest::newRow("too long") << QStringLiteral("9999") << 2.0;
+    QTest::newRow("zero") << QStringLiteral("0") << 2.0;
+}
+
+// The lock wait is on the "Ayarlar" page: what is stored is shown (an
+// unusable value as the default of 2 s), only a number can be typed, and
+// "Kaydet" stores it and puts it to work without a restart.
+void TstPhoneJournal::lockWaitOnTheSettingsPage()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, shown);
+    Phone p{SqlEngine::SQLite};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    QVERIFY(p.start(LineConfig{}, 1, [&] {
+        if (!stored.isNull())
+            WriteSetting("Tapi", "Kilit Bekleme Suresi (sn)", stored);
+    }));
+    QDoubleSpinBox* box = p.w->edtKilitBekleme;
+    QVERIFY(box);
+    QCOMPARE(box->value(), shown);
+    QCOMPARE(p.w->PhoneLockTimeoutMs, int(shown * 1000));
+
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    QCOMPARE(box->value(), shown);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("4"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(box->value(), 4.0);
+    p.w->Button1->click();
+    QCOMPARE(ReadSetting("Tapi", "Kilit Bekleme Suresi (sn)", "2"), QStringLiteral("4"));
+    QCOMPARE(p.w->PhoneLockTimeoutMs, 4000);
+    // The next activation reads it back as saved.
+    p.w->FormActivate();
+    QCOMPARE(box->value(), 4.0);
+    QCOMPARE(p.w->PhoneLockTimeoutMs, 4000);
+}
+
+void TstPhoneJournal::replayedCallFindsItsGuest_data()
+{
+    QTest::addColumn<int>("engine");
+    // The call waits from a database outage of this run, else from an
+    // earlier run that was ended while its search could not run.
+    QTest::addColumn<bool>("outage");
+    QTest::newRow("sqlite, left by an earlier run") << int(SqlEngine::SQLite) << false;
+    QTest::newRow("postgresql, left by an earlier run") << int(SqlEngine::PostgreSQL) << false;
+    QTest::newRow("postgresql, outage") << int(SqlEngine::PostgreSQL) << true;
+}
+
+// A call stored from the journal carries its guest even when the guest
+// search failed when it came, and keeps the time it came at.
+void TstPhoneJournal::replayedCallFindsItsGuest()
+{
+    QFETCH(int, engine);
+    QFETCH(bool, outage);
+    Phone p{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    const QString number = kGuestCaller.right(10);
+    QDateTime when = QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12, 345));
+    QVERIFY(p.start(LineConfig{}, 1, [&] {
+        if (outage)
+            return;
+        QFile f(CallJournal::defaultPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("CALL\t1\t%1\t%2\t4060\n")
+                    .arg(when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), number)
+                    .toUtf8());
+    }));
+    if (outage) {
+        const QString database = FSDM->DB->database().databaseName();
+        QString error = setPgSessionsAllowed(database, false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto restore = qScopeGuard([&] { setPgSessionsAllowed(database, true); });
+        p.sim()->offerCall(kGuestCaller);
+        p.sim()->hangup(kGuestCaller);
+        QTRY_COMPARE(p.w->unsavedCallCount(), 1);
+        // The search failed: nobody was named for the call.
+        QCOMPARE(journalLines(QStringLiteral("GUEST")), 0);
+        when = CallJournal(CallJournal::defaultPath()).pending().value(0).when;
+        QVERIFY(when.isValid());
+        restore.dismiss();
+        error = setPgSessionsAllowed(database, true);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(settle(p));
+    }
+    QTRY_COMPARE(p.w->unsavedCallCount(), 0);
+    QCOMPARE(rowsOf(p, number), 1);
+    QCOMPARE(p.cell(QStringLiteral("SELECT MID FROM TAPILOG WHERE ARAYANNO='%1'").arg(number)),
+             QStringLiteral("2"));
+    QCOMPARE(
+        p.cell(QStringLiteral("SELECT MISAFIRADI FROM TAPILOG WHERE ARAYANNO='%1'").arg(number)),
+        QStringLiteral("Ayşe Demir"));
+    TDDSet stored;
+    stored.addPersistentField(QStringLiteral("TARIH"), QMetaType::QDateTime);
+    stored.setCommandText(
+        QStringLiteral("SELECT TARIH FROM TAPILOG WHERE ARAYANNO='%1'").arg(number));
+    stored.open();
+    const QDateTime at = stored.fieldByName(QStringLiteral("TARIH"))->asDateTime();
+    // An engine that keeps whole seconds gives the second back.
+    QVERIFY2(at == when ||
+                 (at.time().msec() == 0 && at.toSecsSinceEpoch() == when.toSecsSinceEpoch()),
+             qPrintable(at.toString(Qt::ISODateWithMs) + " / " + when.toString(Qt::ISODateWithMs)));
 }
 
 void TstPhoneJournal::journalSurvivesAnUnwritableEntry()

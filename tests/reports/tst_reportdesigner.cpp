@@ -1,5 +1,6 @@
 #include "DataFixture.h"
 #include "ReportDesigner.h"
+#include "ReportPreview.h"
 #include "ScriptedUi.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"
@@ -8,6 +9,7 @@
 
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@ private slots:
     void fieldPickInsertsExpression();
     void removeBandAndObject();
     void unsavedChangesAreAsked();
+    void previewShowsTheDesignsPages();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -202,6 +205,43 @@ void TstReportDesigner::unsavedChangesAreAsked()
     designer.btnClose->click();
     QVERIFY(!designer.isVisible());
     QCOMPARE(LoadDesign(path("e.FR3")).findBand(QStringLiteral("Header1"))->objects.size(), 0);
+}
+
+// The preview opened from the designer (a modal window) prepares the design
+// on the run's rows and shows its pages, counted in the page label.
+void TstReportDesigner::previewShowsTheDesignsPages()
+{
+    SaveDesign(BuiltInListLayout(), path("f.FR3"));
+    ReportBindings bindings;
+    bindings.insert(QStringLiteral("frDB"), m_data.get());
+    TFReportDesigner designer(path("f.FR3"), bindings);
+    designer.setWindowModality(Qt::ApplicationModal);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.btnPreview->click();
+    QPointer<ReportPreview> preview;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
+            preview = p;
+    QVERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isPreparing(), 20000);
+    QVERIFY2(preview->lastError().isEmpty(), qPrintable(preview->lastError()));
+    QVERIFY(preview->pageCount() >= 1);
+    QStringList labels;
+    for (QLabel* l : preview->findChildren<QLabel*>())
+        labels << l->text();
+    QVERIFY2(labels.contains(QStringLiteral("/ %1").arg(preview->pageCount())),
+             qPrintable(labels.join(QLatin1Char('|'))));
+    // Every row printed its data band.
+    int dataBands = 0;
+    for (const PreparedPage& page : preview->report().pages)
+        for (const PreparedObject& o : page.objects)
+            dataBands += o.name == QLatin1String("Memo4");
+    QVERIFY(m_data->recordCount() > 0);
+    QCOMPARE(dataBands, m_data->recordCount());
+    preview->close();
+    QTRY_VERIFY(preview.isNull());
+    designer.close();
 }
 
 QTEST_MAIN(TstReportDesigner)

@@ -48,6 +48,7 @@ private slots:
     void characterOutsideTheCodePage();
     void reportConditionsAboveTheColumns();
     void queryFilterJoinsTheWhereClause();
+    void sqlLineOrdersTurkishText();
     void editedTemplateIsReadAgain();
     void codePageRoundTrip();
     void programDatePlaceholders();
@@ -305,6 +306,31 @@ void TstTextTemplate::queryFilterJoinsTheWhereClause()
         ExpandTextTemplate(QStringLiteral("filter.LST"), nullptr, nullptr, context);
     QCOMPARE(r.lines.mid(0, 3), (QStringList{QStringLiteral(" H"), QStringLiteral(" Çelik  "),
                                              QStringLiteral(" =======")}));
+}
+
+// A template's own ORDER BY puts Turkish text in the alphabet's order, as a
+// list does.
+void TstTextTemplate::sqlLineOrdersTurkishText()
+{
+    const QStringList words = {QStringLiteral("Çelik"), QStringLiteral("Işık"),
+                               QStringLiteral("İbrahim"), QStringLiteral("Şahin"),
+                               QStringLiteral("Zeki")};
+    QVERIFY(FSDM->DB->execCommand(QStringLiteral("CREATE TABLE TRSIRA (AD VARCHAR(20))")));
+    for (const QString& w : words)
+        QVERIFY(FSDM->DB->execCommand(QStringLiteral("INSERT INTO TRSIRA VALUES ('%1')").arg(w)));
+    WriteFileBytes(tsr() + QStringLiteral("sira.LST"),
+                   ">>>>>>>>>>>>>>>\r\nSELECT AD FROM TRSIRA ORDER BY AD DESC\r\n H\r\n"
+                   "{[AD        ]}\r\n");
+    TextReportContext context;
+    context.templateFolder = tsr();
+    const TextReport r = ExpandTextTemplate(QStringLiteral("sira.LST"), nullptr, nullptr, context);
+    QStringList shown;
+    for (const QString& line : r.lines)
+        if (words.contains(line.trimmed()))
+            shown << line.trimmed();
+    QStringList descending = words;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(shown, descending);
 }
 
 void TstTextTemplate::editedTemplateIsReadAgain()

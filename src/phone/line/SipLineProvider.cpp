@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include <glib.h>
 #include <sofia-sip/msg_addr.h>
+#include <sofia-sip/nta_tag.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/sip_extra.h>
 #include <sofia-sip/sip_header.h>
@@ -161,6 +163,14 @@ struct SipLineProvider::Agent
     bool shutDown();
     void onEvent(nua_event_t event, int status, nua_handle_t* nh, const sip_t* sip, tagi_t tags[]);
     void endCall(nua_handle_t* nh);
+    // Handles the stack made for requests that reached us, until freed:
+    // every one is ours to free, or its transaction and message stay.
+    QSet<nua_handle_t*> heldHandles;
+    void destroyHandle(nua_handle_t* nh)
+    {
+        heldHandles.remove(nh);
+        nua_handle_destroy(nh);
+    }
     // Answers and frees the calls that rang past the limit.
     void expireRingingCalls();
 };
@@ -178,6 +188,8 @@ void onNuaEvent(nua_event_t event, int status, char const*, nua_t*, nua_magic_t*
 void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t* nh,
                                      const sip_t* sip, tagi_t tags[])
 {
+    if (nh && nh != nua_default(nua))
+        heldHandles.insert(nh);
     switch (event) {
     case nua_r_shutdown:
         if (status >= 200)
@@ -187,17 +199,17 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
         if (!nh)
             return;
         if (shuttingDown || status >= 300) {
-            nua_handle_destroy(nh);
+            destroyHandle(nh);
             return;
         }
         if (closing) {
             nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
-            nua_handle_destroy(nh);
+            destroyHandle(nh);
             return;
         }
         if (!fromPeer()) {
             nua_respond(nh, SIP_403_FORBIDDEN, TAG_END());
-            nua_handle_destroy(nh);
+            destroyHandle(nh);
             return;
         }
         const quint64 id = nextCallId++;
@@ -229,7 +241,7 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
         tl_gets(tags, NUTAG_CALLSTATE_REF(state), TAG_END());
         if (state == nua_callstate_terminated && nh) {
             endCall(nh);
-            nua_handle_destroy(nh);
+            destroyHandle(nh);
         }
         return;
     }
@@ -243,7 +255,7 @@ void SipLineProvider::Agent::onEvent(nua_event_t event, int status, nua_handle_t
     case nua_i_method:
         // The stack has answered these itself; a handle it made for them is ours to free.
         if (nh && !callByHandle.contains(nh))
-            nua_handle_destroy(nh);
+            destroyHandle(nh);
         return;
     default:
         return;
@@ -287,7 +299,7 @@ void SipLineProvider::Agent::expireRingingCalls()
         // As a proxy's timer C does: the caller hears 408 and the handle goes.
         nua_respond(nh, SIP_408_REQUEST_TIMEOUT, TAG_END());
         endCall(nh);
-        nua_handle_destroy(nh);
+        destroyHandle(nh);
     }
     if (ringingUntil.isEmpty() && expiry)
         expiry->stop();
@@ -307,7 +319,7 @@ bool SipLineProvider::Agent::shutDown()
     ringingUntil.clear();
     for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
         nua_respond(it.key(), SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
-        nua_handle_destroy(it.key());
+        destroyHandle(it.key());
         if (LineProviderSink* sink = this->sink())
             sink->providerCallEnded(provider, it.value());
     }
@@ -360,6 +372,11 @@ bool SipLineProvider::isOpen() const
     return m_agent != nullptr;
 }
 
+int SipLineProvider::heldSipHandles() const
+{
+    return m_agent ? int(m_agent->heldHandles.size()) : 0;
+}
+
 bool SipLineProvider::hasCall(quint64 callId) const
 {
     return m_agent && m_agent->handleByCall.contains(callId);
@@ -410,10 +427,11 @@ void SipLineProvider::open(const LineOpenRequest& request)
     const QByteArray url = binding->listenUrl().toUtf8();
     const QByteArray user = binding->extension.toUtf8();
     errno = 0;
-    agent->nua = nua_create(agent->root, onNuaEvent, reinterpret_cast<nua_magic_t*>(agent.get()),
-                            NUTAG_URL(url.constData()), NUTAG_M_USERNAME(user.constData()),
-                            NUTAG_AUTOALERT(0), NUTAG_AUTOANSWER(0), NUTAG_MEDIA_ENABLE(0),
-                            SIPTAG_USER_AGENT_STR("KJX Phone"), TAG_END());
+    agent->nua = nua_create(
+        agent->root, onNuaEvent, reinterpret_cast<nua_magic_t*>(agent.get()),
+        NUTAG_URL(url.constData()), NUTAG_M_USERNAME(user.constData()), NUTAG_AUTOALERT(0),
+        NUTAG_AUTOANSWER(0), NUTAG_MEDIA_ENABLE(0), SIPTAG_USER_AGENT_STR("KJX Phone"),
+        NTATAG_SIP_T1X64(unsigned(std::max(m_answeredRequestLingerMs, 1))), TAG_END());
     if (!agent->nua) {
         const int error = errno;
         throw LineError(

@@ -50,6 +50,8 @@ public:
 
     // An agent runs (also while a close waits to be completed).
     bool isOpen() const;
+    // Handles of the SIP stack the agent holds (one per ringing call).
+    int heldSipHandles() const;
 
     // An offered call that neither ends nor is answered is given up after
     // this long (SIP timer C, 3 minutes) and its state freed: an exchange
@@ -58,6 +60,16 @@ public:
     static constexpr int DefaultRingingLimitMs = 180000;
     void setRingingLimitMs(int ms) { m_ringingLimitMs = ms; }
     int ringingLimitMs() const { return m_ringingLimitMs; }
+
+    // How long an answered request is kept to absorb its retransmissions
+    // (SIP's 64*T1, 32 s by the standard). Every request that reaches the
+    // port is kept so long with its whole message, junk included: under a
+    // flood of requests with large headers memory grows by their volume in
+    // that time. This line only ever answers (it sends no request), so a
+    // retransmission after a few seconds is at worst answered once more.
+    // Takes effect at the next opening.
+    static constexpr int DefaultAnsweredRequestLingerMs = 4000;
+    void setAnsweredRequestLingerMs(int ms) { m_answeredRequestLingerMs = ms; }
 
     struct Agent;
 
@@ -71,4 +83,5 @@ private:
     int m_device = -1;
     bool m_closePending = false;
     int m_ringingLimitMs = DefaultRingingLimitMs;
+    int m_answeredRequestLingerMs = DefaultAnsweredRequestLingerMs;
 };
