@@ -4,6 +4,7 @@
 #include "KjxError.h"
 #include "Login.h"
 #include "LoginState.h"
+#include "LoginThrottle.h"
 #include "ModalAnswer.h"
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
@@ -96,6 +97,8 @@ void TstDbSelect::init()
 {
     StartupSteps().chooseDatabase = {};
     Login() = LoginState();
+    // Refusals of earlier cases never delay a later one's login.
+    LoginThrottle::instance().clear(QStringLiteral("S"));
 }
 
 void TstDbSelect::startWithoutServerOpensTheSelection_data()
