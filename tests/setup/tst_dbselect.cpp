@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QSqlDatabase>
 #include <QSqlError>
