@@ -267,10 +267,11 @@ void TstDbSelect::serverPageRefusals()
     DataFixture fx{SqlEngine::SQLite};
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
-    const QByteArray before = iniBytes();
     TFDYSec form;
     form.setAtStart(true);
     form.show();
+    // (Showing reads the connection settings, which writes their defaults.)
+    const QByteArray before = iniBytes();
     form.RGDBTypeButtons->button(TFDYSec::PostgreSQL)->click();
     form.ESQLServerName->setText(server);
     form.ESQLServerUser->setText(user);
