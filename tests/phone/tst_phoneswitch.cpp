@@ -71,7 +71,7 @@ void TstPhoneSwitch::switchReopensThePhone()
 {
     QFETCH(int, engine);
     TestDatabases::OwnSetupDatabase setup;
-    Phone p(SqlEngine(engine));
+    Phone p{SqlEngine(engine)};
     KJX_FIXTURE_OR_SKIP(p.fx);
     QVERIFY(p.start(LineConfig{}));
     const QString firstDatabase = FSDM->DB->database().databaseName();

@@ -4,6 +4,7 @@
 #include "KjxError.h"
 #include "Login.h"
 #include "LoginState.h"
+#include "LoginThrottle.h"
 #include "ModalAnswer.h"
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -96,6 +98,8 @@ void TstDbSelect::init()
 {
     StartupSteps().chooseDatabase = {};
     Login() = LoginState();
+    // Refusals of earlier cases never delay a later one's login.
+    LoginThrottle::instance().clear(QStringLiteral("S"));
 }
 
 void TstDbSelect::startWithoutServerOpensTheSelection_data()
@@ -263,10 +267,11 @@ void TstDbSelect::serverPageRefusals()
     DataFixture fx{SqlEngine::SQLite};
     KJX_FIXTURE_OR_SKIP(fx);
     ScriptedUi ui;
-    const QByteArray before = iniBytes();
     TFDYSec form;
     form.setAtStart(true);
     form.show();
+    // (Showing reads the connection settings, which writes their defaults.)
+    const QByteArray before = iniBytes();
     form.RGDBTypeButtons->button(TFDYSec::PostgreSQL)->click();
     form.ESQLServerName->setText(server);
     form.ESQLServerUser->setText(user);

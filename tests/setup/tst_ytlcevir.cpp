@@ -5,6 +5,7 @@
 #include "ScriptedUi.h"
 #include "TFSDM.h"
 #include "TFYTLCevir.h"
+#include "TestDatabases.h"
 
 #include <QLineEdit>
 #include <QPushButton>
