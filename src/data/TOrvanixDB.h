@@ -154,11 +154,10 @@ public:
     // every statement that may change the schema forget it.
     TableInfo tableInfo(const QString& table);
     void forgetTableInfo() { forgetCatalog(); }
-    void forgetTableInfo(const QString& table)
-    {
-        m_tableInfo.remove(table.toUpper());
-        m_descriptions.clear();
-    }
+    // One table only: the descriptions kept are checked against each
+    // result's shape anyway, and a dataset that found the table changed
+    // learns it anew.
+    void forgetTableInfo(const QString& table) { m_tableInfo.remove(table.toUpper()); }
     // What datasets learned of a result (its columns, the table it writes
     // to) by the statement's text, kept as long as the table catalog above:
     // a reconnect and every statement that may change the schema forget it.

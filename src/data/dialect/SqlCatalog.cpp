@@ -147,7 +147,9 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
 PGresult* postgresResult(const QSqlQuery& q)
 {
     const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGresult*") != 0)
+    // Qt's driver names the type by libpq's struct.
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
         return nullptr;
     return *static_cast<PGresult* const*>(h.data());
 }
