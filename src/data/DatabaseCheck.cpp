@@ -88,7 +88,8 @@ QString DatabaseUnusable(TOrvanixDB& db, const QStringList& neededTables)
                     &findings);
         for (const QString& table : neededTables)
             if (findings.isEmpty() && isPresent(table))
-                readThrough(q, QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quotedIdentifier(table)),
+                readThrough(q,
+                            QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quotedIdentifier(table)),
                             false, &findings);
         if (!findings.isEmpty())
             return damageText(name, findings);
@@ -122,6 +123,9 @@ QString DesktopFileNotWritable(const QString& file)
 
 QString DesktopFileDamage(const QString& file, const std::function<void(sqlite3*)>& opened)
 {
+    // A file removed meanwhile is the connection's own guard's to report.
+    if (!QFileInfo::exists(file))
+        return {};
     const QString connection =
         QStringLiteral("filecheck_") + QUuid::createUuid().toString(QUuid::Id128);
     QStringList findings;
