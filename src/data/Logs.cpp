@@ -135,7 +135,7 @@ QString logFolder(const QString& name)
 
 } // namespace
 
-QDateTime LocalClockNow()
+QDateTime LocalTimeAt(qint64 msecsSinceEpoch)
 {
     // Reading the local time asks the C library for the zone, which looks
     // at the zone file again each time. Zone changes (daylight saving)
@@ -143,13 +143,18 @@ QDateTime LocalClockNow()
     // for all of it.
     static thread_local qint64 minute = std::numeric_limits<qint64>::min();
     static thread_local int offset = 0;
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 ms = msecsSinceEpoch;
     const qint64 thisMinute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
     if (thisMinute != minute) {
         offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
         minute = thisMinute;
     }
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+QDateTime LocalClockNow()
+{
+    return LocalTimeAt(QDateTime::currentMSecsSinceEpoch());
 }
 
 QString ShortDateText(const QDate& date)

@@ -30,8 +30,9 @@ void WriteAuditEntry(const QString& table, const QString& recordNo, const QStrin
                      const QString& change);
 
 // The local date and time, with the zone's offset looked up once a minute
-// rather than at every call.
+// rather than at every call; LocalTimeAt for a given instant.
 QDateTime LocalClockNow();
+QDateTime LocalTimeAt(qint64 msecsSinceEpoch);
 
 // The date and time texts the logs use.
 QString ShortDateText(const QDate& date);
