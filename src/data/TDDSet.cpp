@@ -72,10 +72,11 @@ QString keyText(const QVariant& v)
 // TableNameFind without brackets and owner.
 QString bareTableName(const QString& found)
 {
+    // Every opening asks: a scan, not a pattern compiled at each call.
     QString t = found.trimmed();
-    const int ws = t.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    if (ws >= 0)
-        t = t.left(ws);
+    const auto ws = std::find_if(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); });
+    if (ws != t.cend())
+        t.truncate(ws - t.cbegin());
     const int dot = t.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         t = t.mid(dot + 1);
