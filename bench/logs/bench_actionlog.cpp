@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,10 +45,34 @@ void fillActionFile(const QString& path, int lines)
 
 double callMs()
 {
+    // Entries through the program's clock.
     QElapsedTimer t;
     t.start();
     for (int e = 0; e < kEntriesPerCall; ++e)
         WriteActionLog(QStringLiteral("CallCenter.txt"), QStringLiteral("5321112233"));
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The floor: four entries appended as bare as the file's rules allow
+// (the lock file taken, the line appended, both closed), to a file of its
+// own in the same folder.
+double floorMs(const QString& folder)
+{
+    const QByteArray lockName = QFile::encodeName(folder + QStringLiteral(".Floor.txt.lock"));
+    const QByteArray fileName = QFile::encodeName(folder + QStringLiteral("Floor.txt"));
+    const QByteArray line = "14.12.2026 23:00:00 (42)=5321112233\r\n";
+    QElapsedTimer t;
+    t.start();
+    for (int e = 0; e < kEntriesPerCall; ++e) {
+        const int lock = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ::flock(lock, LOCK_EX);
+        const int fd =
+            ::open(fileName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (::write(fd, line.constData(), size_t(line.size())) < 0)
+            std::perror("write");
+        ::close(fd);
+        ::close(lock);
+    }
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -61,7 +88,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     printf("| lines in the file | appending: first call of a process | appending: median call | "
-           "rewriting: median call |\n|---|---|---|---|\n");
+           "rewriting: median call | one call a second: median call | four locked appends "
+           "(floor) | one call a second / floor |\n|---|---|---|---|---|---|---|\n");
     for (int lines : {0, 10000, 100000}) {
         QTemporaryDir dir;
         ProgramFolder::setPath(dir.path());
@@ -77,8 +105,23 @@ int main(int argc, char** argv)
         std::vector<double> rewritten;
         for (int call = 0; call < (lines >= 100000 ? 5 : 25); ++call)
             rewritten.push_back(callMs());
-        printf("| %d | %.2f ms | %.3f ms | %.2f ms |\n", lines, first, median(appended),
-               median(rewritten));
+        // A desk's calls come seconds apart, so its entries never search
+        // the second's keys for a free one, as the calls above (all in the
+        // same few seconds) do: the clock moves one second per call here.
+        IniFile::setAppending(true);
+        qint64 second = 0;
+        Logging().now = [&second] { return LocalClockNow().addSecs(second); };
+        std::vector<double> desk;
+        for (int call = 0; call < 200; ++call, ++second)
+            desk.push_back(callMs());
+        Logging().now = [] { return LocalClockNow(); };
+        const QString folder = ProgramFolder::folder(QStringLiteral("Actions"));
+        std::vector<double> floor;
+        for (int call = 0; call < 200; ++call)
+            floor.push_back(floorMs(folder));
+        printf("| %d | %.2f ms | %.3f ms | %.2f ms | %.3f ms | %.3f ms | %.1f |\n", lines, first,
+               median(appended), median(rewritten), median(desk), median(floor),
+               median(desk) / median(floor));
     }
     return 0;
 }

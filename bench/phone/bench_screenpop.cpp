@@ -13,6 +13,7 @@
 // history. An empty list ("--paint ''") skips that part. PostgreSQL needs KJX_TEST_PGHOST/PORT/USER
 // as for the tests.
 
+#include "BareStatements.h"
 #include "CallJournal.h"
 #include "DataFixture.h"
 #include "KjxError.h"
@@ -26,6 +27,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
+#include <QPair>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -244,6 +247,86 @@ PopParts popParts(TFMain& w, int guests, int first, int pops)
     return p;
 }
 
+// The floor of a pop: its four statements (caller search, approval test,
+// the call row's INSERT, the guest card's SELECT) as the program's
+// connection sends them to the engine, sent bare on a connection of their
+// own, every value read; medians over the same guests as the pops. The
+// INSERT is prepared once and executed, as the program's is.
+struct PopFloor
+{
+    double pop = 0, store = 0, card = 0;
+    QString error;
+};
+
+// `tsql` as the engine receives it, with "?" numbered for libpq.
+QByteArray engineText(const QString& tsql, bool postgres)
+{
+    QString sql = FSDM->DB->translate(tsql);
+    if (postgres)
+        for (int n = 1, at = 0; (at = int(sql.indexOf(QLatin1Char('?'), at))) >= 0; ++n)
+            sql.replace(at, 1, QLatin1Char('$') + QString::number(n));
+    return sql.toUtf8();
+}
+
+PopFloor popFloor(int guests, int first, int pops)
+{
+    PopFloor f;
+    BareStatements bare(FSDM->DB->database());
+    if (!bare.ok()) {
+        f.error = bare.error();
+        return f;
+    }
+    QString insert = QStringLiteral(
+        "INSERT INTO [TAPILOG] ([TARIH],[ARAYANNO],[MID],[MISAFIRADI],[ICHAT]) VALUES (?,?,?,?,?)");
+    insert += FSDM->DB->dialect().identityReturning(QStringLiteral("[ID]"));
+    const QByteArray insertSql = engineText(insert, bare.postgres());
+    QList<double> pop, store, card;
+    for (int warm = 1; warm >= 0; --warm) {
+        for (int i = first; i < first + pops; ++i) {
+            const int g = (i * 7919) % guests;
+            const QString n = QLatin1Char('\'') + GuestNumber(g) + QLatin1Char('\'');
+            const QString mid = QString::number(1000 + g);
+            const QByteArray search = engineText(
+                QStringLiteral("SELECT MID,AD,SOYAD FROM MISAFIR WHERE RIGHT(RTRIM(TEL1),10)=") +
+                    n + QStringLiteral(" OR RIGHT(RTRIM(TEL2),10)=") + n +
+                    QStringLiteral(" OR RIGHT(RTRIM(TEL3),10)=") + n +
+                    QStringLiteral(" OR RIGHT(RTRIM(TEL4),10)=") + n + QStringLiteral(" "),
+                bare.postgres());
+            const QByteArray approval = engineText(
+                QStringLiteral("SELECT * FROM TAPILOG WHERE ISNULL(ONAYLANDI,0)=1 AND MID=") + mid +
+                    QStringLiteral(" AND  RIGHT(RTRIM(ISNULL(ARAYANNO,'')),10)=") + n,
+                bare.postgres());
+            const QByteArray cardSql =
+                engineText(QStringLiteral("SELECT  * FROM [MISAFIR] WHERE ( (MID=") + mid +
+                               QStringLiteral(") ) "),
+                           bare.postgres());
+            const QList<QByteArray> row{QDateTime::currentDateTime()
+                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                            .toUtf8(),
+                                        GuestNumber(g).toUtf8(), mid.toUtf8(),
+                                        QByteArrayLiteral("Ad Soyad"), QByteArrayLiteral("4060")};
+            QElapsedTimer t;
+            t.start();
+            if (bare.run(search) < 0 || bare.run(approval) < 0) {
+                f.error = bare.error();
+                return f;
+            }
+            const double lookups = t.nsecsElapsed() / 1e6;
+            const double st = bare.runMs(insertSql, row, true);
+            const double cd = bare.runMs(cardSql);
+            if (warm)
+                continue;
+            pop << lookups + st + cd;
+            store << st;
+            card << cd;
+        }
+    }
+    f.pop = MedianMs(pop);
+    f.store = MedianMs(store);
+    f.card = MedianMs(card);
+    return f;
+}
+
 bool screenPop(SqlEngine engine, int guests, int calls, int pops)
 {
     auto fx = filledDatabase(engine, guests, calls);
@@ -265,6 +348,12 @@ bool screenPop(SqlEngine engine, int guests, int calls, int pops)
     printf("parts %-10s %9d %9d %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f\n", engineName(engine), guests,
            calls, p.roundTrip, p.store, p.card, p.log, p.journal,
            pop / std::max(pop - p.journal, 1e-3));
+    const PopFloor f = popFloor(guests, 1 + warmUp, pops);
+    if (!f.error.isEmpty())
+        fprintf(stderr, "floor: %s\n", qPrintable(f.error));
+    printf("floor %-10s %9d %9d %9.3f %9.3f %9.3f %7.2f %7.2f %7.2f\n", engineName(engine), guests,
+           calls, f.pop, f.store, f.card, pop / std::max(f.pop, 1e-3),
+           p.store / std::max(f.store, 1e-3), p.card / std::max(f.card, 1e-3));
     fflush(stdout);
     return true;
 }
@@ -334,6 +423,14 @@ private:
     TFMain& m_w;
 };
 
+// First paints by engine and history, for the PostgreSQL / SQLite ratio:
+// the desktop file's paint is the server's floor.
+QHash<QPair<int, int>, double>& paints()
+{
+    static QHash<QPair<int, int>, double> p;
+    return p;
+}
+
 bool firstPaint(SqlEngine engine, int calls, int runs)
 {
     const int guests = 10000;
@@ -377,6 +474,7 @@ bool firstPaint(SqlEngine engine, int calls, int runs)
     printf("paint %-10s %9d %9d %9.2f %9.1f %9.2f\n", engineName(engine), guests, calls,
            MedianMs(ms), mb, MedianMs(repaints));
     fflush(stdout);
+    paints()[qMakePair(int(engine), calls)] = MedianMs(ms);
     return true;
 }
 
@@ -392,6 +490,10 @@ int main(int argc, char** argv)
     // The journal's ratio: the pop as it is, to the pop without the journal.
     printf("%-5s %-10s %9s %9s %9s %9s %9s %9s %9s %7s\n", "", "", "", "", "trip ms", "store",
            "card", "log x2", "journal", "ratio");
+    // The floor: the pop's four statements sent bare (see popFloor), and
+    // the pop, the stored row and the card each over its bare statement.
+    printf("%-5s %-10s %9s %9s %9s %9s %9s %7s %7s %7s\n", "", "", "", "", "floor ms", "store",
+           "card", "pop/fl", "store", "card");
     fflush(stdout);
     for (SqlEngine e : o.engines)
         for (int g : o.guests)
@@ -411,5 +513,11 @@ int main(int argc, char** argv)
         for (int c : o.paint)
             if (!firstPaint(e, c, o.paintRuns))
                 return 1;
+    for (int c : o.paint) {
+        const double lite = paints().value(qMakePair(int(SqlEngine::SQLite), c));
+        const double pg = paints().value(qMakePair(int(SqlEngine::PostgreSQL), c));
+        if (lite > 0 && pg > 0)
+            printf("paint postgresql / sqlite, %d calls: %.2f\n", c, pg / lite);
+    }
     return 0;
 }

@@ -9,6 +9,7 @@
 //
 // Needs the test PostgreSQL server (KJX_TEST_PGHOST, KJX_TEST_PGPORT,
 // KJX_TEST_PGUSER).
+#include "BareStatements.h"
 #include "DataFixture.h"
 #include "Messages.h"
 #include "SetupDatabase.h"
@@ -62,6 +63,10 @@ bool exec(const QString& sql)
 
 int main(int argc, char** argv)
 {
+    // The form's widgets need no screen: without a display the bench runs
+    // offscreen instead of stopping at the missing one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int others = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
     // The languages the other texts are translated into.
@@ -161,6 +166,17 @@ int main(int argc, char** argv)
             while (q.next())
                 std::printf("%s\n", qPrintable(q.value(0).toString()));
         }
+        // The floors: the same two SELECTs sent bare through libpq on a
+        // connection of its own to the setup database, every value read.
+        BareStatements bare(FSDM->DBSetup->database());
+        if (!bare.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(bare.error()));
+            return 1;
+        }
+        const QByteArray bareIndexed = FSDM->DBSetup->translate(indexed).toUtf8();
+        const QByteArray bareForm = FSDM->DBSetup->translate(formSelect).toUtf8();
+        const double bareSelect = medianUs([&] { bare.run(bareIndexed); });
+        const double bareFormRows = medianUs([&] { bare.run(bareForm); });
         const double text = medianUs([] { TranslateText(QStringLiteral("Kayıt silinsin mi?")); });
         const double wholeForm = medianUs([&] { TranslateForm(&form, QStringLiteral("EN")); });
         std::printf("recorded texts: %d (+%d of the form), translated into %s\n", others,
@@ -171,6 +187,11 @@ int main(int argc, char** argv)
                     wholeForm / select);
         std::printf("  of which its SELECT (%d rows)    %8.1f us  %5.2f x\n", kComponents, formRows,
                     formRows / select);
+        std::printf("bare indexed SELECT (libpq)        %8.1f us\n", bareSelect);
+        std::printf("bare form SELECT (libpq)           %8.1f us\n", bareFormRows);
+        std::printf("form SELECT / bare form SELECT     %8.2f x\n", formRows / bareFormRows);
+        std::printf("TranslateForm / bare indexed SELECT %7.2f x (goal 5)\n",
+                    wholeForm / bareSelect);
         fx.stopSharedModule();
     }
     TestDatabases::dropPgDatabase(setupName.toLower());

@@ -1,4 +1,5 @@
 #include "CompanyDatabase.h"
+#include "DatabaseCheck.h"
 #include "KjxApplication.h"
 #include "KjxError.h"
 #include "Passwords.h"
@@ -650,7 +651,12 @@ int main(int argc, char** argv)
     // Showing raises the first activation; ask for it, since a desktop
     // without a window manager activates nothing by itself.
     fmain->activateWindow();
+    // The whole desktop file is read for damage once the window is up: the
+    // start itself read only what opening needs, so that a hotel's years of
+    // history do not hold up the first call.
+    std::unique_ptr<DesktopFileCheck> fileCheck = StartDesktopFileCheck(*fsdm->DB);
     const int rc = app.exec();
+    fileCheck.reset();
     // Ends the line cleanly (a SIP line answers its ringing calls).
     delete window.data();
     fsdm.reset();

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,6 +184,7 @@ public:
         else
             m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (m_fd < 0) {
+            m_error = errno;
             m_ok = mode == Shared;
             return;
         }
@@ -200,9 +202,12 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool ok() const { return m_ok; }
+    // Why the lock file could not be opened (errno), 0 when it was.
+    int error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    int m_error = 0;
     bool m_ok = false;
 };
 
@@ -509,11 +514,16 @@ struct Entry
 template <typename Edit> bool change(const QString& path, Entry* entry, Edit&& edit, QString* error)
 {
     const QString target = targetOf(path);
-    const QFileInfo fi(target);
-    if (!fi.absoluteDir().exists() && !QDir().mkpath(fi.absolutePath()))
-        return fail(error, QStringLiteral("cannot create folder %1").arg(fi.absolutePath()));
-    FileLock lock(target, FileLock::Exclusive);
-    if (!lock.ok())
+    std::optional<FileLock> lock(std::in_place, target, FileLock::Exclusive);
+    if (!lock->ok() && lock->error() == ENOENT) {
+        // The folder is made when the first entry needs it (or again, when
+        // it was removed), not looked for at every entry.
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(folder))
+            return fail(error, QStringLiteral("cannot create folder %1").arg(folder));
+        lock.emplace(target, FileLock::Exclusive);
+    }
+    if (!lock->ok())
         return fail(error, QStringLiteral("cannot lock %1 for writing").arg(target));
     QMutexLocker indexLock(&indexMutex());
     FileIndex& index = indexes()[target];

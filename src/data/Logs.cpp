@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <limits>
 
 namespace {
 
@@ -111,16 +113,77 @@ void logSlowStatement(TOrvanixDB& db, const QString& statement)
     }
 }
 
+// The folders of the log files, made once per process (and program
+// folder): an entry then looks nothing up on the disk before its lock. A
+// folder someone removed meanwhile is made again by the file's writer.
+QString logFolder(const QString& name)
+{
+    static thread_local QString root;
+    static thread_local QHash<QString, QString> made;
+    const QString current = ProgramFolder::path();
+    if (current != root) {
+        made.clear();
+        root = current;
+    }
+    const auto found = made.constFind(name);
+    if (found != made.constEnd())
+        return *found;
+    const QString folder = ProgramFolder::folder(name);
+    made.insert(name, folder);
+    return folder;
+}
+
 } // namespace
+
+QDateTime LocalTimeAt(qint64 msecsSinceEpoch)
+{
+    // Reading the local time asks the C library for the zone, which looks
+    // at the zone file again each time. Zone changes (daylight saving)
+    // fall on whole minutes, so the offset found once in a minute holds
+    // for all of it.
+    static thread_local qint64 minute = std::numeric_limits<qint64>::min();
+    static thread_local int offset = 0;
+    const qint64 ms = msecsSinceEpoch;
+    const qint64 thisMinute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
+    if (thisMinute != minute) {
+        offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+        minute = thisMinute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+QDateTime LocalClockNow()
+{
+    return LocalTimeAt(QDateTime::currentMSecsSinceEpoch());
+}
 
 QString ShortDateText(const QDate& date)
 {
-    return QLocale().toString(date, QLocale::ShortFormat);
+    // Every entry of a log writes it: made once per day (and locale).
+    static thread_local QDate madeFor;
+    static thread_local QLocale madeIn;
+    static thread_local QString text;
+    const QLocale locale;
+    if (date != madeFor || locale != madeIn || !date.isValid()) {
+        text = locale.toString(date, QLocale::ShortFormat);
+        madeFor = date;
+        madeIn = locale;
+    }
+    return text;
 }
 
 QString TimeText(const QTime& time)
 {
-    return time.toString(QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        return {};
+    // "HH:mm:ss" without parsing the format at every entry.
+    const int parts[3] = {time.hour(), time.minute(), time.second()};
+    QString text(8, QLatin1Char(':'));
+    for (int i = 0; i < 3; ++i) {
+        text[i * 3] = QLatin1Char(char('0' + parts[i] / 10));
+        text[i * 3 + 1] = QLatin1Char(char('0' + parts[i] % 10));
+    }
+    return text;
 }
 
 QString RedactStatement(const QString& statement)
@@ -157,7 +220,7 @@ void ShowErrorInMessageForm(const QString& text)
 
 void WriteErrorLog(const QString& text)
 {
-    const QString folder = ProgramFolder::folder(QStringLiteral("Errors"));
+    const QString folder = logFolder(QStringLiteral("Errors"));
     const QString path = folder + QStringLiteral("ErrorLog.Txt");
     const QDateTime now = Logging().now();
     const QString key = TimeText(now.time()) + QStringLiteral(" : ") + userCode();
@@ -206,7 +269,7 @@ void WriteActionLog(const QString& fileName, const QString& text)
             ++n;
         return keyOf(n);
     };
-    IniFile(ProgramFolder::folder(QStringLiteral("Actions")) + name)
+    IniFile(logFolder(QStringLiteral("Actions")) + name)
         .addValue(QStringLiteral("Liste"), chooseKey, oneLine(text));
 }
 

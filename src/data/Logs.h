@@ -29,6 +29,11 @@ void ShowStatusText(const QString& text, int panel = 0);
 void WriteAuditEntry(const QString& table, const QString& recordNo, const QString& operation,
                      const QString& change);
 
+// The local date and time, with the zone's offset looked up once a minute
+// rather than at every call; LocalTimeAt for a given instant.
+QDateTime LocalClockNow();
+QDateTime LocalTimeAt(qint64 msecsSinceEpoch);
+
 // The date and time texts the logs use.
 QString ShortDateText(const QDate& date);
 QString TimeText(const QTime& time);
@@ -47,7 +52,7 @@ struct LogSwitches
     int liveTraceLevel = 0;
     // The clock the slow-statement timing and the action entries read (tests
     // replace it).
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> now = [] { return LocalClockNow(); };
 };
 LogSwitches& Logging();
 

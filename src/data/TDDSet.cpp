@@ -72,10 +72,11 @@ QString keyText(const QVariant& v)
 // TableNameFind without brackets and owner.
 QString bareTableName(const QString& found)
 {
+    // Every opening asks: a scan, not a pattern compiled at each call.
     QString t = found.trimmed();
-    const int ws = t.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    if (ws >= 0)
-        t = t.left(ws);
+    const auto ws = std::find_if(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); });
+    if (ws != t.cend())
+        t.truncate(ws - t.cbegin());
     const int dot = t.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         t = t.mid(dot + 1);
@@ -270,7 +271,7 @@ void TDDSet::open()
         q.setForwardOnly(true);
         runSelect(q, onDemand ? composeSelect(QString::number(kFirstBatch), QString())
                               : m_commandText);
-        readColumns(q);
+        readColumns(q, descriptionKey());
         const int read = readRows(q);
         m_tableInfoKnown = false;
         if (!m_forwardOnly)
@@ -307,30 +308,56 @@ void TDDSet::open()
     emit scrolled();
 }
 
-void TDDSet::readColumns(const QSqlQuery& q)
+QString TDDSet::descriptionKey() const
+{
+    if (m_columns.isEmpty() && !m_tableName.isEmpty() && m_tableName.length() <= 30 &&
+        m_commandText == composeSql())
+        return QStringLiteral("SELECT * FROM [") + m_tableName + QLatin1Char(']');
+    return m_commandText;
+}
+
+std::shared_ptr<ResultDescription> TDDSet::describe(const QSqlQuery& q) const
 {
     TOrvanixDB* db = m_openConnection;
     const SqlEngine engine = db->engine();
     const QSqlRecord rec = q.record();
     const int ncols = rec.count();
-
-    m_columnsInfo.clear();
-    m_columnsInfo.reserve(ncols);
-    QVector<RowStore::Kind> kinds(ncols, RowStore::Kind::None);
+    auto d = std::make_shared<ResultDescription>();
+    d->shape = readResultShape(q);
+    d->columns.reserve(ncols);
     for (int i = 0; i < ncols; ++i) {
         ColumnInfo c;
         c.name = rec.fieldName(i);
         if (engine == SqlEngine::PostgreSQL)
             c.name = c.name.toUpper();
         const QString declared = db->dialect().declaredType(q, i);
-        const DeclaredType d =
+        const DeclaredType t =
             declared.isEmpty() ? fromQtField(rec.field(i), engine) : fromDeclaredType(declared);
-        c.type = d.type;
-        c.size = d.size;
-        c.memo = d.memo;
+        c.type = t.type;
+        c.size = t.size;
+        c.memo = t.memo;
         c.autoIncrement = rec.field(i).isAutoValue();
-        m_columnsInfo << c;
+        d->columns << c;
     }
+    return d;
+}
+
+void TDDSet::readColumns(const QSqlQuery& q, const QString& statement)
+{
+    TOrvanixDB* db = m_openConnection;
+    std::shared_ptr<ResultDescription> d = db->resultDescription(statement);
+    if (!d || !hasResultShape(q, d->shape)) {
+        d = describe(q);
+        // Without the engine's own shape of the result a kept description
+        // could not be told from a changed table: such a result is
+        // described at every opening.
+        if (d->shape.known)
+            db->keepResultDescription(statement, d);
+    }
+    m_description = d;
+    m_columnsInfo = d->columns;
+    const int ncols = int(m_columnsInfo.size());
+    QVector<RowStore::Kind> kinds(ncols, RowStore::Kind::None);
 
     // Fields: the declared ones, else one per column.
     clearDynamicFields();
@@ -354,22 +381,44 @@ void TDDSet::readColumns(const QSqlQuery& q)
             kinds[f->m_column] = storeKindFor(f->m_type);
         }
     } else {
-        for (int i = 0; i < ncols; ++i) {
-            const ColumnInfo& c = m_columnsInfo[i];
-            auto* f = new TField(this, c.name, c.type, c.size);
-            f->m_column = i;
-            f->m_memo = c.memo;
-            f->m_autoIncrement = c.autoIncrement;
-            f->m_index = int(m_fields.size());
-            m_fields << f;
-            kinds[i] = storeKindFor(c.type);
-        }
+        makeColumnFields(kinds);
     }
     addLookupFields();
     for (int i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_index = i;
 
     m_rows.reset(kinds);
+}
+
+void TDDSet::makeColumnFields(QVector<RowStore::Kind>& kinds)
+{
+    const int ncols = int(m_columnsInfo.size());
+    if (m_spareDescription != m_description || m_spareFields.size() != ncols)
+        deleteSpareFields();
+    // The same description means the same names and types: a field set
+    // aside at closing is put back as a new one would be made.
+    const bool reuse = !m_spareFields.isEmpty();
+    for (int i = 0; i < ncols; ++i) {
+        const ColumnInfo& c = m_columnsInfo[i];
+        TField* f;
+        if (reuse) {
+            f = m_spareFields[i];
+            f->m_label.clear();
+            f->m_required = false;
+            f->m_visible = true;
+            f->m_readOnly = false;
+        } else {
+            f = new TField(this, c.name, c.type, c.size);
+        }
+        f->m_column = i;
+        f->m_memo = c.memo;
+        f->m_autoIncrement = c.autoIncrement;
+        f->m_index = int(m_fields.size());
+        m_fields << f;
+        kinds[i] = storeKindFor(c.type);
+    }
+    m_spareFields.clear();
+    m_spareDescription.reset();
 }
 
 void TDDSet::addLookupField(const QString& name, const QString& keyField,
@@ -670,39 +719,23 @@ void TDDSet::learnTableInfo()
     if (m_tableInfoKnown || !m_openConnection)
         return;
     m_tableInfoKnown = true;
-    m_keyFields.clear();
-    m_identityColumns.clear();
-    m_tableColumns.clear();
     m_postTable = bareTableName(TableNameFind());
-    TOrvanixDB* db = m_openConnection;
-    QStringList notNull;
-    if (!m_postTable.isEmpty()) {
-        TableInfo info = db->tableInfo(m_postTable);
-        // Another workstation may have added a column since the catalog was
-        // read (the runtime designer does): a column of the result the
-        // cached catalog lacks asks again, or its values would be left out
-        // of every write. This runs at every open (the guest card of each
-        // call), and a result of the whole table names its columns in the
-        // catalog's order, so the position is tried before the search.
-        bool stale = false;
-        for (qsizetype at = 0; info.known && !stale && at < m_columnsInfo.size(); ++at) {
-            const QString& name = m_columnsInfo[at].name;
-            stale = name.compare(info.columns.value(at), Qt::CaseInsensitive) != 0 &&
-                    !info.columns.contains(name, Qt::CaseInsensitive);
+    ResultDescription* d = m_description.get();
+    if (d && d->tableKnown && d->postTable == m_postTable) {
+        m_tableColumns = d->tableColumns;
+        m_keyFields = d->keyColumns;
+        m_identityColumns = d->identityColumns;
+        m_notNullColumns = d->notNullColumns;
+    } else {
+        readTableInfo();
+        if (d) {
+            d->tableKnown = true;
+            d->postTable = m_postTable;
+            d->tableColumns = m_tableColumns;
+            d->keyColumns = m_keyFields;
+            d->identityColumns = m_identityColumns;
+            d->notNullColumns = m_notNullColumns;
         }
-        if (stale) {
-            db->forgetTableInfo(m_postTable);
-            info = db->tableInfo(m_postTable);
-        }
-        m_tableColumns = info.columns;
-        m_keyFields = info.keyColumns;
-        m_identityColumns = info.identityColumns;
-        notNull = info.notNullColumns;
-        // The driver marks auto-value columns of a result where the catalog
-        // does not tell identities (ODBC).
-        for (const ColumnInfo& c : std::as_const(m_columnsInfo))
-            if (c.autoIncrement && !m_identityColumns.contains(c.name.toUpper()))
-                m_identityColumns << c.name.toUpper();
     }
     for (TField* f : std::as_const(m_fields)) {
         const QString up = f->m_name.toUpper();
@@ -710,21 +743,71 @@ void TDDSet::learnTableInfo()
         // database numbers it, whatever the form says.
         if (m_identityColumns.contains(up))
             f->m_autoIncrement = true;
-        if (notNull.contains(up) && !m_identityColumns.contains(up) && !f->m_persistent)
+        if (m_notNullColumns.contains(up) && !m_identityColumns.contains(up) && !f->m_persistent)
             f->m_required = true;
     }
 }
 
-void TDDSet::clearDynamicFields()
+void TDDSet::readTableInfo()
 {
-    QList<TField*> keep;
+    m_keyFields.clear();
+    m_identityColumns.clear();
+    m_tableColumns.clear();
+    m_notNullColumns.clear();
+    TOrvanixDB* db = m_openConnection;
+    if (m_postTable.isEmpty())
+        return;
+    TableInfo info = db->tableInfo(m_postTable);
+    // Another workstation may have added a column since the catalog was
+    // read (the runtime designer does): a column of the result the cached
+    // catalog lacks asks again, or its values would be left out of every
+    // write. A result of the whole table names its columns in the
+    // catalog's order, so the position is tried before the search.
+    bool stale = false;
+    for (qsizetype at = 0; info.known && !stale && at < m_columnsInfo.size(); ++at) {
+        const QString& name = m_columnsInfo[at].name;
+        stale = name.compare(info.columns.value(at), Qt::CaseInsensitive) != 0 &&
+                !info.columns.contains(name, Qt::CaseInsensitive);
+    }
+    if (stale) {
+        db->forgetTableInfo(m_postTable);
+        info = db->tableInfo(m_postTable);
+    }
+    m_tableColumns = info.columns;
+    m_keyFields = info.keyColumns;
+    m_identityColumns = info.identityColumns;
+    m_notNullColumns = info.notNullColumns;
+    // The driver marks auto-value columns of a result where the catalog
+    // does not tell identities (ODBC).
+    for (const ColumnInfo& c : std::as_const(m_columnsInfo))
+        if (c.autoIncrement && !m_identityColumns.contains(c.name.toUpper()))
+            m_identityColumns << c.name.toUpper();
+}
+
+void TDDSet::clearDynamicFields(bool keep)
+{
+    QList<TField*> persistent, spare;
     for (TField* f : std::as_const(m_fields)) {
         if (f->m_persistent)
-            keep << f;
+            persistent << f;
+        else if (keep && !f->isLookup() && f->m_column >= 0)
+            spare << f;
         else
             delete f;
     }
-    m_fields = keep;
+    m_fields = persistent;
+    if (keep && !spare.isEmpty()) {
+        deleteSpareFields();
+        m_spareFields = spare;
+        m_spareDescription = m_description;
+    }
+}
+
+void TDDSet::deleteSpareFields()
+{
+    qDeleteAll(m_spareFields);
+    m_spareFields.clear();
+    m_spareDescription.reset();
 }
 
 void TDDSet::close()
@@ -747,7 +830,8 @@ void TDDSet::close()
     m_cur = -1;
     m_bof = m_eof = true;
     m_modified = false;
-    clearDynamicFields();
+    clearDynamicFields(true);
+    m_description.reset();
     m_openConnection = nullptr;
     m_state = State::Inactive;
     if (!m_notClrCT && !m_keepCommandText)
@@ -949,6 +1033,7 @@ TField* TDDSet::addPersistentField(const QString& name, QMetaType::Type type, in
     if (TField* old = findField(name))
         return old;
     clearDynamicFields();
+    deleteSpareFields();
     auto* f = new TField(this, name, type, size);
     f->m_persistent = true;
     f->m_index = int(m_fields.size());

@@ -2,6 +2,7 @@
 
 #include "AuditRow.h"
 #include "KjxError.h"
+#include "ResultDescription.h"
 #include "RowStore.h"
 #include "TDataSource.h"
 #include "TField.h"
@@ -19,6 +20,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 // Thrown by a hook (TDDSet::Abort()) to cancel the operation silently, as
 // the disallowed update kinds do.
@@ -317,19 +319,22 @@ private:
     friend class TField;
     using Row = QVector<QVariant>;
 
-    struct ColumnInfo
-    {
-        QString name;
-        QMetaType::Type type = QMetaType::QString;
-        int size = 0;
-        bool memo = false;
-        bool autoIncrement = false;
-        bool isDateTime = false;
-    };
+    using ColumnInfo = ResultColumn;
 
     TOrvanixDB* defaultedConnection();
     void setState(State s);
-    void readColumns(const QSqlQuery& q);
+    // Takes the result's columns from the description the connection keeps
+    // under `statement` while the result still has its shape; describes
+    // the result (and keeps that) otherwise.
+    void readColumns(const QSqlQuery& q, const QString& statement);
+    std::shared_ptr<ResultDescription> describe(const QSqlQuery& q) const;
+    // The text a result's description is kept under: a composed SELECT of
+    // a whole table row has the same columns whatever its filter, order or
+    // limit (the guest card of every call), any other statement its own.
+    QString descriptionKey() const;
+    // Fields for the columns of the description: the ones of the last
+    // opening when it had the same description, else new ones.
+    void makeColumnFields(QVector<RowStore::Kind>& kinds);
     int readRows(QSqlQuery& q);
     // Runs `tsql` with the parameters of the command text (plus `extra`
     // bound last) under the dataset's time-out; throws DataError.
@@ -356,7 +361,12 @@ private:
     // is the store's kept-aside count before they were staged.
     void commitStagedRows(int asideBefore);
     void learnTableInfo();
-    void clearDynamicFields();
+    // Asks the connection's catalog what learnTableInfo() needs.
+    void readTableInfo();
+    // Drops the fields made from a result's columns; `keep` sets the column
+    // fields aside for an opening of the same description.
+    void clearDynamicFields(bool keep = false);
+    void deleteSpareFields();
     bool scrollTo(int row);
     void setCurrentValue(TField* f, const QVariant& v);
     QVariant currentValue(const TField* f) const;
@@ -423,6 +433,11 @@ private:
     };
     QList<LookupDef> m_lookupDefs;
     QVector<ColumnInfo> m_columnsInfo;
+    std::shared_ptr<ResultDescription> m_description;
+    // The column fields of the last opening, kept while the dataset is
+    // closed, and the description they were made for.
+    QList<TField*> m_spareFields;
+    std::shared_ptr<ResultDescription> m_spareDescription;
     RowStore m_rows;
     // The current row while editing or inserting (empty otherwise); stored
     // on post.
@@ -449,6 +464,7 @@ private:
     QStringList m_keyFields;
     QStringList m_identityColumns;
     QStringList m_tableColumns;
+    QStringList m_notNullColumns;
     bool m_tableInfoKnown = false;
 };
 

@@ -39,6 +39,11 @@ bool fileIdentity(const QString& path, quint64* device, quint64* inode)
     return true;
 }
 
+// How many result descriptions a connection keeps. Statements with values
+// written into their text (a message's look-up) each make one; when that
+// many are kept they are all dropped and the ones in use are made again.
+constexpr int kKeptDescriptions = 512;
+
 // How many parameterised writes a PostgreSQL session keeps prepared: the
 // datasets of one window post to a few tables.
 constexpr int kPreparedWrites = 16;
@@ -167,9 +172,23 @@ bool TOrvanixDB::prepareWrite(QSqlQuery& q, const QString& sql, bool* reused)
 }
 QT_WARNING_POP
 
-void TOrvanixDB::close()
+void TOrvanixDB::forgetCatalog()
 {
     m_tableInfo.clear();
+    m_descriptions.clear();
+}
+
+void TOrvanixDB::keepResultDescription(const QString& statement,
+                                       std::shared_ptr<ResultDescription> description)
+{
+    if (m_descriptions.size() >= kKeptDescriptions)
+        m_descriptions.clear();
+    m_descriptions.insert(statement, std::move(description));
+}
+
+void TOrvanixDB::close()
+{
+    forgetCatalog();
     forgetPreparedWrites();
     if (QSqlDatabase::contains(m_connName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connName, false);
@@ -421,7 +440,7 @@ bool TOrvanixDB::sendOnce(QSqlQuery& q, const QString& tsql, const QVariantList*
         ok = q.exec(m_dialect->translate(tsql));
     }
     if (mayChangeSchema(tsql)) {
-        m_tableInfo.clear();
+        forgetCatalog();
         forgetPreparedWrites();
     }
     if (ok)
@@ -502,7 +521,7 @@ bool TOrvanixDB::execNative(const QString& sql, QString* error)
     QSqlQuery q(database());
     const bool ok = q.exec(sql);
     if (mayChangeSchema(sql)) {
-        m_tableInfo.clear();
+        forgetCatalog();
         forgetPreparedWrites();
     }
     if (!ok) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionString.h"
+#include "ResultDescription.h"
 #include "SqlDialect.h"
 
 #include <QElapsedTimer>
@@ -152,8 +153,21 @@ public:
     // read once per table while the connection stays open. A reconnect and
     // every statement that may change the schema forget it.
     TableInfo tableInfo(const QString& table);
-    void forgetTableInfo() { m_tableInfo.clear(); }
+    void forgetTableInfo() { forgetCatalog(); }
+    // One table only: the descriptions kept are checked against each
+    // result's shape anyway, and a dataset that found the table changed
+    // learns it anew.
     void forgetTableInfo(const QString& table) { m_tableInfo.remove(table.toUpper()); }
+    // What datasets learned of a result (its columns, the table it writes
+    // to) by the statement's text, kept as long as the table catalog above:
+    // a reconnect and every statement that may change the schema forget it.
+    // Null when nothing is kept for `statement`.
+    std::shared_ptr<ResultDescription> resultDescription(const QString& statement) const
+    {
+        return m_descriptions.value(statement);
+    }
+    void keepResultDescription(const QString& statement,
+                               std::shared_ptr<ResultDescription> description);
     // False once the desktop database file this connection opened was
     // removed or replaced (another file under its name): statements then
     // fail with desktopFileGoneText() instead of writing into a file no one
@@ -163,6 +177,8 @@ public:
 
 private:
     void makeDialect();
+    // Forgets the catalog's answers and the result descriptions built on them.
+    void forgetCatalog();
     // Fails the connection when its desktop file is gone (see above).
     bool guardDesktopFile();
     // The desktop file opened and the device and inode it had then.
@@ -191,6 +207,7 @@ private:
     int m_connectionTimeout = 45;
     int m_appliedTimeout = -1;
     QHash<QString, TableInfo> m_tableInfo;
+    QHash<QString, std::shared_ptr<ResultDescription>> m_descriptions;
     // Parameterised writes (a dataset's INSERT, UPDATE, DELETE) prepared on
     // this PostgreSQL session, most recently used last. The driver prepares
     // and releases a statement in round trips of their own, so a write sent

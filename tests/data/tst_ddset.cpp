@@ -138,6 +138,12 @@ private slots:
     void knownShapeReadsNoCatalog();
     void addedColumnIsSeen_data();
     void addedColumnIsSeen();
+    void joinReadsCatalogOnce_data() { addEngines(); }
+    void joinReadsCatalogOnce();
+    void keptDescriptionFollowsSchema_data();
+    void keptDescriptionFollowsSchema();
+    void fieldsKeptBetweenOpens_data() { addEngines(); }
+    void fieldsKeptBetweenOpens();
     void refusedPostKeepsEditState_data() { addEngines(); }
     void refusedPostKeepsEditState();
     void masterDetailFollowsMaster_data() { addEngines(); }
@@ -1134,6 +1140,139 @@ void TstDDSet::addedColumnIsSeen()
     QVERIFY(ds.post());
     QCOMPARE(scalar(db, "SELECT YENI FROM TEKALAN WHERE TEKALANID = 1").toString(),
              QStringLiteral("c"));
+}
+
+void TstDDSet::joinReadsCatalogOnce()
+{
+    START_FIXTURE(true);
+    if (db->isServer())
+        QVERIFY(db->execNative(QStringLiteral("ANALYZE")));
+    execOrFail(db, "INSERT INTO TAPILOG (MID, ARAYANNO) VALUES (2, '5321112233')");
+    // A result that is not one plain table: a join and a computed column,
+    // as the translation and menu queries read.
+    const QString join = QStringLiteral(
+        "SELECT T.ID, T.ARAYANNO, M.AD, CASE WHEN M.MID > 0 THEN 1 ELSE 0 END AS MISAFIRDIR "
+        "FROM TAPILOG T INNER JOIN MISAFIR M ON M.MID = T.MID");
+    TDDSet ds;
+    ds.setCommandText(join);
+    ds.setENotClrCT(true);
+    ds.open();
+    QCOMPARE(ds.recordCount(), 1);
+    ds.close();
+    CatalogProbe probe(db);
+    QVERIFY(probe.ok());
+    for (int i = 0; i < 3; ++i) {
+        ds.open();
+        QCOMPARE(ds.fieldByName("AD")->asString(), QStringLiteral("Ayşe"));
+        ds.close();
+    }
+    QCOMPARE(probe.reads(), 0);
+    // Another dataset with the same statement takes the same description.
+    TDDSet other;
+    other.setCommandText(join);
+    other.open();
+    QCOMPARE(other.fieldByName("MISAFIRDIR")->asInteger(), 1);
+    QCOMPARE(probe.reads(), 0);
+}
+
+void TstDDSet::keptDescriptionFollowsSchema_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("change");
+    for (const auto engine : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
+        const char* name = engine == SqlEngine::SQLite ? "sqlite" : "postgresql";
+        QTest::addRow("%s, column added on this connection", name) << int(engine) << "here";
+        QTest::addRow("%s, column added elsewhere, then reconnected", name)
+            << int(engine) << "reconnect";
+    }
+}
+
+void TstDDSet::keptDescriptionFollowsSchema()
+{
+    QFETCH(QString, change);
+    START_FIXTURE(false);
+    execOrFail(db, "CREATE TABLE TEKALAN (TEKALANID INT NOT NULL PRIMARY KEY, AD NVARCHAR(10))");
+    execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (1, 'a')");
+    execOrFail(db, "INSERT INTO TEKALAN (TEKALANID, AD) VALUES (2, 'b')");
+    // The written table's row with a computed column: the description and
+    // the table it writes to are kept for the statement.
+    const QString sql =
+        QStringLiteral("SELECT K.*, 'x' AS ETIKET FROM TEKALAN K WHERE K.TEKALANID = :ID");
+    TDDSet ds;
+    ds.setCommandText(sql);
+    ds.setENotClrCT(true);
+    const auto writeRow = [&](int id, const char* field, const char* value) {
+        ds.setParamValue(QStringLiteral("ID"), id);
+        ds.open();
+        QVERIFY(ds.edit());
+        ds.fieldByName(QString::fromLatin1(field))->setValue(QString::fromLatin1(value));
+        QVERIFY(ds.post());
+        ds.close();
+    };
+    writeRow(1, "AD", "c");
+    // Opened again from the kept description, it still writes by the key.
+    writeRow(2, "AD", "d");
+    QCOMPARE(column0(db, "SELECT AD FROM TEKALAN ORDER BY TEKALANID"),
+             (QStringList{QStringLiteral("c"), QStringLiteral("d")}));
+
+    if (change == QLatin1String("here")) {
+        execOrFail(db, "ALTER TABLE TEKALAN ADD YENI NVARCHAR(10)");
+    } else {
+        db->close();
+        {
+            QSqlDatabase other =
+                QSqlDatabase::cloneDatabase(db->database(), QStringLiteral("other"));
+            QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(QStringLiteral("ALTER TABLE TEKALAN ADD YENI VARCHAR(10)")),
+                     qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QVERIFY(db->open());
+    }
+    // The next open sees the column, and its value is written.
+    writeRow(2, "YENI", "e");
+    QCOMPARE(scalar(db, "SELECT YENI FROM TEKALAN WHERE TEKALANID = 2").toString(),
+             QStringLiteral("e"));
+    QCOMPARE(scalar(db, "SELECT AD FROM TEKALAN WHERE TEKALANID = 2").toString(),
+             QStringLiteral("d"));
+}
+
+void TstDDSet::fieldsKeptBetweenOpens()
+{
+    START_FIXTURE(true);
+    TDDSet card;
+    card.setETableName("MISAFIR");
+    card.setEFilter("MID=2");
+    card.open();
+    TField* ad = card.fieldByName("AD");
+    ad->setDisplayLabel(QStringLiteral("Adı"));
+    ad->setReadOnly(true);
+    const int fields = card.fieldCount();
+    card.close();
+    QCOMPARE(card.fieldCount(), 0);
+    QVERIFY(!card.findField("AD"));
+
+    // The next guest: the same columns, the same fields, as fresh as new
+    // ones (what a form set on them went with the closing).
+    card.setEFilter("MID=3");
+    card.open();
+    QCOMPARE(card.fieldCount(), fields);
+    QCOMPARE(card.fieldByName("AD"), ad);
+    QCOMPARE(ad->displayLabel(), QStringLiteral("AD"));
+    QVERIFY(!ad->readOnly());
+    QCOMPARE(ad->asString(), scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 3").toString());
+    QVERIFY(card.edit());
+    ad->setValue(QStringLiteral("Yeni"));
+    QVERIFY(card.post());
+    QCOMPARE(scalar(db, "SELECT AD FROM MISAFIR WHERE MID = 3").toString(), QStringLiteral("Yeni"));
+    card.close();
+
+    // Other columns: other fields.
+    card.setEColumns(QStringLiteral("MID,AD"));
+    card.open();
+    QCOMPARE(card.fieldCount(), 2);
+    QCOMPARE(card.fieldByName("AD")->asString(), QStringLiteral("Yeni"));
 }
 
 void TstDDSet::refusedPostKeepsEditState()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -123,6 +124,12 @@ private slots:
     void actionFileName_data();
     void actionFileName();
     void actionEntriesOfOneSecondAllKept();
+    void removedFolderIsMadeAgain_data();
+    void removedFolderIsMadeAgain();
+    void localTimeAcrossZoneChanges_data();
+    void localTimeAcrossZoneChanges();
+    void dateAndTimeTexts_data();
+    void dateAndTimeTexts();
     void errorLogEntry();
     void errorLogRotatesWhenUnwritable();
     void reportErrorSwitches();
@@ -194,6 +201,102 @@ void TstLogs::actionEntriesOfOneSecondAllKept()
                 QStringLiteral("CallCenter.txt"),
                 QStringLiteral("53200%1 %2").arg(call, 5, 10, QLatin1Char('0')).arg(entry));
     checkBurstKept(ProgramFolder::path() + QStringLiteral("Actions/CallCenter.txt"), kCalls * 4);
+}
+
+void TstLogs::removedFolderIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("action file") << "Actions"
+                                 << "CallCenter.txt";
+    QTest::newRow("error log") << "Errors"
+                               << "ErrorLog.Txt";
+}
+
+void TstLogs::removedFolderIsMadeAgain()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    const auto write = [&](const QString& text) {
+        if (folder == QLatin1String("Actions"))
+            WriteActionLog(file, text);
+        else
+            WriteErrorLog(text);
+    };
+    write(QStringLiteral("ilk"));
+    const QString path = ProgramFolder::path() + folder + QLatin1Char('/') + file;
+    QVERIFY(QFile::exists(path));
+    // Someone clears the folder away while the program runs: the process
+    // made it once, and the next entry still lands.
+    QVERIFY(QDir(ProgramFolder::path() + folder).removeRecursively());
+    write(QStringLiteral("ikinci"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QLatin1String("=ikinci")) && !text.contains(QLatin1String("=ilk")),
+             qPrintable(text));
+}
+
+void TstLogs::localTimeAcrossZoneChanges_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QDateTime>("utc");
+    const auto at = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    };
+    // Central Europe goes forward at 01:00 UTC on the last Sunday of March
+    // and back at 01:00 UTC on the last Sunday of October.
+    QTest::newRow("before going forward") << "Europe/Berlin" << at(2026, 3, 29, 0, 59, 59);
+    QTest::newRow("after going forward") << "Europe/Berlin" << at(2026, 3, 29, 1, 0, 0);
+    QTest::newRow("the same minute again") << "Europe/Berlin" << at(2026, 3, 29, 1, 0, 59);
+    QTest::newRow("before going back") << "Europe/Berlin" << at(2026, 10, 25, 0, 59, 30);
+    QTest::newRow("after going back") << "Europe/Berlin" << at(2026, 10, 25, 1, 0, 30);
+    QTest::newRow("a zone without changes") << "Europe/Istanbul" << at(2026, 12, 14, 23, 0, 0);
+    QTest::newRow("before 1970") << "Europe/Istanbul" << at(1969, 12, 31, 23, 59, 30);
+}
+
+void TstLogs::localTimeAcrossZoneChanges()
+{
+    QFETCH(QString, zone);
+    QFETCH(QDateTime, utc);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone.toLatin1());
+    const auto restore = qScopeGuard([&] {
+        if (before.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+    });
+    const QDateTime expected =
+        QDateTime::fromMSecsSinceEpoch(utc.toMSecsSinceEpoch(), Qt::LocalTime);
+    const QDateTime local = LocalTimeAt(utc.toMSecsSinceEpoch());
+    QCOMPARE(local.date(), expected.date());
+    QCOMPARE(local.time(), expected.time());
+    QCOMPARE(local.offsetFromUtc(), expected.offsetFromUtc());
+}
+
+void TstLogs::dateAndTimeTexts_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("timeText");
+    QTest::newRow("midnight") << QDate(2026, 1, 1) << QTime(0, 0, 0) << "00:00:00";
+    QTest::newRow("afternoon") << QDate(2026, 12, 14) << QTime(13, 5, 9, 999) << "13:05:09";
+    QTest::newRow("last second") << QDate(2026, 12, 31) << QTime(23, 59, 59) << "23:59:59";
+    QTest::newRow("no time") << QDate(2026, 2, 28) << QTime() << "";
+}
+
+void TstLogs::dateAndTimeTexts()
+{
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    QFETCH(QString, timeText);
+    QCOMPARE(TimeText(time), timeText);
+    // The day's text is kept, and changes with the day.
+    QCOMPARE(ShortDateText(date), QLocale().toString(date, QLocale::ShortFormat));
+    QCOMPARE(ShortDateText(date.addDays(1)),
+             QLocale().toString(date.addDays(1), QLocale::ShortFormat));
+    QCOMPARE(ShortDateText(date), QLocale().toString(date, QLocale::ShortFormat));
 }
 
 void TstLogs::errorLogEntry()

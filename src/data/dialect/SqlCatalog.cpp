@@ -11,6 +11,7 @@
 #include <QSqlResult>
 #include <QVariant>
 #include <algorithm>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -129,4 +130,84 @@ QString sqliteDeclaredType(const QSqlQuery& q, int column)
     sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
     const char* decl = stmt ? sqlite3_column_decltype(stmt, column) : nullptr;
     return decl ? QString::fromUtf8(decl) : QString();
+}
+
+namespace {
+
+// Which engine handle a result has: a prepared SQLite statement, a
+// PostgreSQL result, or neither (ODBC, or no result yet).
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.data());
+}
+
+PGresult* postgresResult(const QSqlQuery& q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    // Qt's driver names the type by libpq's struct.
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
+        return nullptr;
+    return *static_cast<PGresult* const*>(h.data());
+}
+
+quint64 declaredTypeHash(sqlite3_stmt* stmt, int column)
+{
+    const char* decl = sqlite3_column_decltype(stmt, column);
+    return decl ? qHash(QByteArrayView(decl)) : 0;
+}
+
+} // namespace
+
+ResultShape readResultShape(const QSqlQuery& q)
+{
+    ResultShape shape;
+    if (sqlite3_stmt* stmt = sqliteStatement(q)) {
+        const int n = sqlite3_column_count(stmt);
+        shape.names.reserve(n);
+        shape.types.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            shape.names << QByteArray(sqlite3_column_name(stmt, i));
+            shape.types << declaredTypeHash(stmt, i);
+        }
+        shape.known = true;
+    } else if (PGresult* res = postgresResult(q)) {
+        const int n = PQnfields(res);
+        shape.names.reserve(n);
+        shape.types.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            shape.names << QByteArray(PQfname(res, i));
+            shape.types << quint64(PQftype(res, i));
+        }
+        shape.known = true;
+    }
+    return shape;
+}
+
+bool hasResultShape(const QSqlQuery& q, const ResultShape& shape)
+{
+    if (!shape.known)
+        return false;
+    const qsizetype n = shape.names.size();
+    if (sqlite3_stmt* stmt = sqliteStatement(q)) {
+        if (sqlite3_column_count(stmt) != n)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (shape.names[i] != sqlite3_column_name(stmt, i) ||
+                shape.types[i] != declaredTypeHash(stmt, i))
+                return false;
+        return true;
+    }
+    if (PGresult* res = postgresResult(q)) {
+        if (PQnfields(res) != n)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (shape.names[i] != PQfname(res, i) || shape.types[i] != quint64(PQftype(res, i)))
+                return false;
+        return true;
+    }
+    return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,3 +39,22 @@ TableInfo readOdbcTableInfo(const QSqlDatabase& db, const QString& table);
 // The type SQLite keeps as declared for a result column of a table; empty
 // for expressions.
 QString sqliteDeclaredType(const QSqlQuery& q, int column);
+
+// A result's columns as the engine itself names and types them, read from
+// the driver's handle without building Qt's description of the result: what
+// a description kept from an earlier opening is checked against, so that a
+// column another workstation added or retyped is never read through the
+// old description.
+struct ResultShape
+{
+    bool known = false;
+    QList<QByteArray> names;
+    // PostgreSQL: the type's oid; SQLite: a hash of the declared type.
+    QList<quint64> types;
+};
+
+// The shape of `q`'s current result; `known` false where the driver gives
+// no handle to read it from.
+ResultShape readResultShape(const QSqlQuery& q);
+// True when `q`'s result has exactly the columns of `shape`.
+bool hasResultShape(const QSqlQuery& q, const ResultShape& shape);
