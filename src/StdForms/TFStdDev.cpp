@@ -19,6 +19,7 @@
 #include "TDDSetModel.h"
 #include "TDataSource.h"
 #include "TFFormList.h"
+#include "TFStdAdo.h"
 #include "TFLog.h"
 #include "TFSDM.h"
 #include "Translation.h"
@@ -1467,4 +1468,5 @@ void RegisterStandardForms()
     RegisterFormClass(QStringLiteral("TFStdDev"), [] { return new TFStdDev; });
     RegisterFormClass(QStringLiteral("TFFormList"), [] { return new TFFormList; });
     RegisterFormClass(QStringLiteral("TFLog"), [] { return new TFLog; });
+    RegisterClassicForms();
 }
