@@ -157,8 +157,8 @@ QString ClassicSelect::text() const
     QString sql = distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
     if (!top.isEmpty())
         sql += QStringLiteral("TOP ") + top + QLatin1Char(' ');
-    sql += (columns.trimmed().isEmpty() ? QStringLiteral("*") : columns) + QStringLiteral(" FROM [") +
-           table + QLatin1Char(']');
+    sql += (columns.trimmed().isEmpty() ? QStringLiteral("*") : columns) +
+           QStringLiteral(" FROM [") + table + QLatin1Char(']');
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     if (!sortField.isEmpty())

@@ -160,11 +160,10 @@ void TFAlanSec::moveAll(QListWidget* from, QListWidget* to)
     while (from->count() > 0)
         to->addItem(from->takeItem(0));
     to->clearSelection();
-    for (QListWidget* l : {from, to})
-        if (l->count() > 0) {
-            l->setCurrentRow(0);
-            l->item(0)->setSelected(true);
-        }
+    if (from->count() > 0) {
+        from->setCurrentRow(0);
+        from->item(0)->setSelected(true);
+    }
 }
 
 void TFAlanSec::IncludeBtnClick()

@@ -66,8 +66,7 @@ public:
                 return QColor(0xFF, 0xFF, 0xBB);
             return f->isLookup() ? QColor(0xFF, 0xFF, 0x80) : QColor(0x80, 0x00, 0x00);
         case Qt::ForegroundRole: {
-            const bool sorted =
-                !detail && f->name().compare(sortField, Qt::CaseInsensitive) == 0;
+            const bool sorted = !detail && f->name().compare(sortField, Qt::CaseInsensitive) == 0;
             return QColor(sorted || f->isLookup() ? Qt::black : Qt::white);
         }
         case Qt::FontRole: {
@@ -225,8 +224,7 @@ void TFStdAdo::build()
         return b;
     };
     LogImage = tool("LogImage", QStringLiteral("Log"), [this] { ShowRecordLog(); });
-    GuvenlikImage =
-        tool("GuvenlikImage", QStringLiteral("Yetki"), [this] { OpenRightsEditor(); });
+    GuvenlikImage = tool("GuvenlikImage", QStringLiteral("Yetki"), [this] { OpenRightsEditor(); });
     RapImg = tool("RapImg", QStringLiteral("Rapor"), [this] { ReportDesign(); });
     root->addWidget(Panel1);
 
@@ -288,9 +286,8 @@ QWidget* TFStdAdo::buildListPage()
         if (TField* f = m_listModel->fieldAt(section))
             guarded([&] { toggleSortColumn(f->name()); });
     });
-    connect(DBG, &QAbstractItemView::doubleClicked, this, [this] {
-        guarded([this] { m_picker ? SelectRecord() : EditRecord(); });
-    });
+    connect(DBG, &QAbstractItemView::doubleClicked, this,
+            [this] { guarded([this] { m_picker ? SelectRecord() : EditRecord(); }); });
     connect(tDBG, &TDDSet::rowsReset, this, [this] {
         // The grid's columns follow the dataset's fields at every opening.
         if (!m_columns.isEmpty())
@@ -311,9 +308,8 @@ QWidget* TFStdAdo::buildListPage()
     BBul = new QPushButton(QStringLiteral("&Bul  "), TSG);
     BBul->setObjectName(QStringLiteral("BBul"));
     BBul->setAutoDefault(false);
-    connect(BBul, &QPushButton::clicked, this, [this] {
-        guarded([this] { quickFind(EAra->text()); });
-    });
+    connect(BBul, &QPushButton::clicked, this,
+            [this] { guarded([this] { quickFind(EAra->text()); }); });
     LCount = new QLabel(TSG);
     LCount->setObjectName(QStringLiteral("LCount"));
     EkFilitre = new QLabel(TSG);
@@ -323,7 +319,8 @@ QWidget* TFStdAdo::buildListPage()
     SBEkFilitre = new QToolButton(TSG);
     SBEkFilitre->setObjectName(QStringLiteral("SBEkFilitre"));
     SBEkFilitre->setText(QStringLiteral("Ek Filitre"));
-    connect(SBEkFilitre, &QToolButton::clicked, this, [this] { guarded([this] { ExtraFilterClick(); }); });
+    connect(SBEkFilitre, &QToolButton::clicked, this,
+            [this] { guarded([this] { ExtraFilterClick(); }); });
     cbTarihFiltreVar = new QCheckBox(QStringLiteral("Tarih Filitresi"), TSG);
     cbTarihFiltreVar->setObjectName(QStringLiteral("cbTarihFiltreVar"));
     cbTarihFiltreVar->hide();
@@ -439,14 +436,15 @@ QWidget* TFStdAdo::buildDetailPage()
         const char* caption;
         const char* what;
     } detailButtons[] = {
-        {"BtnAdd", "&Ekle", "add"},       {"BitBtn3", "&Yenile", "edit"},
-        {"BitBtn4", "&Sil", "delete"},    {"BitBtn6", "Ç&oğalt", "clone"},
-        {"BitBtn7", "Ya&zdır", "print"},  {"BitBtn8", "&Excel", "excel"},
+        {"BtnAdd", "&Ekle", "add"},        {"BitBtn3", "&Yenile", "edit"},
+        {"BitBtn4", "&Sil", "delete"},     {"BitBtn6", "Ç&oğalt", "clone"},
+        {"BitBtn7", "Ya&zdır", "print"},   {"BitBtn8", "&Excel", "excel"},
         {"BitBtn9", "&Tazele", "refresh"}, {"BitBtn1", "&Kapat", "back"},
     };
     for (const auto& b : detailButtons) {
         const QString what = QString::fromLatin1(b.what);
-        addButton(buttons, b.name, QString::fromUtf8(b.caption), [this, what] { DetailAction(what); });
+        addButton(buttons, b.name, QString::fromUtf8(b.caption),
+                  [this, what] { DetailAction(what); });
     }
     buttons->addStretch();
     l->addLayout(buttons);
@@ -481,9 +479,9 @@ void TFStdAdo::readDesign()
                QLatin1String("1");
     };
     m_dateFilter = isOne("Tarih Filitresi Aktif");
-    m_dateField = file.value(Genel, QStringLiteral("Tablodaki Tarih Alaninin Adi"),
-                             QStringLiteral("TARIH"))
-                      .trimmed();
+    m_dateField =
+        file.value(Genel, QStringLiteral("Tablodaki Tarih Alaninin Adi"), QStringLiteral("TARIH"))
+            .trimmed();
     m_dateHoldsTime = isOne("Tablodaki Tarih Filtresi Alanı Saat Bilgisi İçeriyor");
     m_listReadOnly = isOne("Listeden Bilgi Girilemesin");
     m_detailReadOnly = isOne("Detay Listeden Bilgi Girilemesin");
@@ -497,8 +495,9 @@ void TFStdAdo::readDesign()
         setWindowState(windowState() | Qt::WindowMaximized);
     // Only a whole number above 0 goes into the statement as its top count.
     bool ok = false;
-    const int top =
-        file.value(Max, QStringLiteral("Açılırken Max Kayıt"), StandardListSize()).trimmed().toInt(&ok);
+    const int top = file.value(Max, QStringLiteral("Açılırken Max Kayıt"), StandardListSize())
+                        .trimmed()
+                        .toInt(&ok);
     m_topCount = ok && top > 0 ? QString::number(top) : QString();
     m_tabField = file.peek(TabAyarlari, QStringLiteral("Tab de kullanilacak Alan")).trimmed();
 }
@@ -598,7 +597,8 @@ QStringList TFStdAdo::listedFields() const
 QString TFStdAdo::columnCaption(const QString& field) const
 {
     const int c = m_listModel->columnOf(field);
-    return c < 0 ? QString() : m_listModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return c < 0 ? QString()
+                 : m_listModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
 int TFStdAdo::columnWidth(const QString& field) const
@@ -624,6 +624,7 @@ void TFStdAdo::rebuildFilterBoxes()
         texts.insert(it.key(), it.value()->text());
     qDeleteAll(m_filterBoxes);
     m_filterBoxes.clear();
+    m_filterColumns.clear();
     for (const DesignColumn& c : m_columns) {
         TField* f = tDBG->findField(c.field);
         if (!f)
@@ -639,7 +640,13 @@ void TFStdAdo::rebuildFilterBoxes()
         e->setToolTip(QStringLiteral("Aramak istediğiniz bilgiyi yazarak Enter a basınız. ") +
                       f->name());
         e->setText(texts.value(f->name()));
-        connect(e, &QLineEdit::returnPressed, this, [this] { guarded([this] { ListeyiYenile(); }); });
+        e->setProperty("kjxLabel", f->displayLabel());
+        e->setProperty("kjxNameBox",
+                       f->name().compare(QLatin1String("MADI1"), Qt::CaseInsensitive) == 0 &&
+                           tDBG->findField(QStringLiteral("MADI2")));
+        m_filterColumns.insert(e, filterColumnOf(f));
+        connect(e, &QLineEdit::returnPressed, this,
+                [this] { guarded([this] { ListeyiYenile(); }); });
         e->show();
         m_filterBoxes.insert(f->name().toUpper(), e);
     }
@@ -698,23 +705,25 @@ ClassicFilterColumn TFStdAdo::filterColumnOf(TField* f) const
         c.kind = ClassicFilterColumn::Decimal;
     else
         c.kind = ClassicFilterColumn::Text;
-    c.dayOnly = m_dateFilter && m_dateHoldsTime &&
-                f->name().compare(m_dateField, Qt::CaseInsensitive) == 0;
+    c.dayOnly =
+        m_dateFilter && m_dateHoldsTime && f->name().compare(m_dateField, Qt::CaseInsensitive) == 0;
     return c;
 }
 
-QString TFStdAdo::columnCondition(TField* f, const QString& typed)
+QString TFStdAdo::columnCondition(QLineEdit* box)
 {
-    if (f->name().compare(QLatin1String("MADI1"), Qt::CaseInsensitive) == 0 &&
-        tDBG->findField(QStringLiteral("MADI2")) &&
+    // What the box compares was taken from its field when it was made: a
+    // list whose last opening failed still knows how to filter.
+    if (box->property("kjxNameBox").toBool() &&
         ReadSetting(QStringLiteral("Zuredu"),
                     QStringLiteral("Listede Isim Ararken 1. ve 2. Kisi de Birlikte Ara"),
                     QStringLiteral("1")) == QLatin1String("1"))
-        return ClassicNameCondition(typed);
+        return ClassicNameCondition(box->text());
     ClassicFilterProblem problem = ClassicFilterProblem::None;
-    const QString condition = ClassicColumnCondition(filterColumnOf(f), typed, currentEngine(), &problem);
+    const QString condition =
+        ClassicColumnCondition(m_filterColumns.value(box), box->text(), currentEngine(), &problem);
     if (problem == ClassicFilterProblem::UnreadableDate)
-        ShowWarning(f->displayLabel() + QStringLiteral(" : ") +
+        ShowWarning(box->property("kjxLabel").toString() + QStringLiteral(" : ") +
                     QStringLiteral("Tarihi Lütfen Tam Giriniz !"));
     return condition;
 }
@@ -733,10 +742,9 @@ void TFStdAdo::ListeyiYenile()
     QStringList conditions;
     for (const DesignColumn& c : m_columns) {
         QLineEdit* box = filterBox(c.field);
-        TField* f = tDBG->findField(c.field);
-        if (!box || !f || box->text().trimmed().isEmpty())
+        if (!box || box->text().trimmed().isEmpty())
             continue;
-        const QString condition = columnCondition(f, box->text());
+        const QString condition = columnCondition(box);
         if (!condition.isEmpty())
             conditions << condition;
     }
@@ -843,14 +851,14 @@ bool TFStdAdo::quickFind(const QString& text)
     if (f->isDateTime()) {
         const QString t = text.trimmed();
         const bool whole = t.size() == 10 && ParseDateText(t).isValid();
-        const bool dayMonth = t.size() == 5 && QDate::fromString(t + QStringLiteral(".2000"),
-                                                                   QStringLiteral("dd.MM.yyyy"))
-                                                   .isValid();
+        const bool dayMonth =
+            t.size() == 5 &&
+            QDate::fromString(t + QStringLiteral(".2000"), QStringLiteral("dd.MM.yyyy")).isValid();
         if (!whole && !dayMonth)
             throw KjxError(QStringLiteral("Tarihi Lütfen Tam Giriniz !"));
     }
-    const bool found = tDBG->locate(f->name(), text,
-                                    TDDSet::loCaseInsensitive | TDDSet::loPartialKey);
+    const bool found =
+        tDBG->locate(f->name(), text, TDDSet::loCaseInsensitive | TDDSet::loPartialKey);
     if (found && tDBG->currentRow() >= 0)
         DBG->scrollTo(m_listModel->index(tDBG->currentRow(), m_listModel->columnOf(f->name())));
     return found;
@@ -860,8 +868,9 @@ void TFStdAdo::afterFindTyped()
 {
     if (!tDBG->active())
         return;
-    const QString key = m_picker ? QStringLiteral("SECMODU nda otomatik arama yapilacak maximum kayit sayisi")
-                                 : QStringLiteral("NORMAL MOD da otomatik arama yapilacak maximum kayit sayisi");
+    const QString key =
+        m_picker ? QStringLiteral("SECMODU nda otomatik arama yapilacak maximum kayit sayisi")
+                 : QStringLiteral("NORMAL MOD da otomatik arama yapilacak maximum kayit sayisi");
     const int limit = ReadSetting(QStringLiteral("Genel Tanimlar"), key,
                                   m_picker ? QStringLiteral("2000") : QStringLiteral("100"))
                           .toInt();

@@ -201,7 +201,7 @@ private:
     void applyRights();
     void updateButtons();
     void refreshCaption();
-    QString columnCondition(TField* f, const QString& typed);
+    QString columnCondition(QLineEdit* box);
     ClassicFilterColumn filterColumnOf(TField* f) const;
     QList<DesignColumn> shownColumns() const;
     void afterFindTyped();
@@ -232,6 +232,7 @@ private:
     TClassicGridModel* m_listModel = nullptr;
     TClassicGridModel* m_detailModel = nullptr;
     QHash<QString, QLineEdit*> m_filterBoxes;
+    QHash<const QLineEdit*, ClassicFilterColumn> m_filterColumns;
     QPointer<QDateEdit> m_datePicker;
     QList<DesignColumn> m_columns;
     QString m_whereText, m_statement, m_sortField, m_extraFilter, m_tabClause;

@@ -3,7 +3,6 @@
 
 #include "TFStdAdo.h"
 
-#include "ColumnTotals.h"
 #include "DBControls.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
@@ -11,8 +10,10 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
+#include "NumberInWords.h"
 #include "Passwords.h"
 #include "ProgramFolder.h"
+#include "RowActions.h"
 #include "SchemaUpkeep.h"
 #include "SmallRoutines.h"
 #include "SqlHelpers.h"
@@ -33,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -216,9 +218,9 @@ void TFStdAdo::setupGroupTabs()
 
 void TFStdAdo::buildRecordControls()
 {
-    static const QStringList standard = {QStringLiteral("RDBD"), QStringLiteral("PAltToplam"),
-                                         QStringLiteral("LOrnek"), QStringLiteral("EnabledEditOrnek"),
-                                         QStringLiteral("DisabledEditOrnek")};
+    static const QStringList standard = {
+        QStringLiteral("RDBD"), QStringLiteral("PAltToplam"), QStringLiteral("LOrnek"),
+        QStringLiteral("EnabledEditOrnek"), QStringLiteral("DisabledEditOrnek")};
     for (QObject* c : Panel3->children())
         if (qobject_cast<QWidget*>(c) && !standard.contains(c->objectName()))
             return;
@@ -373,10 +375,10 @@ void TFStdAdo::showBalance()
         return;
     }
     try {
-        LBakiye->setText(credit ? DebitCreditSummary(TDBD, QStringLiteral("BORC"),
-                                                     QStringLiteral("ALACAK"))
-                                : QStringLiteral("Bakiye : ") +
-                                      MoneyText(SumColumn(TDBD, QStringLiteral("BORC"))));
+        LBakiye->setText(
+            credit ? DebitCreditSummary(TDBD, QStringLiteral("BORC"), QStringLiteral("ALACAK"))
+                   : QStringLiteral("Bakiye : ") +
+                         QLocale().toString(SumColumn(TDBD, QStringLiteral("BORC")), 'f', 2));
     } catch (const std::exception&) {
         LBakiye->setText(QStringLiteral("Bakiye Hesaplanamadı "));
     }
@@ -411,9 +413,9 @@ void TFStdAdo::applyRights()
     m_rights = readRights();
     m_rightsRead = true;
     const bool listEdits = m_rights.edit && !m_listReadOnly;
-    DBG->setEditTriggers(listEdits ? QAbstractItemView::EditKeyPressed |
-                                         QAbstractItemView::AnyKeyPressed
-                                   : QAbstractItemView::NoEditTriggers);
+    DBG->setEditTriggers(listEdits
+                             ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                             : QAbstractItemView::NoEditTriggers);
     emit dsDBG->dataChanged(nullptr);
     updateButtons();
 }
@@ -477,8 +479,7 @@ void TFStdAdo::AKaydetExecute()
     KayitSonrasi();
     RecordNoShow();
     if (m_openMode == 1) {
-        SetPickedValue(tDBG->active() && !tDBG->isEmpty() ? tDBG->field(0)->asString()
-                                                          : QString());
+        SetPickedValue(tDBG->active() && !tDBG->isEmpty() ? tDBG->field(0)->asString() : QString());
         setProperty("ModalResult", int(QDialog::Accepted));
         accept();
         return;
@@ -531,18 +532,7 @@ void TFStdAdo::DeleteRecord()
     QList<int> rows;
     for (const QModelIndex& i : DBG->selectionModel()->selectedRows())
         rows << i.row();
-    std::sort(rows.begin(), rows.end());
-    if (rows.size() <= 1 && tDBG->currentRow() >= 0)
-        rows = {tDBG->currentRow()};
-    if (rows.isEmpty())
-        return;
-    if (!AskConfirm(QString::number(rows.size()) + QLatin1Char(' ') +
-                    QStringLiteral("Adet Seçili Kayıt Silinecektir. Emin misiniz ? ")))
-        return;
-    for (int i = rows.size() - 1; i >= 0; --i) {
-        tDBG->setRecNo(rows[i] + 1);
-        tDBG->deleteRecord();
-    }
+    DeleteChosenRows(tDBG, rows);
     RecordNoShow();
 }
 
@@ -562,18 +552,8 @@ void TFStdAdo::SelectRecord()
 
 void TFStdAdo::CloneRecord()
 {
-    if (!tDBG->active() || tDBG->isEmpty())
-        return;
-    QList<QVariant> values;
-    for (TField* f : tDBG->fields())
-        values << f->value();
-    tDBG->insert();
-    const QList<TField*> fields = tDBG->fields();
-    for (int i = 0; i < fields.size(); ++i)
-        if (!values[i].isNull() && !TFStdDev::SkipWhenCopying(fields[i], i == 0) &&
-            !fields[i]->readOnly())
-            fields[i]->setValue(values[i]);
-    RecordShow();
+    if (CopyCurrentRow(tDBG))
+        RecordShow();
 }
 
 void TFStdAdo::RunOutput(Output what, TDDSet* dataSet)
@@ -628,30 +608,10 @@ void TFStdAdo::DetailAction(const QString& what)
         QList<int> rows;
         for (const QModelIndex& i : DBD->selectionModel()->selectedRows())
             rows << i.row();
-        std::sort(rows.begin(), rows.end());
-        if (rows.size() <= 1 && TDBD->currentRow() >= 0)
-            rows = {TDBD->currentRow()};
-        if (rows.isEmpty() ||
-            !AskConfirm(QString::number(rows.size()) + QLatin1Char(' ') +
-                        QStringLiteral("Adet Seçili Kayıt Silinecektir. Emin misiniz ? ")))
-            return;
-        for (int i = rows.size() - 1; i >= 0; --i) {
-            TDBD->setRecNo(rows[i] + 1);
-            TDBD->deleteRecord();
-        }
-        showBalance();
+        if (DeleteChosenRows(TDBD, rows))
+            showBalance();
     } else if (what == QLatin1String("clone")) {
-        if (TDBD->isEmpty())
-            return;
-        QList<QVariant> values;
-        for (TField* f : TDBD->fields())
-            values << f->value();
-        TDBD->insert();
-        const QList<TField*> fields = TDBD->fields();
-        for (int i = 0; i < fields.size(); ++i)
-            if (!values[i].isNull() && !TFStdDev::SkipWhenCopying(fields[i], i == 0) &&
-                !fields[i]->readOnly())
-                fields[i]->setValue(values[i]);
+        CopyCurrentRow(TDBD);
     } else if (what == QLatin1String("print")) {
         RunOutput(Output::DetailRecord, TDBD);
     } else if (what == QLatin1String("excel")) {
@@ -690,7 +650,8 @@ void TFStdAdo::buildPopup()
     });
     PupM->addSeparator();
     item(QStringLiteral("Formda Gözükecek Alanları Seç"), [this] { chooseColumns(); });
-    item(QStringLiteral("Form Tasarım Dosyasını Aç"), [this] { OpenInEditor(designFile().path()); });
+    item(QStringLiteral("Form Tasarım Dosyasını Aç"),
+         [this] { OpenInEditor(designFile().path()); });
     item(QStringLiteral("Form Tasarımını Kaydet"), [this] { saveDesign(); });
     PupM->addSeparator();
     item(QStringLiteral("Language Design"), [this] {
@@ -885,8 +846,8 @@ public:
         tDBG->setETableName(QStringLiteral("DOVIZISL"));
         tDBG->setEOrder(QStringLiteral("TARIH DESC"));
         tDBG->addLookupField(QStringLiteral("DOVIZADI"), QStringLiteral("KODU"),
-                             QStringLiteral("DOVIZ"), QStringLiteral("KODU"),
-                             QStringLiteral("ADI"), QStringLiteral("Döviz Adı"));
+                             QStringLiteral("DOVIZ"), QStringLiteral("KODU"), QStringLiteral("ADI"),
+                             QStringLiteral("Döviz Adı"));
         // The number the database gives has no place on the record page.
         tDBG->afterOpen = [](TDDSet& ds) {
             if (TField* id = ds.findField(QStringLiteral("DOVIZISLID")))

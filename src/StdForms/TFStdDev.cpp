@@ -11,6 +11,7 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
+#include "RowActions.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
@@ -19,9 +20,9 @@
 #include "TDDSetModel.h"
 #include "TDataSource.h"
 #include "TFFormList.h"
-#include "TFStdAdo.h"
 #include "TFLog.h"
 #include "TFSDM.h"
+#include "TFStdAdo.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -1259,19 +1260,7 @@ void TFStdDev::ASilExecute()
 {
     if (PC->currentWidget() == TSD || readOnlyMaster())
         return;
-    QList<int> rows = selectedRows();
-    if (rows.size() <= 1 && tDBG->currentRow() >= 0)
-        rows = {tDBG->currentRow()};
-    if (rows.isEmpty())
-        return;
-    if (!AskConfirm(QString::number(rows.size()) + QLatin1Char(' ') +
-                    QStringLiteral("Adet Seçili Kayıt Silinecektir. Emin misiniz ? ")))
-        return;
-    // From the last row up, so the rows still to go keep their positions.
-    for (int i = rows.size() - 1; i >= 0; --i) {
-        tDBG->setRecNo(rows[i] + 1);
-        tDBG->deleteRecord();
-    }
+    DeleteChosenRows(tDBG, selectedRows());
     RecordNoShow();
 }
 
@@ -1305,19 +1294,8 @@ bool TFStdDev::SkipWhenCopying(const TField* f, bool firstField)
 
 void TFStdDev::ACogaltExecute()
 {
-    if (!tDBG->active() || tDBG->isEmpty())
-        return;
-    QList<QVariant> values;
-    for (TField* f : tDBG->fields())
-        values << f->value();
-    tDBG->insert();
-    const QList<TField*> fields = tDBG->fields();
-    for (int i = 0; i < fields.size(); ++i) {
-        if (values[i].isNull() || SkipWhenCopying(fields[i], i == 0) || fields[i]->readOnly())
-            continue;
-        fields[i]->setValue(values[i]);
-    }
-    RecordShow();
+    if (CopyCurrentRow(tDBG))
+        RecordShow();
 }
 
 QStringList TFStdDev::mandatoryNames() const

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+
+class TDDSet;
+
+// What the list forms do to the rows of a dataset, shared by the standard
+// and the classic form.
+
+// Asks "n Adet Seçili Kayıt Silinecektir. Emin misiniz ? " for the chosen
+// rows (0-based; one or none chosen means the current row) and deletes them
+// from the last up, so the rows still to go keep their positions. False when
+// nothing was deleted.
+bool DeleteChosenRows(TDDSet* dataSet, QList<int> chosen);
+
+// Inserts a copy of the current row: every value but nulls, read-only fields
+// and those TFStdDev::SkipWhenCopying leaves out. False when there is no row.
+bool CopyCurrentRow(TDDSet* dataSet);
