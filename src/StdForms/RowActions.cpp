@@ -1,5 +1,6 @@
 #include "RowActions.h"
 
+#include "LoginState.h"
 #include "Messages.h"
 #include "TDDSet.h"
 #include "TFStdDev.h"
@@ -38,4 +39,15 @@ bool CopyCurrentRow(TDDSet* ds)
             !fields[i]->readOnly())
             fields[i]->setValue(values[i]);
     return true;
+}
+
+ActionRights ListFormRights(const QString& caption)
+{
+    const LoginState& login = Login();
+    if (!login.rightsEnforced)
+        return ActionRights{true, true, true, true, true, true, true, true, true};
+    ActionRights rights =
+        EffectiveActionRights(ReadActionRights(login.rightsCode, caption), login.level);
+    rights.list = true;
+    return rights;
 }

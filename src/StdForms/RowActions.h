@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Rights.h"
+
 #include <QList>
+#include <QString>
 
 class TDDSet;
 
@@ -16,3 +19,7 @@ bool DeleteChosenRows(TDDSet* dataSet, QList<int> chosen);
 // Inserts a copy of the current row: every value but nulls, read-only fields
 // and those TFStdDev::SkipWhenCopying leaves out. False when there is no row.
 bool CopyCurrentRow(TDDSet* dataSet);
+
+// The logged-in user's rights on the form of that caption: all while rights
+// are not enforced; listing is always allowed once the form is open.
+ActionRights ListFormRights(const QString& caption);

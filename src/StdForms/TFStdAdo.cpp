@@ -126,7 +126,14 @@ TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent)
     build();
 }
 
-TFStdAdo::~TFStdAdo() = default;
+TFStdAdo::~TFStdAdo()
+{
+    // The grid's headers still change while the dialog hides its children
+    // on the way out; the boxes they would move are gone by then.
+    DBG->horizontalHeader()->disconnect(this);
+    DBG->verticalHeader()->disconnect(this);
+    DBG->horizontalScrollBar()->disconnect(this);
+}
 
 QObject* TFStdAdo::mainDataSetObject() const
 {
@@ -280,6 +287,11 @@ QWidget* TFStdAdo::buildListPage()
     h->setSectionsClickable(true);
     connect(h, &QHeaderView::sectionResized, this, [this] { placeFilterBoxes(); });
     connect(h, &QHeaderView::sectionMoved, this, [this] { placeFilterBoxes(); });
+    // The row indicator column appears with the first rows: the boxes move
+    // with it.
+    connect(DBG->verticalHeader(), &QHeaderView::geometriesChanged, this,
+            [this] { placeFilterBoxes(); });
+    connect(h, &QHeaderView::geometriesChanged, this, [this] { placeFilterBoxes(); });
     connect(DBG->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { placeFilterBoxes(); });
     connect(h, &QHeaderView::sectionClicked, this, [this](int section) {

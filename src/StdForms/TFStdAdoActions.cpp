@@ -388,13 +388,7 @@ void TFStdAdo::showBalance()
 
 ActionRights TFStdAdo::readRights() const
 {
-    const LoginState& login = Login();
-    if (!login.rightsEnforced)
-        return ActionRights{true, true, true, true, true, true, true, true, true};
-    ActionRights r =
-        EffectiveActionRights(ReadActionRights(login.rightsCode, windowTitle()), login.level);
-    r.list = true;
-    return r;
+    return ListFormRights(windowTitle());
 }
 
 const ActionRights& TFStdAdo::rights()

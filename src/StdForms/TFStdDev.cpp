@@ -888,13 +888,7 @@ void TFStdDev::openMaster()
 
 ActionRights TFStdDev::readRights() const
 {
-    const LoginState& login = Login();
-    if (!login.rightsEnforced)
-        return ActionRights{true, true, true, true, true, true, true, true, true};
-    ActionRights rights =
-        EffectiveActionRights(ReadActionRights(login.rightsCode, windowTitle()), login.level);
-    rights.list = true;
-    return rights;
+    return ListFormRights(windowTitle());
 }
 
 const ActionRights& TFStdDev::currentRights()
