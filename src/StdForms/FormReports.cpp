@@ -66,38 +66,13 @@ void exportGrid(const QTableView* view, TDDSet* data, const QString& title)
 }
 
 // The shown grid through its text template to the list output kind's
-// destination; the fields' own visibility comes back on every path.
+// destination.
 void printGridAsText(TFStdDev* form)
 {
-    if (!ChooseListKind())
-        return;
-    TDDSet* master = form->master();
-    if (!master->active() || master->isEmpty())
-        throw KjxError(TranslateText(QStringLiteral("Yazdırılacak Kayıt Yok ! ")));
-    const QString name = form->objectName().left(8) + QStringLiteral(".Lst");
     QList<GridTemplateColumn> columns;
     for (const ShownColumn& c : shownColumns(form->listView()))
-        if (master->findField(c.field))
-            columns.append({c.field, c.caption, c.width});
-    QString error;
-    if (!MakeGridTemplate(columns, master, name, form->windowTitle(), {}, &error))
-        throw KjxError(error);
-    if (!AskConfirm(form->windowTitle() + QLatin1Char(' ') +
-                    TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
-        return;
-    QHash<TField*, bool> visible;
-    for (TField* f : master->fields()) {
-        visible.insert(f, f->visible());
-        f->setVisible(
-            std::any_of(columns.cbegin(), columns.cend(), [f](const GridTemplateColumn& c) {
-                return c.fieldName.compare(f->name(), Qt::CaseInsensitive) == 0;
-            }));
-    }
-    const auto restore = qScopeGuard([&visible] {
-        for (auto it = visible.cbegin(); it != visible.cend(); ++it)
-            it.key()->setVisible(it.value());
-    });
-    SendTextList(name, nullptr, master);
+        columns.append({c.field, c.caption, c.width});
+    PrintListAsText(form->master(), columns, form->objectName(), form->windowTitle());
 }
 
 // The list grid as the operator sees it: its shown columns in their shown
@@ -214,6 +189,40 @@ int SendTextList(const QString& templateName, TDDSet* header, TDDSet* list, cons
     if (!ListOutputHooks().sendText)
         outputNotAvailable();
     return ListOutputHooks().sendText(templateName, header, list, printer);
+}
+
+void PrintListAsText(TDDSet* master, QList<GridTemplateColumn> columns, const QString& formName,
+                     const QString& title)
+{
+    if (!ChooseListKind())
+        return;
+    if (!master->active() || master->isEmpty())
+        throw KjxError(TranslateText(QStringLiteral("Yazdırılacak Kayıt Yok ! ")));
+    columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                 [master](const GridTemplateColumn& c) {
+                                     return !master->findField(c.fieldName);
+                                 }),
+                  columns.end());
+    const QString name = formName.left(8) + QStringLiteral(".Lst");
+    QString error;
+    if (!MakeGridTemplate(columns, master, name, title, {}, &error))
+        throw KjxError(error);
+    if (!AskConfirm(title + QLatin1Char(' ') +
+                    TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
+        return;
+    QHash<TField*, bool> visible;
+    for (TField* f : master->fields()) {
+        visible.insert(f, f->visible());
+        f->setVisible(
+            std::any_of(columns.cbegin(), columns.cend(), [f](const GridTemplateColumn& c) {
+                return c.fieldName.compare(f->name(), Qt::CaseInsensitive) == 0;
+            }));
+    }
+    const auto restore = qScopeGuard([&visible] {
+        for (auto it = visible.cbegin(); it != visible.cend(); ++it)
+            it.key()->setVisible(it.value());
+    });
+    SendTextList(name, nullptr, master);
 }
 
 bool ChooseListKind()

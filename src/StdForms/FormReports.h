@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TextTemplate.h"
+
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -49,3 +52,10 @@ ListOutput& ListOutputHooks();
 int SendTextList(const QString& templateName, TDDSet* header, TDDSet* list,
                  const QString& printer = {});
 bool ChooseListKind();
+// A list printed the way "&Listele" prints it: the output kind asked
+// first, the text template Tsr/<first 8 characters of the form>.Lst made
+// from the columns when missing, the operator's confirmation, then only the
+// columns' fields shown while the list goes to the kind's destination; each
+// field's own visibility comes back on every path.
+void PrintListAsText(TDDSet* master, QList<GridTemplateColumn> columns, const QString& formName,
+                     const QString& title);

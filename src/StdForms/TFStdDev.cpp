@@ -12,6 +12,7 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
+#include "RowActions.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
@@ -23,6 +24,7 @@
 #include "TFLangSentD.h"
 #include "TFLog.h"
 #include "TFSDM.h"
+#include "TFStdAdo.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -902,13 +904,7 @@ void TFStdDev::openMaster()
 
 ActionRights TFStdDev::readRights() const
 {
-    const LoginState& login = Login();
-    if (!login.rightsEnforced)
-        return ActionRights{true, true, true, true, true, true, true, true, true};
-    ActionRights rights =
-        EffectiveActionRights(ReadActionRights(login.rightsCode, windowTitle()), login.level);
-    rights.list = true;
-    return rights;
+    return ListFormRights(windowTitle());
 }
 
 const ActionRights& TFStdDev::currentRights()
@@ -1283,19 +1279,7 @@ void TFStdDev::ASilExecute()
 {
     if (PC->currentWidget() == TSD || readOnlyMaster())
         return;
-    QList<int> rows = selectedRows();
-    if (rows.size() <= 1 && tDBG->currentRow() >= 0)
-        rows = {tDBG->currentRow()};
-    if (rows.isEmpty())
-        return;
-    if (!AskConfirm(QString::number(rows.size()) + QLatin1Char(' ') +
-                    QStringLiteral("Adet Seçili Kayıt Silinecektir. Emin misiniz ? ")))
-        return;
-    // From the last row up, so the rows still to go keep their positions.
-    for (int i = rows.size() - 1; i >= 0; --i) {
-        tDBG->setRecNo(rows[i] + 1);
-        tDBG->deleteRecord();
-    }
+    DeleteChosenRows(tDBG, selectedRows());
     RecordNoShow();
 }
 
@@ -1329,19 +1313,8 @@ bool TFStdDev::SkipWhenCopying(const TField* f, bool firstField)
 
 void TFStdDev::ACogaltExecute()
 {
-    if (!tDBG->active() || tDBG->isEmpty())
-        return;
-    QList<QVariant> values;
-    for (TField* f : tDBG->fields())
-        values << f->value();
-    tDBG->insert();
-    const QList<TField*> fields = tDBG->fields();
-    for (int i = 0; i < fields.size(); ++i) {
-        if (values[i].isNull() || SkipWhenCopying(fields[i], i == 0) || fields[i]->readOnly())
-            continue;
-        fields[i]->setValue(values[i]);
-    }
-    RecordShow();
+    if (CopyCurrentRow(tDBG))
+        RecordShow();
 }
 
 QStringList TFStdDev::mandatoryNames() const
@@ -1495,4 +1468,5 @@ void RegisterStandardForms()
 
     // The translation editors and the machine translation form.
     RegisterTranslationEditors();
+    RegisterClassicForms();
 }

@@ -294,7 +294,8 @@ constexpr int kDesignLevel = 5;
 // system password.
 bool MayDesignForms();
 
-// The opener's class registry learns TFStdDev and TFFormList.
+// The opener's class registry learns TFStdDev, TFFormList, the log list
+// and the classic forms.
 void RegisterStandardForms();
 // The top count of a new form's list: "DataSet" / "Listelerde Std Kayit
 // Sayisi" (default "1000").

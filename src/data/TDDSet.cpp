@@ -988,18 +988,23 @@ bool TDDSet::setRecNo(int recNo)
     return m_cur == recNo - 1;
 }
 
-bool TDDSet::locate(const QString& fieldName, const QVariant& value)
+bool TDDSet::locate(const QString& fieldName, const QVariant& value, TLocateOptions options)
 {
     TField* f = findField(fieldName);
     if (!f || !active())
         return false;
-    const QString want = TField::textOf(value, f->m_type);
+    const bool anyCase = options.testFlag(loCaseInsensitive);
+    const bool partial = options.testFlag(loPartialKey);
+    auto folded = [anyCase](const QString& text) { return anyCase ? TurkishUpper(text) : text; };
+    const QString want = folded(TField::textOf(value, f->m_type));
     // Reads on until the row is found, when rows are read on demand.
-    for (int r = 0; ensureFetched(r + 1); ++r)
-        if (TField::textOf(m_rows.value(r, f->m_column), f->m_type) == want) {
+    for (int r = 0; ensureFetched(r + 1); ++r) {
+        const QString have = folded(TField::textOf(m_rows.value(r, f->m_column), f->m_type));
+        if (partial ? have.startsWith(want) : have == want) {
             setRecNo(r + 1);
             return true;
         }
+    }
     return false;
 }
 

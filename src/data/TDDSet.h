@@ -110,6 +110,14 @@ public:
     };
     Q_DECLARE_FLAGS(TEUpdateKinds, UpdateKind)
     Q_FLAG(TEUpdateKinds)
+    // How locate compares: letter case ignored by Turkish rules (i/İ,
+    // ı/I), and the value matching the beginning of the field's text.
+    enum LocateOption
+    {
+        loCaseInsensitive = 1,
+        loPartialKey = 2
+    };
+    Q_DECLARE_FLAGS(TLocateOptions, LocateOption)
 
     using Hook = std::function<void(TDDSet&)>;
 
@@ -221,8 +229,9 @@ public:
     bool setRecNo(int recNo);
     // 0-based current row, -1 when none.
     int currentRow() const { return m_cur; }
-    // Moves to the first row whose field has `value` (compared as text).
-    bool locate(const QString& fieldName, const QVariant& value);
+    // Moves to the first row whose field has `value` (compared as text,
+    // as `options` say).
+    bool locate(const QString& fieldName, const QVariant& value, TLocateOptions options = {});
 
     // --- fields ----------------------------------------------------------
     int fieldCount() const { return int(m_fields.size()); }
@@ -470,6 +479,7 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDDSet::TEFilterOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDDSet::TEUpdateKinds)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDDSet::TLocateOptions)
 
 // Closes and re-opens a dataset; with a table name and a main filter (and
 // eNotClrCT off) the command text is cleared so the current filter is

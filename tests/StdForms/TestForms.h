@@ -1,11 +1,12 @@
 #pragma once
 
 // Small framework forms for the opener and menu tests: the standard form
-// (the openers know one by its class name TFStdDev), a classic one and a
-// plain dialog, each with a "PC" page control and a main dataset on TESTK.
+// (the openers know one by its class name TFStdDev), a classic one (TFStdAdo)
+// and a plain dialog, each with a "PC" page control and a main dataset on TESTK.
 
 #include "FormOpeners.h"
 #include "TDDSet.h"
+#include "TFStdAdo.h"
 #include "TFStdDev.h"
 
 #include <QDialog>
@@ -45,11 +46,16 @@ protected:
     void showEvent(QShowEvent* event) override { QWidget::showEvent(event); }
 };
 
-class TFStdAdo : public QDialog
+// The classic form as the openers see it, without its first show (design
+// file, opening its dataset).
+class TFTestClassic : public TFStdAdo
 {
     Q_OBJECT
 public:
-    TFStdAdo() { buildTestForm(this, QStringLiteral("Klasik Form")); }
+    TFTestClassic() { master()->setETableName(QStringLiteral("TESTK")); }
+
+protected:
+    void showEvent(QShowEvent* event) override { QDialog::showEvent(event); }
 };
 
 class TFTestDialog : public QDialog
@@ -67,6 +73,6 @@ inline TDDSet* testDataSet(QWidget* form)
 inline void registerTestForms()
 {
     RegisterFormClass(QStringLiteral("TFStdDev"), [] { return new TFTestStd; });
-    RegisterFormClass(QStringLiteral("TFStdAdo"), [] { return new TFStdAdo; });
+    RegisterFormClass(QStringLiteral("TFStdAdo"), [] { return new TFTestClassic; });
     RegisterFormClass(QStringLiteral("TFTestDialog"), [] { return new TFTestDialog; });
 }

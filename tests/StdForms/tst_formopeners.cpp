@@ -365,7 +365,7 @@ void TstFormOpeners::refusedOpenFreesFormAndShowsMessage()
     made = nullptr;
     bool built = false;
     RegisterFormClass(QStringLiteral("TFStdAdo"), [&built] {
-        auto* f = new TFStdAdo;
+        auto* f = new TFTestClassic;
         made = f;
         built = true;
         return f;

@@ -573,6 +573,19 @@ DATABASE_MENU = [
 SCRIPT_COMMANDS = {"DatabaseOperations"}
 
 
+# --- the classic screens ---------------------------------------------------
+
+# Screens on the classic standard form (TFStdAdo): their columns, captions
+# and options live in their design files (Tnm/), the rows only name them.
+CLASSIC_FORMS = [
+    ("FDovizKurlari", "Döviz Kurları", "TFDovizKurlari", "DOVIZISL", "TARIH DESC", None),
+]
+
+CLASSIC_MENU = [
+    ("Listeler", [("Döviz Kurları", "FDovizKurlari")]),
+]
+
+
 def default_menu_statements(engine):
     """Rows added only where missing, so the script can run again and a
     menu edited in the menu designer keeps its own items."""
@@ -587,7 +600,7 @@ def default_menu_statements(engine):
     out = []
     cols = ["FORMADI", "CAPTION", "CLASSNAME", "ETABLENAME", "EORDER", "TARIHALANI", "MAXKAYIT",
             "TASARIMAKTIF"]
-    for name, caption, cls, table, order, date_field in DEFAULT_FORMS:
+    for name, caption, cls, table, order, date_field in DEFAULT_FORMS + CLASSIC_FORMS:
         out.append("INSERT INTO %s (%s) SELECT %s,%s,%s,%s,%s,%s,1000,1 WHERE NOT EXISTS "
                    "(SELECT 1 FROM %s WHERE %s = %s)"
                    % (q("FORMLAR"), ",".join(q(c) for c in cols), text(name), text(caption),
@@ -596,7 +609,7 @@ def default_menu_statements(engine):
     menu = q("TDMENU")
     mcols = ",".join(q(c) for c in ("FORMADI", "CAPTION", "USTMENU", "TUR", "KOMUT"))
     form, cap, ust, mid = q("FORMADI"), q("CAPTION"), q("USTMENU"), q("MENUID")
-    for top, items in DEFAULT_MENU + DATABASE_MENU:
+    for top, items in DEFAULT_MENU + DATABASE_MENU + CLASSIC_MENU:
         out.append("INSERT INTO %s (%s) SELECT %s,%s,0,%s,NULL WHERE NOT EXISTS "
                    "(SELECT 1 FROM %s WHERE %s = %s AND %s = %s AND (%s = 0 OR %s IS NULL))"
                    % (menu, mcols, text("FMain"), text(top), text("1"), menu, form,

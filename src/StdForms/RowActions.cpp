@@ -1,0 +1,53 @@
+#include "RowActions.h"
+
+#include "LoginState.h"
+#include "Messages.h"
+#include "TDDSet.h"
+#include "TFStdDev.h"
+#include "TField.h"
+
+#include <algorithm>
+
+bool DeleteChosenRows(TDDSet* ds, QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    if (rows.size() <= 1 && ds->currentRow() >= 0)
+        rows = {ds->currentRow()};
+    if (rows.isEmpty())
+        return false;
+    if (!AskConfirm(QString::number(rows.size()) + QLatin1Char(' ') +
+                    QStringLiteral("Adet Seçili Kayıt Silinecektir. Emin misiniz ? ")))
+        return false;
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        ds->setRecNo(rows[i] + 1);
+        ds->deleteRecord();
+    }
+    return true;
+}
+
+bool CopyCurrentRow(TDDSet* ds)
+{
+    if (!ds->active() || ds->isEmpty())
+        return false;
+    QList<QVariant> values;
+    for (TField* f : ds->fields())
+        values << f->value();
+    ds->insert();
+    const QList<TField*> fields = ds->fields();
+    for (int i = 0; i < fields.size(); ++i)
+        if (!values[i].isNull() && !TFStdDev::SkipWhenCopying(fields[i], i == 0) &&
+            !fields[i]->readOnly())
+            fields[i]->setValue(values[i]);
+    return true;
+}
+
+ActionRights ListFormRights(const QString& caption)
+{
+    const LoginState& login = Login();
+    if (!login.rightsEnforced)
+        return ActionRights{true, true, true, true, true, true, true, true, true};
+    ActionRights rights =
+        EffectiveActionRights(ReadActionRights(login.rightsCode, caption), login.level);
+    rights.list = true;
+    return rights;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Rights.h"
+
+#include <QList>
+#include <QString>
+
+class TDDSet;
+
+// What the list forms do to the rows of a dataset, shared by the standard
+// and the classic form.
+
+// Asks "n Adet Seçili Kayıt Silinecektir. Emin misiniz ? " for the chosen
+// rows (0-based; one or none chosen means the current row) and deletes them
+// from the last up, so the rows still to go keep their positions. False when
+// nothing was deleted.
+bool DeleteChosenRows(TDDSet* dataSet, QList<int> chosen);
+
+// Inserts a copy of the current row: every value but nulls, read-only fields
+// and those TFStdDev::SkipWhenCopying leaves out. False when there is no row.
+bool CopyCurrentRow(TDDSet* dataSet);
+
+// The logged-in user's rights on the form of that caption: all while rights
+// are not enforced; listing is always allowed once the form is open.
+ActionRights ListFormRights(const QString& caption);
