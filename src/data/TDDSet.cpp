@@ -267,11 +267,16 @@ void TDDSet::open()
     bool descending = false;
     const bool onDemand = onDemandCandidate(&key, &descending);
     readOnlyWhenAsked(db, [&] {
+        // Composing a statement may read the table catalog; done once the
+        // select runs, that read would discard the rows PostgreSQL still
+        // streams to the forward-only query.
+        const QString described = descriptionKey();
+        const QString select =
+            onDemand ? composeSelect(QString::number(kFirstBatch), QString()) : m_commandText;
         QSqlQuery q(db->database());
         q.setForwardOnly(true);
-        runSelect(q, onDemand ? composeSelect(QString::number(kFirstBatch), QString())
-                              : m_commandText);
-        readColumns(q, descriptionKey());
+        runSelect(q, select);
+        readColumns(q, described);
         const int read = readRows(q);
         m_tableInfoKnown = false;
         if (!m_forwardOnly)
