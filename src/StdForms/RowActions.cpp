@@ -1,6 +1,8 @@
 #include "RowActions.h"
 
+#include "KjxError.h"
 #include "LoginState.h"
+#include "Logs.h"
 #include "Messages.h"
 #include "TDDSet.h"
 #include "TFStdDev.h"
@@ -50,4 +52,24 @@ ActionRights ListFormRights(const QString& caption)
         EffectiveActionRights(ReadActionRights(login.rightsCode, caption), login.level);
     rights.list = true;
     return rights;
+}
+
+void CloseFormDataSets(TDDSet* master, TDDSet* detail, bool postPending)
+{
+    if (postPending) {
+        try {
+            master->post();
+        } catch (const KjxError& e) {
+            ShowInfoMessage(e.text() + QStringLiteral(" : Form Kapanacaktır ! Kayıt Yapılamadı."));
+            master->cancel();
+        }
+    }
+    master->close();
+    try {
+        detail->cancel();
+        detail->close();
+    } catch (const KjxError& e) {
+        ShowInfoMessage(e.text() + QStringLiteral(" : Table Kapatılamıyor"));
+    }
+    ShowStatusText(QString(), 0);
 }

@@ -23,3 +23,9 @@ bool CopyCurrentRow(TDDSet* dataSet);
 // The logged-in user's rights on the form of that caption: all while rights
 // are not enforced; listing is always allowed once the form is open.
 ActionRights ListFormRights(const QString& caption);
+
+// A list form's datasets at closing: the master's pending change posted
+// ("… : Form Kapanacaktır ! Kayıt Yapılamadı." and given up when refused),
+// both datasets closed ("… : Table Kapatılamıyor" when the detail will not),
+// and the status text cleared.
+void CloseFormDataSets(TDDSet* master, TDDSet* detail, bool postPending);

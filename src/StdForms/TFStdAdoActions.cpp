@@ -778,22 +778,7 @@ void TFStdAdo::keyPressEvent(QKeyEvent* event)
 
 void TFStdAdo::done(int result)
 {
-    if (editing(tDBG)) {
-        try {
-            tDBG->post();
-        } catch (const KjxError& e) {
-            ShowInfoMessage(e.text() + QStringLiteral(" : Form Kapanacaktır ! Kayıt Yapılamadı."));
-            tDBG->cancel();
-        }
-    }
-    tDBG->close();
-    try {
-        TDBD->cancel();
-        TDBD->close();
-    } catch (const KjxError& e) {
-        ShowInfoMessage(e.text() + QStringLiteral(" : Table Kapatılamıyor"));
-    }
-    ShowStatusText(QString(), 0);
+    CloseFormDataSets(tDBG, TDBD, editing(tDBG));
     m_picker = false;
     TFormML::done(result);
 }

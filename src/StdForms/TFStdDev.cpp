@@ -1051,22 +1051,7 @@ void TFStdDev::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (tDBG->active() && changing) {
-        try {
-            tDBG->post();
-        } catch (const KjxError& e) {
-            ShowInfoMessage(e.text() + QStringLiteral(" : Form Kapanacaktır ! Kayıt Yapılamadı."));
-            tDBG->cancel();
-        }
-    }
-    tDBG->close();
-    try {
-        TDBD->cancel();
-        TDBD->close();
-    } catch (const KjxError& e) {
-        ShowInfoMessage(e.text() + QStringLiteral(" : Table Kapatılamıyor"));
-    }
-    ShowStatusText(QString(), 0);
+    CloseFormDataSets(tDBG, TDBD, tDBG->active() && changing);
     m_picker = false;
     CloseFormTab(objectName());
     QWidget::closeEvent(event);
