@@ -124,7 +124,8 @@ public:
                         m_bytes.append(char(hi * 16 + lo));
                     i += 3;
                 } else {
-                    ++i; // a broken "\'" escape is dropped
+                    // A broken "\'" escape is dropped with its one digit.
+                    i += hi >= 0 ? 2 : 1;
                 }
                 groupStart = false;
                 continue;
@@ -142,8 +143,7 @@ public:
                     m_bytes.append(n);
                 else if (n == '~')
                     appendText(state, QString(QChar(0x00A0)));
-                else if (n == '-' || n == '_')
-                    ; // optional and non-breaking hyphens: nothing to show
+                // Other symbols (optional hyphens and the like) show nothing.
                 continue;
             }
             qsizetype start = i;
@@ -363,6 +363,7 @@ QByteArray write(const QTextDocument& document)
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             body.append('{');
+            const qsizetype controlsStart = body.size();
             if (format.fontWeight() >= QFont::Bold)
                 body.append("\\b");
             if (format.fontItalic())
@@ -381,7 +382,9 @@ QByteArray write(const QTextDocument& document)
                 }
                 body.append("\\cf" + QByteArray::number(index + 1));
             }
-            body.append(' ');
+            // The space ends the last control word; without one it would be text.
+            if (body.size() > controlsStart)
+                body.append(' ');
             escapeText(fragment.text(), &body);
             body.append('}');
         }

@@ -8,26 +8,6 @@
 
 namespace {
 
-struct Span
-{
-    QString text;
-    QTextCharFormat format;
-};
-
-// The text runs of a document with their formatting, paragraphs joined
-// by "\n".
-QList<Span> spans(const QTextDocument& doc)
-{
-    QList<Span> out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (b != doc.begin())
-            out.append({QStringLiteral("\n"), {}});
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            out.append({it.fragment().text(), it.fragment().charFormat()});
-    }
-    return out;
-}
-
 QByteArray roundTripThroughFile(const QTextDocument& doc, QTextDocument* back)
 {
     QTemporaryDir dir;
@@ -117,11 +97,15 @@ void TestHelpRtf::roundTrip()
     for (char c : bytes)
         QVERIFY2(uchar(c) < 0x80, bytes.constData());
 
-    QCOMPARE(back.toPlainText(), QStringLiteral("Önce ") + text);
-    const QList<Span> got = spans(back);
-    QCOMPARE(got.size(), 2);
-    QCOMPARE(got.at(1).text, text);
-    const QTextCharFormat f = got.at(1).format;
+    const QString before = QStringLiteral("Önce ");
+    QCOMPARE(back.toPlainText(), before + text);
+    // The format of the last character of `text`, and of the plain text
+    // before it.
+    QTextCursor at(&back);
+    at.setPosition(int(before.size() + text.size()));
+    const QTextCharFormat f = at.charFormat();
+    at.setPosition(int(before.size()));
+    const QTextCharFormat plainBack = at.charFormat();
     QCOMPARE(f.fontWeight() >= QFont::Bold, bold);
     QCOMPARE(f.fontItalic(), italic);
     QCOMPARE(f.fontUnderline(), underline);
@@ -130,7 +114,8 @@ void TestHelpRtf::roundTrip()
         QCOMPARE(f.foreground().color(), colour);
     else
         QVERIFY(!f.hasProperty(QTextFormat::ForegroundBrush));
-    QCOMPARE(got.at(0).format.fontWeight() >= QFont::Bold, false);
+    QCOMPARE(plainBack.fontWeight() >= QFont::Bold, false);
+    QCOMPARE(plainBack.fontPointSize(), 10.0);
 }
 
 void TestHelpRtf::paragraphsSurvive()
@@ -159,7 +144,7 @@ void TestHelpRtf::reads_data()
     QTest::newRow("unknown starred group")
         << QByteArray(R"({\rtf1 a{\*\foo secret}b})") << QStringLiteral("ab");
     QTest::newRow("unknown words dropped")
-        << QByteArray(R"({\rtf1\zzz12 a\qqq b\sl-240 c})") << QStringLiteral("ab c");
+        << QByteArray(R"({\rtf1\zzz12 a\qqq b\sl-240 c})") << QStringLiteral("abc");
     QTest::newRow("picture skipped")
         << QByteArray(R"({\rtf1 x{\pict\wmetafile8 0102abcdef}y})") << QStringLiteral("xy");
     QTest::newRow("unbalanced close") << QByteArray(R"({\rtf1 a}}}b)") << QStringLiteral("ab");
