@@ -18,6 +18,7 @@
 #include "RowActions.h"
 #include "SchemaUpkeep.h"
 #include "SmallRoutines.h"
+#include "FormHelp.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
@@ -632,6 +633,8 @@ void TFStdAdo::buildPopup()
     item(QStringLiteral("Hesap Makinesi"), [this] { Calculator(); });
     item(QStringLiteral("Yetki Tanımları"), [this] { OpenRightsEditor(); });
     item(QStringLiteral("Rapor Tasarımı"), [this] { ReportDesign(); });
+    PupM->addSeparator();
+    PupM->addAction(FormHelp::addAction(this));
     DBG->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PupM->popup(DBG->viewport()->mapToGlobal(p)); });
