@@ -1,5 +1,6 @@
 #include "TFSimple.h"
 
+#include "FormHelp.h"
 #include "FormOpeners.h"
 #include "LoginState.h"
 #include "Messages.h"
@@ -7,7 +8,6 @@
 #include "ScriptEngine.h"
 #include "ScriptLimits.h"
 #include "SettingsStore.h"
-#include "FormHelp.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TFSDM.h"

@@ -4,6 +4,7 @@
 #include "TFStdAdo.h"
 
 #include "DBControls.h"
+#include "FormHelp.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
 #include "FormReports.h"
@@ -18,7 +19,6 @@
 #include "RowActions.h"
 #include "SchemaUpkeep.h"
 #include "SmallRoutines.h"
-#include "FormHelp.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"

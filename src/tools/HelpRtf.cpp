@@ -50,10 +50,31 @@ int hexValue(char c)
 bool isHiddenDestination(const QByteArray& word)
 {
     static const QList<QByteArray> names = {
-        "fonttbl", "stylesheet", "info",    "pict",    "header",   "footer",   "headerl",
-        "headerr", "footerl",    "footerr", "object",  "listtable", "listoverridetable",
-        "rsidtbl", "generator",  "themedata", "colorschememapping", "latentstyles",
-        "datastore", "xmlnstbl", "fldinst", "filetbl", "revtbl",   "pn",       "footnote",
+        "fonttbl",
+        "stylesheet",
+        "info",
+        "pict",
+        "header",
+        "footer",
+        "headerl",
+        "headerr",
+        "footerl",
+        "footerr",
+        "object",
+        "listtable",
+        "listoverridetable",
+        "rsidtbl",
+        "generator",
+        "themedata",
+        "colorschememapping",
+        "latentstyles",
+        "datastore",
+        "xmlnstbl",
+        "fldinst",
+        "filetbl",
+        "revtbl",
+        "pn",
+        "footnote",
     };
     return names.contains(word);
 }
@@ -61,11 +82,7 @@ bool isHiddenDestination(const QByteArray& word)
 class Reader
 {
 public:
-    Reader(const QByteArray& rtf, QTextDocument* document)
-        : m_in(rtf)
-        , m_cursor(document)
-    {
-    }
+    Reader(const QByteArray& rtf, QTextDocument* document) : m_in(rtf), m_cursor(document) {}
 
     void run()
     {
@@ -393,8 +410,8 @@ QByteArray write(const QTextDocument& document)
                      "{\\fonttbl{\\f0\\fnil\\fcharset162 MS Sans Serif;}}\n"
                      "{\\colortbl ;";
     for (const QColor& c : colours)
-        out.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green())
-                   + "\\blue" + QByteArray::number(c.blue()) + ';');
+        out.append("\\red" + QByteArray::number(c.red()) + "\\green" +
+                   QByteArray::number(c.green()) + "\\blue" + QByteArray::number(c.blue()) + ';');
     out.append("}\n\\f0 ");
     out.append(body);
     out.append("}\n");

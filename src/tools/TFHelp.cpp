@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -40,6 +41,7 @@ void loadText(QTextEdit* edit, const QString& path)
     }
     HelpRtf::read(bytes, edit->document());
     edit->document()->setModified(false);
+    edit->moveCursor(QTextCursor::Start);
 }
 
 } // namespace
@@ -71,8 +73,7 @@ QString TFHelp::fileNameOf(const QString& formName)
     return out.isEmpty() ? QStringLiteral("Form") : out;
 }
 
-TFHelp::TFHelp(QWidget* parent)
-    : QDialog(parent)
+TFHelp::TFHelp(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FHelp"));
     setWindowTitle(QStringLiteral("Help"));
@@ -155,8 +156,8 @@ void TFHelp::makeWritable()
 bool TFHelp::saveText(QTextEdit* edit, const QString& path)
 {
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)
-        || file.write(HelpRtf::write(*edit->document())) < 0 || !file.commit()) {
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+        file.write(HelpRtf::write(*edit->document())) < 0 || !file.commit()) {
         ShowError(QStringLiteral("Dosya yazılamadı: %1").arg(path.isEmpty() ? formName() : path));
         return false;
     }

@@ -49,20 +49,20 @@ void TestHelpRtf::roundTrip_data()
     QTest::addColumn<QColor>("colour");
 
     const QColor none;
-    QTest::newRow("turkish letters") << QStringLiteral("ĞÜŞİÖÇ ğüşıöç") << false << false << false
-                                     << 10.0 << none;
+    QTest::newRow("turkish letters")
+        << QStringLiteral("ĞÜŞİÖÇ ğüşıöç") << false << false << false << 10.0 << none;
     QTest::newRow("bold") << QStringLiteral("Oda numarası") << true << false << false << 10.0
                           << none;
-    QTest::newRow("italic underline") << QStringLiteral("Misafir") << false << true << true << 10.0
-                                      << none;
+    QTest::newRow("italic underline")
+        << QStringLiteral("Misafir") << false << true << true << 10.0 << none;
     QTest::newRow("large size") << QStringLiteral("Başlık") << true << false << false << 18.0
                                 << none;
-    QTest::newRow("half point size") << QStringLiteral("küçük") << false << false << false << 7.5
-                                     << none;
+    QTest::newRow("half point size")
+        << QStringLiteral("küçük") << false << false << false << 7.5 << none;
     QTest::newRow("colour") << QStringLiteral("Uyarı") << false << false << false << 12.0
                             << QColor(200, 10, 30);
-    QTest::newRow("outside code page") << QStringLiteral("€ → ✓ 漢") << false << false << false
-                                       << 10.0 << none;
+    QTest::newRow("outside code page")
+        << QStringLiteral("€ → ✓ 漢") << false << false << false << 10.0 << none;
     QTest::newRow("rtf specials") << QStringLiteral(R"(a\b {c} \par d)") << false << false << false
                                   << 10.0 << none;
 }
@@ -132,8 +132,9 @@ void TestHelpRtf::reads_data()
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("cp1254 escapes") << QByteArray(R"({\rtf1\ansi\ansicpg1254 \'d0\'dd\'de\'fd\'f0\'fe})")
-                                    << QStringLiteral("ĞİŞığş");
+    QTest::newRow("cp1254 escapes")
+        << QByteArray(R"({\rtf1\ansi\ansicpg1254 \'d0\'dd\'de\'fd\'f0\'fe})")
+        << QStringLiteral("ĞİŞığş");
     QTest::newRow("unicode with fallback")
         << QByteArray(R"({\rtf1\uc1 \u287?\u-3851?x})") << QStringLiteral("ğ\uF0F5x");
     QTest::newRow("wordpad header skipped")
@@ -150,10 +151,10 @@ void TestHelpRtf::reads_data()
     QTest::newRow("unbalanced close") << QByteArray(R"({\rtf1 a}}}b)") << QStringLiteral("ab");
     QTest::newRow("truncated") << QByteArray(R"({\rtf1 {\b kal\'d)") << QStringLiteral("kal");
     QTest::newRow("dangling backslash") << QByteArray("{\\rtf1 son\\") << QStringLiteral("son");
-    QTest::newRow("plain text file") << QByteArray("D\xfc\xfcz metin") << QStringLiteral("Düüz metin");
+    QTest::newRow("plain text file")
+        << QByteArray("D\xfc\xfcz metin") << QStringLiteral("Düüz metin");
     QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("escaped braces")
-        << QByteArray(R"({\rtf1 \{x\}\\})") << QStringLiteral("{x}\\");
+    QTest::newRow("escaped braces") << QByteArray(R"({\rtf1 \{x\}\\})") << QStringLiteral("{x}\\");
 }
 
 void TestHelpRtf::reads()

@@ -9,11 +9,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -225,9 +225,10 @@ void TestHelpWindow::formNamesBecomeSafeFileNames_data()
     QTest::addColumn<QString>("formName");
     QTest::addColumn<QString>("fileName");
     QTest::newRow("plain") << QStringLiteral("TFGuests") << QStringLiteral("TFGuests");
-    QTest::newRow("turkish letters") << QStringLiteral("TFMüşteri_1") << QStringLiteral("TFMüşteri_1");
-    QTest::newRow("parent folder") << QStringLiteral("../../etc/passwd")
-                                   << QStringLiteral("etcpasswd");
+    QTest::newRow("turkish letters")
+        << QStringLiteral("TFMüşteri_1") << QStringLiteral("TFMüşteri_1");
+    QTest::newRow("parent folder")
+        << QStringLiteral("../../etc/passwd") << QStringLiteral("etcpasswd");
     QTest::newRow("backslashes") << QStringLiteral("..\\Windows\\x") << QStringLiteral("Windowsx");
     QTest::newRow("absolute") << QStringLiteral("/tmp/x") << QStringLiteral("tmpx");
     QTest::newRow("empty") << QString() << QStringLiteral("Form");
