@@ -1,5 +1,6 @@
 #include "TFSimple.h"
 
+#include "FormHelp.h"
 #include "FormOpeners.h"
 #include "LoginState.h"
 #include "Messages.h"
@@ -103,8 +104,12 @@ TFSimple::TFSimple(QWidget* parent) : TFormML(parent), m_script(new ScriptEngine
     connect(BtnPost, &QPushButton::clicked, this, [this] { guarded([this] { BtnPostClick(); }); });
     connect(BtnVazgec, &QPushButton::clicked, this, &QDialog::reject);
     connect(SBHelp, &QToolButton::clicked, this, [this] {
-        if (helpHook)
-            guarded([this] { helpHook(*this); });
+        guarded([this] {
+            if (helpHook)
+                helpHook(*this);
+            else
+                FormHelp::show(*this);
+        });
     });
     connect(btnStartDesign, &QPushButton::clicked, this, [this] {
         if (designerHook)

@@ -50,7 +50,8 @@ public:
     // above 0 without one).
     void ApplyRights();
 
-    // The help window and the runtime designer, installed by their owners.
+    // A help window of its own (the shared one otherwise) and the runtime
+    // designer, installed by their owners.
     static std::function<void(TFSimple& form)> helpHook;
     static std::function<void(TFSimple& form)> designerHook;
 

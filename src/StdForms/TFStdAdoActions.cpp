@@ -4,6 +4,7 @@
 #include "TFStdAdo.h"
 
 #include "DBControls.h"
+#include "FormHelp.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
 #include "FormReports.h"
@@ -632,6 +633,8 @@ void TFStdAdo::buildPopup()
     item(QStringLiteral("Hesap Makinesi"), [this] { Calculator(); });
     item(QStringLiteral("Yetki Tanımları"), [this] { OpenRightsEditor(); });
     item(QStringLiteral("Rapor Tasarımı"), [this] { ReportDesign(); });
+    PupM->addSeparator();
+    PupM->addAction(FormHelp::addAction(this));
     DBG->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PupM->popup(DBG->viewport()->mapToGlobal(p)); });

@@ -2,6 +2,7 @@
 // rows: viewing a row, the detail page, printing, the rights editor, the
 // statements of the form, and the branch edit.
 
+#include "FormHelp.h"
 #include "FormOpeners.h"
 #include "FormReports.h"
 #include "KjxError.h"
@@ -204,6 +205,8 @@ void TFStdDev::buildContextMenu()
     for (const char* name : {"AEnglish", "ATurkish", "AGerman", "ARussian"})
         languages->addAction(action(QString::fromLatin1(name)));
     DBG->addAction(languages->menuAction());
+    separator();
+    DBG->addAction(FormHelp::addAction(this));
     // The detail grid's: refresh, print, select, history.
     DBD->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const char* name : {"ADYenile", "ADYazdir", "ATumunuSec", "ATumBirak", "AKayitGecmisi"})

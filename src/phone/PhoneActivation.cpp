@@ -141,7 +141,7 @@ void TFMain::FormActivate()
         // Once, when the database is there; the phone goes on whatever the
         // menus raise.
         m_menusLoaded = true;
-        guarded([&] { LoadFormMenus(this); });
+        guarded([&] { loadMenus(); });
     }
     if (TTAPILOG->active() || m_firstActivationStarted)
         return;
@@ -284,6 +284,6 @@ void TFMain::DatabaseSwitched()
     EnsureSearchIndexes();
     menuBar()->clear();
     m_menusLoaded = true;
-    guarded([&] { LoadFormMenus(this); });
+    guarded([&] { loadMenus(); });
     TTAPILOG->open();
 }

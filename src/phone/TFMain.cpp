@@ -3,6 +3,8 @@
 #include "AgentUrls.h"
 #include "DBControls.h"
 #include "DatabaseSwitch.h"
+#include "FormHelp.h"
+#include "FormMenus.h"
 #include "FormOpeners.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,9 +161,18 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     // The framework's forms hang off this window: their tabs on PCForms,
     // its menus from TDMENU.
     SetFormsMainWindow(this);
+    AHelp = FormHelp::addAction(this);
+    menuBar()->addAction(AHelp);
     DatabaseSwitch::watch(
         this, [this] { return DatabaseSwitchRefusal(); },
         [this] { guarded([&] { DatabaseSwitched(); }); });
+}
+
+void TFMain::loadMenus()
+{
+    menuBar()->removeAction(AHelp);
+    LoadFormMenus(this);
+    menuBar()->addAction(AHelp);
 }
 
 TFMain::~TFMain()

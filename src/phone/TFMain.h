@@ -114,6 +114,8 @@ public:
     QAction* Gizle1 = nullptr;
     QAction* Gster1 = nullptr;
     QAction* Kapat1 = nullptr;
+    // "Help" (F1): the window's help text and the operator's notes.
+    QAction* AHelp = nullptr;
     QTimer* trayAnimation = nullptr;
     int trayIconIndex() const { return m_iconIndex; }
     int trayIconCount() const { return m_icons.size(); }
@@ -248,6 +250,8 @@ private:
     bool m_firstActivationStarted = false;
     // Set when the window's TDMENU menus have been built.
     bool m_menusLoaded = false;
+    // The window's menus from TDMENU, then its help at the end.
+    void loadMenus();
     int m_lastLineErrorDevice = -2;
     QWidget* buildGuestCard();
     QWidget* buildCallList();

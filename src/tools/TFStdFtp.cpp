@@ -1,5 +1,6 @@
 #include "TFStdFtp.h"
 
+#include "FormHelp.h"
 #include "FormOpeners.h"
 #include "KjxError.h"
 #include "Messages.h"
@@ -7,6 +8,7 @@
 #include "ProgramFolder.h"
 #include "SecretBox.h"
 #include "SettingsStore.h"
+#include "TFHelp.h"
 #include "Translation.h"
 #include "UpdatePackage.h"
 
@@ -611,4 +613,5 @@ bool DownloadFolder(const QString& remoteFolder, const QString& localFolder)
 void RegisterToolsForms()
 {
     RegisterFormClass(QStringLiteral("TFStdFtp"), [] { return new TFStdFtp; });
+    FormHelp::install([](const QString& formName) { TFHelp::showFor(formName); });
 }

@@ -79,7 +79,7 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     for (QAction* a : bar->actions())
         tops << a->text();
     QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem"),
-                                QStringLiteral("Raporlar")}));
+                                QStringLiteral("Raporlar"), QStringLiteral("Help")}));
     QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
     QVERIFY(!p.w->findChild<QTabBar*>(QStringLiteral("PCForms")));
 
