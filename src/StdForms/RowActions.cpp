@@ -73,3 +73,9 @@ void CloseFormDataSets(TDDSet* master, TDDSet* detail, bool postPending)
     }
     ShowStatusText(QString(), 0);
 }
+
+QString PickedValue(const TDDSet* ds)
+{
+    return ds->active() && !ds->isEmpty() && ds->fieldCount() > 0 ? ds->field(0)->asString()
+                                                                  : QString();
+}

@@ -29,3 +29,7 @@ ActionRights ListFormRights(const QString& caption);
 // both datasets closed ("… : Table Kapatılamıyor" when the detail will not),
 // and the status text cleared.
 void CloseFormDataSets(TDDSet* master, TDDSet* detail, bool postPending);
+
+// What a list form opened to pick a row hands back: the current row's first
+// field, empty when there is none.
+QString PickedValue(const TDDSet* dataSet);

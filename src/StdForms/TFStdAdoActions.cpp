@@ -516,9 +516,7 @@ void TFStdAdo::SelectRecord()
         RecordShow();
         return;
     }
-    SetPickedValue(tDBG->active() && !tDBG->isEmpty() && tDBG->fieldCount() > 0
-                       ? tDBG->field(0)->asString()
-                       : QString());
+    SetPickedValue(PickedValue(tDBG));
     m_picker = false;
     setProperty("ModalResult", kPickedResult);
     done(kPickedResult);

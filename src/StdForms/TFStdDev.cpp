@@ -1274,9 +1274,7 @@ void TFStdDev::ASecExecute()
         RecordShow();
         return;
     }
-    SetPickedValue(tDBG->active() && !tDBG->isEmpty() && tDBG->fieldCount() > 0
-                       ? tDBG->field(0)->asString()
-                       : QString());
+    SetPickedValue(PickedValue(tDBG));
     m_picker = false;
     m_picked = true;
     m_modalResult = kPickedResult;
