@@ -124,16 +124,15 @@ public:
     // The currency calculator ("TL-YTL"); by default the registered form
     // class TFYTLCevir, modally.
     static std::function<void(TFStdAdo& form)> currencyCalculatorHook;
-    // What the form prints or exports through the output destinations.
+    // What the form prints through a report design ("&Listele" and the
+    // detail "&Excel" go through the list output and the spreadsheet export).
     enum class Output
     {
-        List,         // "&Listele": the list with the columns shown
-        Record,       // "Kaydet ve Ya&zdır": the current record
-        DetailRecord, // the detail's current record
-        DetailExcel   // "&Excel": the detail list
+        Record,      // "Kaydet ve Ya&zdır": the current record
+        DetailRecord // the detail's current record
     };
-    // Set once the output destinations are part of the program; until then
-    // those buttons say so.
+    // Set once the report chooser is part of the program; until then those
+    // buttons say so.
     static std::function<void(TFStdAdo& form, Output what, TDDSet* dataSet)> outputHook;
 
     // The mandatory-field message of a caption.
