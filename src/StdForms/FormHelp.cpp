@@ -1,5 +1,7 @@
 #include "FormHelp.h"
 
+#include "FormMenus.h"
+
 #include <QAction>
 #include <QWidget>
 
@@ -34,6 +36,14 @@ QAction* addAction(QWidget* form)
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(a, &QAction::triggered, form, [form] { show(*form); });
     form->addAction(a);
+    return a;
+}
+
+QAction* addManualAction(QWidget* form)
+{
+    auto* a = new QAction(QStringLiteral("Manual"), form);
+    a->setObjectName(QStringLiteral("AManual"));
+    QObject::connect(a, &QAction::triggered, form, [] { FCSR(QStringLiteral("FManual"), 0); });
     return a;
 }
 

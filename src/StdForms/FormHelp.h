@@ -18,5 +18,7 @@ void install(Shower shower);
 void show(const QWidget& form);
 // A "Help" action (F1, active in the whole form) added to `form`.
 QAction* addAction(QWidget* form);
+// The "Manual" item: opens the manual's topics as the menu opens forms.
+QAction* addManualAction(QWidget* form);
 
 } // namespace FormHelp

@@ -102,11 +102,6 @@ bool editing(const TDDSet* ds)
     return ds && (ds->state() == TDDSet::State::Edit || ds->state() == TDDSet::State::Insert);
 }
 
-int fieldTag(const TField* f)
-{
-    return f->property("Tag").toInt();
-}
-
 // HESAPKODU is listed, sorted and compared as KODU.
 QString comparedName(const QString& field)
 {

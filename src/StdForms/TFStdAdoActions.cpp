@@ -25,6 +25,7 @@
 #include "TDataSource.h"
 #include "TFAlanSec.h"
 #include "TFLog.h"
+#include "TFManual.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TField.h"
@@ -633,6 +634,7 @@ void TFStdAdo::buildPopup()
     item(QStringLiteral("Rapor Tasarımı"), [this] { ReportDesign(); });
     PupM->addSeparator();
     PupM->addAction(FormHelp::addAction(this));
+    PupM->addAction(FormHelp::addManualAction(this));
     DBG->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PupM->popup(DBG->viewport()->mapToGlobal(p)); });
@@ -828,4 +830,5 @@ void RegisterClassicForms()
 {
     RegisterFormClass(QStringLiteral("TFStdAdo"), [] { return new TFStdAdo; });
     RegisterFormClass(QStringLiteral("TFDovizKurlari"), [] { return new TFDovizKurlari; });
+    RegisterFormClass(QStringLiteral("TFManual"), [] { return new TFManual; });
 }

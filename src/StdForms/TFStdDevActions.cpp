@@ -207,6 +207,7 @@ void TFStdDev::buildContextMenu()
     DBG->addAction(languages->menuAction());
     separator();
     DBG->addAction(FormHelp::addAction(this));
+    DBG->addAction(FormHelp::addManualAction(this));
     // The detail grid's: refresh, print, select, history.
     DBD->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const char* name : {"ADYenile", "ADYazdir", "ATumunuSec", "ATumBirak", "AKayitGecmisi"})

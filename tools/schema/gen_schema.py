@@ -579,10 +579,12 @@ SCRIPT_COMMANDS = {"DatabaseOperations"}
 # and options live in their design files (Tnm/), the rows only name them.
 CLASSIC_FORMS = [
     ("FDovizKurlari", "Döviz Kurları", "TFDovizKurlari", "DOVIZISL", "TARIH DESC", None),
+    ("FManual", "Manual", "TFManual", "MANUAL", "KONUNO", None),
 ]
 
 CLASSIC_MENU = [
     ("Listeler", [("Döviz Kurları", "FDovizKurlari")]),
+    ("Yardım", [("Manual", "FManual")]),
 ]
 
 

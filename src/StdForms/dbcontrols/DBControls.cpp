@@ -5,6 +5,12 @@
 #include "TField.h"
 #include "UiServices.h"
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -332,4 +338,88 @@ void TDBRadioGroup::onClicked(int i)
 {
     guarded([&] { return m_link.setValue(valueOf(i)); });
     showField();
+}
+
+// --- TDBImage ----------------------------------------------------------------
+
+TDBImage::TDBImage(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::StyledPanel);
+    setMinimumSize(16, 16);
+    connect(&m_link, &TFieldDataLink::fieldChanged, this, &TDBImage::showField);
+    showField();
+}
+
+QByteArray TDBImage::ToBmp(const QImage& picture)
+{
+    // Plain 24-bit rows: what every reader of BMP files understands.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
+    return bytes;
+}
+
+bool TDBImage::pasteFromClipboard()
+{
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull() || !m_link.active())
+        return false;
+    const QByteArray bmp = ToBmp(image);
+    if (bmp.isEmpty())
+        return false;
+    if (!guarded([&] { return m_link.setValue(bmp); })) {
+        showField();
+        return false;
+    }
+    return true;
+}
+
+bool TDBImage::clearPicture()
+{
+    if (!m_link.active() || m_link.value().isNull())
+        return m_link.active();
+    if (!guarded([&] { return m_link.setValue(QVariant()); })) {
+        showField();
+        return false;
+    }
+    return true;
+}
+
+void TDBImage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        clearPicture();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TDBImage::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    showScaled();
+}
+
+void TDBImage::showField()
+{
+    const QVariant v = m_link.value();
+    m_picture = v.isNull() ? QImage() : QImage::fromData(v.toByteArray());
+    showScaled();
+}
+
+void TDBImage::showScaled()
+{
+    if (m_picture.isNull()) {
+        setPixmap(QPixmap());
+        return;
+    }
+    const QSize room = contentsRect().size();
+    const QImage shown = m_picture.width() > room.width() || m_picture.height() > room.height()
+                             ? m_picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : m_picture;
+    setPixmap(QPixmap::fromImage(shown));
 }

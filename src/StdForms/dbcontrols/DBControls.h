@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
@@ -173,4 +175,37 @@ private:
 
     QStringList m_items, m_values;
     QList<QRadioButton*> m_buttons;
+};
+
+// A picture kept in a blob field (BMP, PNG or JPEG; other programs of the
+// family read BMP, so a pasted picture is stored as BMP). Delete clears the
+// field; pasteFromClipboard() takes the clipboard's picture.
+class TDBImage : public QLabel, public TDataFieldBinding
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource* dataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+
+public:
+    explicit TDBImage(QWidget* parent = nullptr);
+    // The picture shown (null when the field is empty or not a picture).
+    QImage picture() const { return m_picture; }
+    // Stores the clipboard's picture, starting an edit of a browsed record.
+    // False, with the field untouched, when the clipboard holds no picture
+    // or the record may not be changed.
+    bool pasteFromClipboard();
+    // Empties the field; false when the record may not be changed.
+    bool clearPicture();
+    // The BMP bytes a picture is stored as.
+    static QByteArray ToBmp(const QImage& picture);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showField();
+    void showScaled();
+
+    QImage m_picture;
 };
