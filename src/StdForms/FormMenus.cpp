@@ -2,7 +2,7 @@
 
 #include "FormOpeners.h"
 #include "KjxError.h"
-#include "Login.h"
+#include "LoginState.h"
 #include "Messages.h"
 #include "ScriptEngine.h"
 #include "ScriptLimits.h"
@@ -207,13 +207,16 @@ void LoadFormMenus(QWidget* form, QToolBar* toolBar)
     buildItems(formMenuBar(form), form, tree, 0, path);
 }
 
+std::function<bool(QWidget*)> loginPromptHook;
+
 void RunMenuCommand(QAction* item)
 {
     if (!item)
         return;
     // The phone needs nobody logged in; the framework's forms do.
     auto* form = qobject_cast<QWidget*>(item->property(kFormProperty).value<QObject*>());
-    if (form && form == FormsMainWindow() && !EnsureLoggedIn(form))
+    if (form && form == FormsMainWindow() &&
+        !(loginPromptHook ? loginPromptHook(form) : Login().loggedIn))
         return;
     const QString sql = QStringLiteral("SELECT KOMUT FROM TDMENU WHERE MENUID = ") +
                         QString::number(item->data().toInt());

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 class QAction;
 class QToolBar;
 class QWidget;
@@ -35,3 +37,8 @@ void AddScriptBindings(std::function<void(kjx::script::ScriptEngine*)> registrar
 // Opens a registered form from a script: its FORMLAR class, or the
 // standard form built from the registry row.
 void FCSR(const QString& formName, int mode);
+
+// Shows the login over the main window when nobody is logged in; true when
+// somebody is afterwards. The security forms install it; without it a menu
+// command of the main window runs only for a logged-in user.
+extern std::function<bool(QWidget*)> loginPromptHook;

@@ -2,6 +2,7 @@
 
 #include "WindowPlacement.h"
 
+#include "Access.h"
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Messages.h"
@@ -282,11 +283,6 @@ bool TabbedMode()
     return settingOn(QStringLiteral("MDI Sistem Std Olarak Aktif"), "1");
 }
 
-bool FormNameCollectionMode()
-{
-    return settingOn(QStringLiteral("Form Adı Kaydet Modu"), "0");
-}
-
 QString BranchFilterFor(const QString& branchId)
 {
     if (branchId.trimmed().isEmpty())
@@ -324,6 +320,15 @@ QString OpenFormRefusal(const QString& rightsCode, const QString& caption)
            QStringLiteral(" Formunu Açma Yetkisi Yok");
 }
 
+QString LevelRefusal(const QWidget* form)
+{
+    const int needed = form ? form->property(kMinimumLevelProperty).toInt() : 0;
+    if (needed <= 0 || Login().level >= needed)
+        return QString();
+    return QStringLiteral("Yetki Seviyeniz ") + QString::number(needed - 1) +
+           QStringLiteral(" ten büyük olmalıdır");
+}
+
 QString PickerRefusal(const QString& rightsCode, const QString& caption)
 {
     const QString custom = customRefusal();
@@ -336,35 +341,6 @@ QString PickerRefusal(const QString& rightsCode, const QString& caption)
 QString OpenByNameRefusal(const QString& formName)
 {
     return formName + QStringLiteral(" Adlı Formu Açma Yetkiniz Yok");
-}
-
-void RecordFormCaption(const QString& caption)
-{
-    if (!FormNameCollectionMode())
-        return;
-    const QString path = ProgramFolder::path() + QStringLiteral("Users.Cfg");
-    QStringList lines;
-    QFile in(path);
-    if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream ts(&in);
-        while (!ts.atEnd())
-            lines << ts.readLine();
-        in.close();
-    } else if (!in.open(QIODevice::WriteOnly)) {
-        // A missing file is first created empty.
-        return;
-    }
-    if (lines.contains(caption))
-        return;
-    lines << caption;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    QTextStream ts(&out);
-    for (const QString& l : lines)
-        ts << l << '\n';
-    ts.flush();
-    out.commit();
 }
 
 // --- the main window and its tab host ----------------------------------------
@@ -472,6 +448,12 @@ int OpenForm(const QString& className, QPointer<QWidget>* formRef, int mode, boo
 
     const LoginState& login = Login();
     const QString caption = form->windowTitle();
+    if (const QString refusal = LevelRefusal(form); !refusal.isEmpty()) {
+        if (formRef)
+            *formRef = nullptr;
+        refuse(form, refusal);
+        return 0;
+    }
     if (login.rightsEnforced) {
         bool allowed;
         if (!standard)
@@ -622,6 +604,12 @@ int OpenPickerForm(const QString& className, QPointer<QWidget>* formRef, const Q
         pages->setCurrentIndex(0);
     const LoginState& login = Login();
     const QString caption = form->windowTitle();
+    if (const QString refusal = LevelRefusal(form); !refusal.isEmpty()) {
+        if (formRef)
+            *formRef = nullptr;
+        refuse(form, refusal);
+        return 0;
+    }
     if (login.rightsEnforced) {
         const bool allowed = isStandardForm(form) ? CanListForm(login.rightsCode, caption)
                                                   : CanRefreshForm(login.rightsCode, caption);
@@ -647,11 +635,11 @@ int OpenDialogForm(const QString& className, QPointer<QWidget>* formRef, int pag
     if (formRef)
         *formRef = form;
     const LoginState& login = Login();
-    if (login.level < 5 && form->inherits("TFUser")) {
+    if (const QString refusal = LevelRefusal(form); !refusal.isEmpty()) {
         if (formRef)
             *formRef = nullptr;
         freeForm(form);
-        throw KjxError(QStringLiteral("Yetki Seviyeniz 4 ten büyük olmalıdır"));
+        throw KjxError(refusal);
     }
     if (auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PC")))
         pages->setCurrentIndex(pageIndex);
@@ -723,4 +711,10 @@ void UpgradeFormRegistryOnce()
         "ALTER TABLE FORMLAR ADD SCRIPTEVENTS ntext",
     });
     WriteSetting(section, key, QStringLiteral("1"));
+}
+
+void ShowRecordHistory(const QString& tableName, const QString& recordKey)
+{
+    OpenForm(QStringLiteral("TFLog"), nullptr, OpenList, true,
+             RecordHistoryFilter(tableName, recordKey));
 }

@@ -3,9 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-// Appends a form caption to Users.Cfg in the program folder while form-name
-// collection mode is on (the list the rights editor offers).
-void RecordFormCaption(const QString& caption);
+#include "ModuleList.h"
 
 // Removes the tab of the form named `formName` from the main window's tab
 // host (tabbed mode only). Every framework form calls it when it closes.
@@ -61,8 +59,6 @@ enum FormOpenMode
 
 // Tabbed mode: "Sistem" / "MDI Sistem Std Olarak Aktif" (default "1").
 bool TabbedMode();
-// Form-name collection mode: "Sistem" / "Form Adı Kaydet Modu" (default "0").
-bool FormNameCollectionMode();
 // " (SUBEID=0<branch> OR SUBEID IS NULL OR SUBEID=0) " for a user with a
 // branch, " 1=1 " otherwise; rewritten by every general open.
 QString BranchFilterText();
@@ -77,6 +73,12 @@ QString RequestedFormName();
 // The refusal texts (replaced whole by "Sistem" / "Ozel Yetkiniz Yok Mesajı"
 // when that is set).
 QString OpenFormRefusal(const QString& rightsCode, const QString& caption);
+// A form that only users from some rights level on may open (the user and
+// group editors) carries that level in this property; every opener checks
+// it, whatever the per-form rights say.
+inline constexpr char kMinimumLevelProperty[] = "MinimumLevel";
+// Why the logged-in user may not open `form` at all; empty when allowed.
+QString LevelRefusal(const QWidget* form);
 QString PickerRefusal(const QString& rightsCode, const QString& caption);
 QString OpenByNameRefusal(const QString& formName);
 
@@ -111,3 +113,6 @@ int OpenDialogForm(const QString& className, QPointer<QWidget>* formRef, int pag
 // Yenilendi"), run when the first standard form is created (server engines;
 // the desktop database is always made with the current table).
 void UpgradeFormRegistryOnce();
+
+// Opens the log viewer on the rows of one record of one table.
+void ShowRecordHistory(const QString& tableName, const QString& recordKey);

@@ -5,7 +5,7 @@
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Messages.h"
-#include "Passwords.h"
+#include "PasswordChecks.h"
 #include "SettingsStore.h"
 #include "TDDSet.h"
 #include "TFSDM.h"

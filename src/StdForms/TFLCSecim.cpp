@@ -1,5 +1,10 @@
 #include "TFLCSecim.h"
 
+#include "LoginState.h"
+#include "Rights.h"
+#include "SqlHelpers.h"
+#include "TDDSet.h"
+
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -53,4 +58,30 @@ void TFLCSecim::setChecked(int row, bool checked)
 int TFLCSecim::count() const
 {
     return CLB->count();
+}
+
+QString PickCodesFromList(const QString& sql, const QString& currentCodes, QWidget* parent)
+{
+    QStringList items;
+    bool rows = false;
+    if (auto ds = OpenSqlDataSet(sql, &rows)) {
+        for (ds->first(); !ds->eof(); ds->next())
+            items << (ds->fieldCount() > 0 ? ds->field(0)->asString() : QString());
+    }
+    TFLCSecim dialog(parent);
+    for (const QString& text : items)
+        dialog.addItem(text, CodeListHolds(currentCodes, CodeOfItem(text)));
+    if (dialog.exec() != QDialog::Accepted)
+        return currentCodes;
+    QString result;
+    for (const QString& text : dialog.checkedItems())
+        result += QLatin1Char(',') + CodeOfItem(text);
+    if (!result.isEmpty())
+        result += QLatin1Char(',');
+    return result;
+}
+
+QString PickBranches(const QString& currentCodes, QWidget* parent)
+{
+    return PickCodesFromList(BranchPickStatement(Login().allowedBranches), currentCodes, parent);
 }

@@ -26,3 +26,13 @@ public:
     QPushButton* BtnOk;
     QPushButton* BtnCancel;
 };
+
+// The check-list picker for comma-framed code lists (",A,B,"): runs `sql`
+// (first column: item texts, "CODE name"), ticks the items whose code the
+// current text holds, and gives the ticked codes framed by commas (empty
+// when none is ticked). Cancel gives `currentCodes` unchanged.
+QString PickCodesFromList(const QString& sql, const QString& currentCodes,
+                          QWidget* parent = nullptr);
+// The branch picker: the logged-in user's allowed branches when there are
+// any, else every branch.
+QString PickBranches(const QString& currentCodes, QWidget* parent = nullptr);

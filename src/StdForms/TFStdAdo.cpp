@@ -6,7 +6,7 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
-#include "Passwords.h"
+#include "PasswordChecks.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"

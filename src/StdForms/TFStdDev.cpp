@@ -22,7 +22,6 @@
 #include "TDataSource.h"
 #include "TFFormList.h"
 #include "TFLangSentD.h"
-#include "TFLog.h"
 #include "TFSDM.h"
 #include "TFStdAdo.h"
 #include "Translation.h"
@@ -1447,7 +1446,6 @@ void RegisterStandardForms()
 {
     RegisterFormClass(QStringLiteral("TFStdDev"), [] { return new TFStdDev; });
     RegisterFormClass(QStringLiteral("TFFormList"), [] { return new TFFormList; });
-    RegisterFormClass(QStringLiteral("TFLog"), [] { return new TFLog; });
 
     // The translation editors and the machine translation form.
     RegisterTranslationEditors();

@@ -4,7 +4,7 @@
 #include "LabelRelabel.h"
 #include "LoginState.h"
 #include "Messages.h"
-#include "Passwords.h"
+#include "PasswordChecks.h"
 #include "SqlLiterals.h"
 #include "Translation.h"
 #include "UiServices.h"

@@ -99,6 +99,7 @@ private:
 void TstFormRights::initTestCase()
 {
     RegisterStandardForms();
+    RegisterSecurityDialogs();
 }
 
 void TstFormRights::init()

@@ -108,6 +108,7 @@ private:
 void TstStdActions::initTestCase()
 {
     RegisterStandardForms();
+    RegisterSecurityDialogs();
 }
 
 void TstStdActions::init()

@@ -138,6 +138,7 @@ private:
 void TstStdAdo::initTestCase()
 {
     RegisterStandardForms();
+    RegisterSecurityDialogs();
     RegisterFormClass(QStringLiteral("TFKlasikTest"), [] { return new TFKlasikTest; });
     RegisterFormClass(QStringLiteral("TFKisaTest"), [] { return new TFKisaTest; });
 }

@@ -8,6 +8,7 @@
 #include "ScriptedUi.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
+#include "Passwords.h"
 #include "TFLog.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -123,6 +124,7 @@ private:
 void TstStdForm::initTestCase()
 {
     RegisterStandardForms();
+    RegisterSecurityDialogs();
     RegisterFormClass(QStringLiteral("TFMisafirArama"), [] { return new TFMisafirArama; });
 }
 

@@ -133,6 +133,7 @@ private:
 
 void TstReportRunner::initTestCase()
 {
+    RegisterSecurityDialogs();
     m_ui = std::make_unique<ScriptedUi>();
     m_fx = std::make_unique<DataFixture>(SqlEngine::SQLite);
     KJX_FIXTURE_OR_SKIP(*m_fx);

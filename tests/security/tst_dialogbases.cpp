@@ -45,6 +45,7 @@ class TstDialogBases : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { RegisterSecurityDialogs(); }
     void init() { resetLogin(); }
 
     void simpleDialogRights_data();

@@ -147,6 +147,7 @@ private:
 
 void TstFtp::init()
 {
+    RegisterSecurityDialogs();
     m_ui = std::make_unique<ScriptedUi>();
     m_fixture = std::make_unique<DataFixture>(SqlEngine::SQLite);
     QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));

@@ -12,3 +12,6 @@ void RecordAccessOf(const QString& userCode, const QString& status);
 
 // The value ERISIM.SAAT gets for a time of day on the main connection.
 QString AccessTimeLiteral(const QTime& time);
+
+// The log viewer's filter for the rows of one record of one table.
+QString RecordHistoryFilter(const QString& tableName, const QString& recordKey);

@@ -1,24 +1,12 @@
 #pragma once
 
+#include "PasswordChecks.h"
 #include "TFSimple.h"
 
 #include <QString>
 
 class QLabel;
 class QLineEdit;
-
-// Compares a typed secret with a stored one in time that does not depend
-// on where they differ (nor on the typed text's length beyond the stored
-// one's). Exact and case-sensitive.
-bool SecretsEqual(const QString& typed, const QString& stored);
-
-// The per-operation password: the setting "Sistem" / `operation`. Empty
-// allows without asking; otherwise the dialog asks and the typed text must
-// equal it. Refused: "Bu İşlemi Yapmak İçin Yetkiniz Yok !", false.
-bool AskOperationPassword(const QString& operation);
-// The system password ("Sistem" / "Sistem Şifresi"): always asks, also
-// when none is set (then confirming an empty text passes).
-bool AskSystemPassword();
 
 // Password entry ("Şifre Giriş"): one hidden edit, "&Tamam" / "&Vazgeç".
 class TFSifreGir : public TFSimple
@@ -66,5 +54,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-// Makes the forms of this part known to the form openers by class name.
+// The password and log forms known to the form openers by class name, the
+// model's password prompt and the form engine's login.
+void RegisterSecurityDialogs();
+// Those and the user, group and rights editors.
 void RegisterSecurityForms();

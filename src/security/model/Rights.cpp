@@ -1,14 +1,13 @@
 #include "Rights.h"
 
-#include "FormOpeners.h"
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Logs.h"
+#include "ModuleList.h"
 #include "Messages.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
-#include "TFLCSecim.h"
 #include "TFSDM.h"
 #include "Translation.h"
 
@@ -221,27 +220,6 @@ bool CodeListHolds(const QString& codes, const QString& code)
     return codes.contains(QLatin1Char(',') + code + QLatin1Char(','));
 }
 
-QString PickCodesFromList(const QString& sql, const QString& currentCodes, QWidget* parent)
-{
-    QStringList items;
-    bool rows = false;
-    if (auto ds = OpenSqlDataSet(sql, &rows)) {
-        for (ds->first(); !ds->eof(); ds->next())
-            items << (ds->fieldCount() > 0 ? ds->field(0)->asString() : QString());
-    }
-    TFLCSecim dialog(parent);
-    for (const QString& text : items)
-        dialog.addItem(text, CodeListHolds(currentCodes, CodeOfItem(text)));
-    if (dialog.exec() != QDialog::Accepted)
-        return currentCodes;
-    QString result;
-    for (const QString& text : dialog.checkedItems())
-        result += QLatin1Char(',') + CodeOfItem(text);
-    if (!result.isEmpty())
-        result += QLatin1Char(',');
-    return result;
-}
-
 QString BranchPickStatement(const QString& allowedBranches)
 {
     if (allowedBranches.isEmpty())
@@ -250,9 +228,4 @@ QString BranchPickStatement(const QString& allowedBranches)
            QuoteSql(QStringLiteral(",")) + QStringLiteral("+SUBEKODU+") +
            QuoteSql(QStringLiteral(",")) + QLatin1Char(',') + QuoteSql(allowedBranches) +
            QStringLiteral(")>0");
-}
-
-QString PickBranches(const QString& currentCodes, QWidget* parent)
-{
-    return PickCodesFromList(BranchPickStatement(Login().allowedBranches), currentCodes, parent);
 }

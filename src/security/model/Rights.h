@@ -4,7 +4,6 @@
 #include <optional>
 
 class TDDSet;
-class QWidget;
 
 // The per-form access checks. Each takes the rights code of the login state
 // (the group's code for a user in a group) and a form caption.
@@ -62,15 +61,6 @@ void DeleteUser(TDDSet& users);
 // row takes its rights with it. Lives as long as the shared data module.
 TDDSet* SharedUserDataSet();
 
-// The check-list picker for comma-framed code lists (",A,B,"): runs `sql`
-// (first column: item texts, "CODE name"), ticks the items whose code the
-// current text holds, and gives the ticked codes framed by commas (empty
-// when none is ticked). Cancel gives `currentCodes` unchanged.
-QString PickCodesFromList(const QString& sql, const QString& currentCodes,
-                          QWidget* parent = nullptr);
-// The branch picker: the logged-in user's allowed branches when there are
-// any, else every branch.
-QString PickBranches(const QString& currentCodes, QWidget* parent = nullptr);
 // The statement PickBranches runs for the allowed branches (empty: all).
 QString BranchPickStatement(const QString& allowedBranches);
 // The ticked codes as a comma-framed text; the code of an item is its text

@@ -63,3 +63,9 @@ void RecordAccess(const QString& status)
 {
     RecordAccessOf(Login().userCode, status);
 }
+
+QString RecordHistoryFilter(const QString& tableName, const QString& recordKey)
+{
+    return QStringLiteral("KAYITNO=") + QuoteSql(recordKey) + QStringLiteral(" AND [TABLOADI]=") +
+           QuoteSql(tableName);
+}

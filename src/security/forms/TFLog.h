@@ -35,8 +35,3 @@ QString DeletedRecordInsert(const QString& tableName, const TDDSet& table, const
 // The rights level a user needs to put a deleted row of `tableName` back:
 // that of adding, and that of the user editor for the users and rights.
 int RestoreLevel(const QString& tableName);
-
-// Opens the log viewer on the rows of one record of one table.
-void ShowRecordHistory(const QString& tableName, const QString& recordKey);
-// The viewer's filter for one record.
-QString RecordHistoryFilter(const QString& tableName, const QString& recordKey);

@@ -1,6 +1,10 @@
 #include "Passwords.h"
 
+#include "FormMenus.h"
 #include "FormOpeners.h"
+#include "Login.h"
+#include "RightsEditors.h"
+#include "TFLog.h"
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Messages.h"
@@ -18,8 +22,6 @@
 
 namespace {
 
-const QString kRefused = QStringLiteral("Bu İşlemi Yapmak İçin Yetkiniz Yok !");
-
 // USER.SIFRESI holds 15 characters.
 constexpr int kPasswordWidth = 15;
 
@@ -32,47 +34,7 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name)
     return e;
 }
 
-bool askWith(const QString& caption, const QString& stored)
-{
-    TFSifreGir dialog;
-    dialog.setWindowTitle(caption);
-    dialog.exec();
-    const bool allowed = dialog.confirmed() && SecretsEqual(dialog.typedText(), stored);
-    if (!allowed)
-        ShowInfoMessage(kRefused);
-    return allowed;
-}
-
 } // namespace
-
-bool SecretsEqual(const QString& typed, const QString& stored)
-{
-    const QByteArray a = typed.toUtf8();
-    const QByteArray b = stored.toUtf8();
-    // Walks the stored secret's length whatever is typed, so the time tells
-    // nothing about the typed text's prefix.
-    unsigned diff = unsigned(a.size() ^ b.size());
-    for (qsizetype i = 0; i < b.size(); ++i) {
-        const unsigned char x = i < a.size() ? uchar(a[i]) : uchar(~uchar(b[i]));
-        diff |= unsigned(x ^ uchar(b[i]));
-    }
-    return diff == 0;
-}
-
-bool AskOperationPassword(const QString& operation)
-{
-    const QString stored = ReadSetting(QStringLiteral("Sistem"), operation, QString());
-    if (stored.isEmpty())
-        return true;
-    return askWith(operation + TranslateText(QStringLiteral(" Giriniz")), stored);
-}
-
-bool AskSystemPassword()
-{
-    return askWith(
-        QStringLiteral("Please Enter System Password"),
-        ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Sistem Şifresi"), QString()));
-}
 
 TFSifreGir::TFSifreGir(QWidget* parent) : TFSimple(parent)
 {
@@ -199,7 +161,23 @@ void TFSifreD::ChangePassword()
     ShowInfoMessage(QStringLiteral("Şifreniz Başarı ile Değiştirildi"));
 }
 
-void RegisterSecurityForms()
+void RegisterSecurityDialogs()
 {
     RegisterFormClass(QStringLiteral("TFSifreD"), [] { return new TFSifreD; });
+    RegisterFormClass(QStringLiteral("TFLog"), [] { return new TFLog; });
+    SetPasswordPrompt([](const QString& caption) -> std::optional<QString> {
+        TFSifreGir dialog;
+        dialog.setWindowTitle(caption);
+        dialog.exec();
+        if (!dialog.confirmed())
+            return std::nullopt;
+        return dialog.typedText();
+    });
+    loginPromptHook = EnsureLoggedIn;
+}
+
+void RegisterSecurityForms()
+{
+    RegisterSecurityDialogs();
+    RegisterRightsEditors();
 }

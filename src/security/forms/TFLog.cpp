@@ -116,18 +116,6 @@ int RestoreLevel(const QString& tableName)
     return rightsTables.contains(tableName.toUpper()) ? 5 : 2;
 }
 
-QString RecordHistoryFilter(const QString& tableName, const QString& recordKey)
-{
-    return QStringLiteral("KAYITNO=") + QuoteSql(recordKey) + QStringLiteral(" AND [TABLOADI]=") +
-           QuoteSql(tableName);
-}
-
-void ShowRecordHistory(const QString& tableName, const QString& recordKey)
-{
-    OpenForm(QStringLiteral("TFLog"), nullptr, OpenList, true,
-             RecordHistoryFilter(tableName, recordKey));
-}
-
 TFLog::TFLog(QWidget* parent) : TFStdDev(parent)
 {
     setObjectName(QStringLiteral("FLog"));

@@ -1,0 +1,3 @@
+#include "RightsEditors.h"
+
+void RegisterRightsEditors() {}
