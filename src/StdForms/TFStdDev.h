@@ -233,6 +233,15 @@ protected:
 private:
     QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
     void build();
+    // The list page (TFStdDevList.cpp) and the record page
+    // (TFStdDevRecord.cpp); `bar` takes the list's own actions.
+    void buildListPage(QToolBar* bar);
+    void buildRecordPage();
+    // The form's customisation stored with its registry row: relabelled
+    // labels and actions (TFStdDevCustomise.cpp).
+    void applyLabels(const QString& labels);
+    // "The form refuses a change of `kind`" in the user's words.
+    static QString refusalText(const QString& caption, TDDSet::UpdateKind kind);
     void firstShow();
     void prepareDesigner();
     void hookRecordScriptEvents();

@@ -16,8 +16,10 @@
 #include "TDDSetModel.h"
 #include "TDataSource.h"
 #include "TFLangSentD.h"
+#include "TFLog.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
+#include "TFilterRow.h"
 #include "TFormML.h"
 #include "Translation.h"
 
@@ -334,4 +336,147 @@ void TFStdDev::setupBranchEdit()
     setBranchCodes(Login().allowedBranches);
     if (branchCondition() != tDBG->eFilterSube())
         ListeyiYenile();
+}
+
+// --- adding, changing, deleting, picking and moving through rows ---------------
+
+void TFStdDev::AEkleExecute()
+{
+    if (onRecordPage() && tDBG->modified()) {
+        if (!AskConfirm(QStringLiteral(
+                "Girdiğiniz bilgiler kaydedilerek yeni bir kayıt açılacaktır. Emin misiniz?")))
+            return;
+        AKaydetExecute();
+    }
+    if (!tDBG->active())
+        tDBG->open();
+    if (readOnlyMaster()) {
+        ShowInfoMessage(QStringLiteral("Sadece Okuma Modu Aktif"));
+        return;
+    }
+    // The dataset lets a copy in as well; a plain new record needs Add.
+    if (!currentRights().add)
+        throw KjxError(refusalText(windowTitle(), TDDSet::ukInsert));
+    tDBG->insert();
+    RecordShow();
+}
+
+void TFStdDev::AYenileExecute()
+{
+    if (tDBG->state() != TDDSet::State::Insert && (!tDBG->active() || tDBG->isEmpty()))
+        throw KjxError(QStringLiteral("Kayıt Yok!"));
+    if (readOnlyMaster())
+        return;
+    tDBG->edit();
+    RecordShow();
+}
+
+void TFStdDev::ASilExecute()
+{
+    if (PC->currentWidget() == TSD || readOnlyMaster())
+        return;
+    DeleteChosenRows(tDBG, selectedRows());
+    RecordNoShow();
+}
+
+void TFStdDev::ASecExecute()
+{
+    if (!m_picker) {
+        RecordShow();
+        return;
+    }
+    SetPickedValue(PickedValue(tDBG));
+    m_picker = false;
+    m_picked = true;
+    m_modalResult = kPickedResult;
+    close();
+}
+
+bool TFStdDev::SkipWhenCopying(const TField* f, bool firstField)
+{
+    if (f->isCalculated() || f->isLookup())
+        return true;
+    if (f->name().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (f->name().toUpper().contains(QLatin1String("OTOID")))
+        return true;
+    if (f->isAutoIncrement())
+        return true;
+    return firstField && f->name().toUpper().contains(QLatin1String("ID"));
+}
+
+void TFStdDev::ACogaltExecute()
+{
+    if (CopyCurrentRow(tDBG))
+        RecordShow();
+}
+
+void TFStdDev::KapatExecute()
+{
+    QWidget* w = PC->currentWidget();
+    if (w == TSG)
+        close();
+    else if (w == TSR)
+        BtnVazgecClick();
+    else
+        ADgeriExecute();
+}
+
+void TFStdDev::ADgeriExecute()
+{
+    if (m_openMode == 2) {
+        m_modalResult = 1;
+        close();
+    } else {
+        PC->setCurrentWidget(TSG);
+    }
+}
+
+void TFStdDev::AFilitreExecute()
+{
+    if (PC->currentWidget() == TSD) {
+        TDBD->requery();
+        return;
+    }
+    m_typedFilter = m_filterRow->texts().isEmpty() ? m_typedFilter : m_filterRow->texts();
+    applyTypedFilter();
+}
+
+void TFStdDev::ANavigate(int how)
+{
+    const bool changing =
+        tDBG->state() == TDDSet::State::Edit || tDBG->state() == TDDSet::State::Insert;
+    if (changing && tDBG->modified()) {
+        m_navigating = true;
+        try {
+            AKaydetExecute();
+        } catch (...) {
+            m_navigating = false;
+            throw;
+        }
+        m_navigating = false;
+    }
+    switch (how) {
+    case 0:
+        tDBG->first();
+        break;
+    case 1:
+        tDBG->prior();
+        break;
+    case 2:
+        tDBG->next();
+        break;
+    default:
+        tDBG->last();
+        break;
+    }
+    refreshCaption();
+}
+
+void TFStdDev::AKayitGecmisiExecute()
+{
+    TDDSet* ds = PC->currentWidget() == TSD ? TDBD : tDBG;
+    if (!ds->active() || ds->isEmpty() || ds->fieldCount() == 0)
+        throw KjxError(QStringLiteral("Kayıt Yok!"));
+    ShowRecordHistory(ds->TableNameFind(), ds->field(0)->asString());
 }
