@@ -3,6 +3,7 @@
 // statements of the form, and the branch edit.
 
 #include "FormHelp.h"
+#include "FormMenus.h"
 #include "FormOpeners.h"
 #include "FormReports.h"
 #include "KjxError.h"
@@ -10,13 +11,13 @@
 #include "Messages.h"
 #include "PasswordChecks.h"
 #include "Rights.h"
-#include "TFLCSecim.h"
+#include "RowActions.h"
 #include "SqlLiterals.h"
+#include "TFLCSecim.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
 #include "TFLangSentD.h"
-#include "TFLog.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TFilterRow.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
