@@ -23,6 +23,7 @@
 #include "TFFormList.h"
 #include "TFLangSentD.h"
 #include "TFLog.h"
+#include "TFMenuDesigner.h"
 #include "TFSDM.h"
 #include "TFStdAdo.h"
 #include "Translation.h"
@@ -493,6 +494,7 @@ void TFStdDev::build()
                               [this] { AFormDizaynExecute(); }));
     hookRecordScriptEvents();
     buildContextMenu();
+    AddMenuDesignAction(this);
     updateActions();
 }
 
