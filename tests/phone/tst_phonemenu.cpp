@@ -15,6 +15,7 @@
 #include "SetupDatabase.h"
 #include "SqlHelpers.h"
 #include "TFRSor.h"
+#include "TFMenuDesigner.h"
 #include "TFStdFtp.h"
 #include "TestDatabases.h"
 
@@ -30,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -54,6 +56,8 @@ private slots:
     void initTestCase() { RegisterSetupStartupSteps(); }
     void defaultMenuOpensFormsAsTabs_data() { addEngines(); }
     void defaultMenuOpensFormsAsTabs();
+    void windowMenuDesigned_data() { addEngines(); }
+    void windowMenuDesigned();
 
 private:
     // The login reads its languages from the setup database on a server.
@@ -79,7 +83,8 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     for (QAction* a : bar->actions())
         tops << a->text();
     QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem"),
-                                QStringLiteral("Raporlar"), QStringLiteral("Help")}));
+                                QStringLiteral("Raporlar"), QStringLiteral("Menü Tasarım"),
+                                QStringLiteral("Help")}));
     QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
     QVERIFY(!p.w->findChild<QTabBar*>(QStringLiteral("PCForms")));
 
@@ -190,6 +195,58 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     form->close();
     QTRY_VERIFY(form.isNull());
     QCOMPARE(host->count(), 0);
+}
+
+void TstPhoneMenu::windowMenuDesigned()
+{
+    QFETCH(int, engine);
+    Phone p{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    Login() = LoginState();
+    Login().loggedIn = true;
+    Login().rightsEnforced = false;
+    QVERIFY(p.start(LineConfig{}));
+    QMenuBar* bar = p.w->menuBar();
+    QAction* design = p.w->findChild<QAction*>(QStringLiteral("AMenuTasarim"));
+    QVERIFY(design && bar->actions().contains(design));
+
+    const QString script = QStringLiteral("Confirm('Notlar acilsin mi');");
+    p.ui.formAnswers << true;
+    ModalAnswer<TFMenuDesigner> designer([&](TFMenuDesigner* d, QStringList& failures) {
+        QTreeWidget* tree = d->tree();
+        QStringList tops;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            tops << tree->topLevelItem(i)->text(TFMenuDesigner::ColCaption);
+        // The window's own commands are not entries to design.
+        ModalAnswer<TFMenuDesigner>::expect(
+            failures, tops == QStringList({"Listeler", "Sistem", "Raporlar"}), tops.join(','));
+        QTreeWidgetItem* lists = tree->topLevelItem(0);
+        ModalAnswer<TFMenuDesigner>::expect(failures, lists && lists->childCount() > 0,
+                                            QStringLiteral("no stored children"));
+        if (!lists)
+            return;
+        tree->setCurrentItem(lists);
+        d->updateCommands();
+        d->command(QStringLiteral("mnuYeniAltMenu"))->trigger();
+        tree->currentItem()->setText(TFMenuDesigner::ColCaption, QStringLiteral("Arama Notları"));
+        tree->currentItem()->setText(TFMenuDesigner::ColScript, script);
+        d->accept();
+    });
+    design->trigger();
+    QVERIFY2(designer.ok(), qPrintable(designer.failures()));
+    QStringList tops;
+    for (QAction* a : bar->actions())
+        tops << a->text();
+    QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem"),
+                                QStringLiteral("Raporlar"), QStringLiteral("Menü Tasarım"),
+                                QStringLiteral("Help")}));
+    QAction* notes = item(bar, QStringLiteral("Listeler"), QStringLiteral("Arama Notları"));
+    QVERIFY(notes);
+    QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
+    p.ui.shown.clear();
+    notes->trigger();
+    QVERIFY2(p.ui.texts(QStringLiteral("form")).join('\n').contains("Notlar acilsin mi"),
+             qPrintable(p.ui.texts(QStringLiteral("form")).join('\n')));
 }
 
 QTEST_MAIN(TstPhoneMenu)
