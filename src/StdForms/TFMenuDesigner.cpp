@@ -61,11 +61,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
-            QMetaObject::invokeMethod(&m_loop, [this] {
-                if (!m_window || !m_window->isVisible())
-                    m_loop.quit();
-            }, Qt::QueuedConnection);
+        if (watched == m_window &&
+            (event->type() == QEvent::Hide || event->type() == QEvent::Close))
+            QMetaObject::invokeMethod(
+                &m_loop,
+                [this] {
+                    if (!m_window || !m_window->isVisible())
+                        m_loop.quit();
+                },
+                Qt::QueuedConnection);
         return false;
     }
 
@@ -344,8 +348,8 @@ void TFMenuDesigner::accept()
     if (!AskConfirm(QStringLiteral("Yaptığınız Değişiklikler Kaydedilecek ; Emin misiniz ?")))
         return;
     if (!m_deleted.isEmpty() &&
-        !AskConfirm(QStringLiteral(
-            "Kaldırılan menüler kalıcı olarak silinecektir. Devam edilsin mi ?")))
+        !AskConfirm(
+            QStringLiteral("Kaldırılan menüler kalıcı olarak silinecektir. Devam edilsin mi ?")))
         return;
     try {
         SaveMenuDesign(*m_qMenu, m_form ? m_form->objectName() : QString(), roots, m_deleted);

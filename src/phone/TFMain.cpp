@@ -12,8 +12,8 @@
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
-#include "TField.h"
 #include "TFMenuDesigner.h"
+#include "TField.h"
 #include "TelephoneLine.h"
 #include "TrayIcons.h"
 

@@ -25,8 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTableView>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -153,8 +153,8 @@ QString shownTree(QTreeWidgetItem* parent, QTreeWidget* tree)
 
 QTreeWidgetItem* node(QTreeWidget* tree, const QString& caption)
 {
-    const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive,
-                                       TFMenuDesigner::ColCaption);
+    const auto found =
+        tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, TFMenuDesigner::ColCaption);
     return found.value(0);
 }
 
@@ -284,35 +284,93 @@ void TstMenuDesigner::designedTreeStoredAndReloaded_data()
         QString storedAgain;
     };
     const QList<Case> cases = {
-        {"new entry with a child", {}, false, {},
+        {"new entry with a child",
+         {},
+         false,
+         {},
          {"add:Raporlar", "sub:Günlük", "script:FCSR('FMisafir',0)"},
-         "Raporlar[Günlük=FCSR('FMisafir',0)]", "Raporlar[Günlük]",
-         {"select:Raporlar", "add:Listeler"}, "Raporlar[Günlük=FCSR('FMisafir',0)],Listeler"},
-        {"delete takes the subtree", "A[B[C]],D", false, "A[B[C]],D", {"select:A", "del"}, "D",
-         "D", {}, {}},
-        {"delete a child keeps its siblings", "A[B[C],E]", false, "A[B[C],E]",
-         {"select:B", "del"}, "A[E]", "A[E]", {}, {}},
-        {"rename and script", "A[B]", false, "A[B]",
-         {"select:A", "rename:Z", "select:B", "script:Confirm('x')"}, "Z[B=Confirm('x')]",
-         "Z[B]", {}, {}},
-        {"sub-item of a stored entry", "A", false, "A", {"select:A", "sub:B", "sub:C"}, "A[B[C]]",
-         "A[B[C]]", {"select:C", "del"}, "A[B]"},
-        {"entry under an item of the form", {}, true, "Dosya", {"select:Dosya", "sub:Yeni Kayıt"},
-         "Dosya[Yeni Kayıt]", "Dosya[Kaydet,Yeni Kayıt],Yardım",
-         {"select:Dosya", "sub:İkinci"}, "Dosya[Yeni Kayıt,İkinci]"},
-        {"nested under an item of the form", {}, true, "Dosya",
-         {"select:Dosya", "sub:Alt", "sub:En Alt"}, "Dosya[Alt[En Alt]]",
-         "Dosya[Kaydet,Alt[En Alt]],Yardım", {"select:Alt", "del"}, "Dosya"},
-        {"an item of the form stays", {}, true, "Dosya", {"select:Dosya", "del", "add:Yeni"},
-         "Yeni", "Dosya[Kaydet],Yardım,Yeni", {}, {}},
-        {"top-level entry beside the form's", {}, true, "Dosya", {"select:Dosya", "add:Ekstra"},
-         "Ekstra", "Dosya[Kaydet],Yardım,Ekstra", {}, {}},
+         "Raporlar[Günlük=FCSR('FMisafir',0)]",
+         "Raporlar[Günlük]",
+         {"select:Raporlar", "add:Listeler"},
+         "Raporlar[Günlük=FCSR('FMisafir',0)],Listeler"},
+        {"delete takes the subtree",
+         "A[B[C]],D",
+         false,
+         "A[B[C]],D",
+         {"select:A", "del"},
+         "D",
+         "D",
+         {},
+         {}},
+        {"delete a child keeps its siblings",
+         "A[B[C],E]",
+         false,
+         "A[B[C],E]",
+         {"select:B", "del"},
+         "A[E]",
+         "A[E]",
+         {},
+         {}},
+        {"rename and script",
+         "A[B]",
+         false,
+         "A[B]",
+         {"select:A", "rename:Z", "select:B", "script:Confirm('x')"},
+         "Z[B=Confirm('x')]",
+         "Z[B]",
+         {},
+         {}},
+        {"sub-item of a stored entry",
+         "A",
+         false,
+         "A",
+         {"select:A", "sub:B", "sub:C"},
+         "A[B[C]]",
+         "A[B[C]]",
+         {"select:C", "del"},
+         "A[B]"},
+        {"entry under an item of the form",
+         {},
+         true,
+         "Dosya",
+         {"select:Dosya", "sub:Yeni Kayıt"},
+         "Dosya[Yeni Kayıt]",
+         "Dosya[Kaydet,Yeni Kayıt],Yardım",
+         {"select:Dosya", "sub:İkinci"},
+         "Dosya[Yeni Kayıt,İkinci]"},
+        {"nested under an item of the form",
+         {},
+         true,
+         "Dosya",
+         {"select:Dosya", "sub:Alt", "sub:En Alt"},
+         "Dosya[Alt[En Alt]]",
+         "Dosya[Kaydet,Alt[En Alt]],Yardım",
+         {"select:Alt", "del"},
+         "Dosya"},
+        {"an item of the form stays",
+         {},
+         true,
+         "Dosya",
+         {"select:Dosya", "del", "add:Yeni"},
+         "Yeni",
+         "Dosya[Kaydet],Yardım,Yeni",
+         {},
+         {}},
+        {"top-level entry beside the form's",
+         {},
+         true,
+         "Dosya",
+         {"select:Dosya", "add:Ekstra"},
+         "Ekstra",
+         "Dosya[Kaydet],Yardım,Ekstra",
+         {},
+         {}},
     };
     for (SqlEngine engine : {SqlEngine::SQLite, SqlEngine::PostgreSQL})
         for (const Case& c : cases)
             QTest::addRow("%s %s", engine == SqlEngine::SQLite ? "sqlite" : "postgresql", c.name)
-                << engine << c.seed << c.own << c.shown << c.steps << c.stored << c.menu
-                << c.again << c.storedAgain;
+                << engine << c.seed << c.own << c.shown << c.steps << c.stored << c.menu << c.again
+                << c.storedAgain;
 }
 
 void TstMenuDesigner::designedTreeStoredAndReloaded()
@@ -379,10 +437,10 @@ void TstMenuDesigner::overlongTextRefused_data()
     // Multi-byte letters: the limit is in characters, as the column's.
     const QString s200 = QString(200, QChar(0x015F));
     const QString s201 = QString(201, QChar(0x015F));
-    const QString script200 = QStringLiteral("Confirm('") + QString(188, QLatin1Char('x')) +
-                              QStringLiteral("');");
-    const QString script201 = QStringLiteral("Confirm('") + QString(189, QLatin1Char('x')) +
-                              QStringLiteral("');");
+    const QString script200 =
+        QStringLiteral("Confirm('") + QString(188, QLatin1Char('x')) + QStringLiteral("');");
+    const QString script201 =
+        QStringLiteral("Confirm('") + QString(189, QLatin1Char('x')) + QStringLiteral("');");
     for (SqlEngine engine : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
         const char* e = engine == SqlEngine::SQLite ? "sqlite" : "postgresql";
         QTest::addRow("%s caption of 200", e) << engine << s200 << QString() << QString();
@@ -452,12 +510,12 @@ void TstMenuDesigner::failedSaveStoresNothing()
     // The database refuses one caption, after other rows went in.
     QString error;
     if (engine == SqlEngine::SQLite) {
-        QVERIFY2(FSDM->DB->execNative(
-                     QStringLiteral("CREATE TRIGGER menu_bozuk BEFORE INSERT ON TDMENU "
-                                    "WHEN NEW.CAPTION = 'Bozuk' "
-                                    "BEGIN SELECT RAISE(ABORT, 'bozuk menu'); END"),
-                     &error),
-                 qPrintable(error));
+        QVERIFY2(
+            FSDM->DB->execNative(QStringLiteral("CREATE TRIGGER menu_bozuk BEFORE INSERT ON TDMENU "
+                                                "WHEN NEW.CAPTION = 'Bozuk' "
+                                                "BEGIN SELECT RAISE(ABORT, 'bozuk menu'); END"),
+                                 &error),
+            qPrintable(error));
     } else {
         QVERIFY2(FSDM->DB->execNative(
                      QStringLiteral("CREATE FUNCTION menu_bozuk() RETURNS trigger AS $$ BEGIN "
@@ -465,11 +523,11 @@ void TstMenuDesigner::failedSaveStoresNothing()
                                     "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"),
                      &error),
                  qPrintable(error));
-        QVERIFY2(FSDM->DB->execNative(
-                     QStringLiteral("CREATE TRIGGER menu_bozuk BEFORE INSERT ON tdmenu "
-                                    "FOR EACH ROW EXECUTE FUNCTION menu_bozuk()"),
-                     &error),
-                 qPrintable(error));
+        QVERIFY2(
+            FSDM->DB->execNative(QStringLiteral("CREATE TRIGGER menu_bozuk BEFORE INSERT ON tdmenu "
+                                                "FOR EACH ROW EXECUTE FUNCTION menu_bozuk()"),
+                                 &error),
+            qPrintable(error));
     }
     QMainWindow form;
     form.setObjectName(kForm);
@@ -575,10 +633,10 @@ void TstMenuDesigner::scriptedEntryRunsFromGuestList()
     QVERIFY2(designer.ok(), qPrintable(designer.failures()));
     QVERIFY2(m_ui->texts(QStringLiteral("error")).isEmpty(),
              qPrintable(m_ui->texts(QStringLiteral("error")).join('\n')));
-    QCOMPARE(column0(FSDM->DB,
-                     QStringLiteral("SELECT KOMUT FROM TDMENU WHERE FORMADI='FMisafir' AND "
-                                    "CAPTION='Selamla'")),
-             QStringList{script});
+    QCOMPARE(
+        column0(FSDM->DB, QStringLiteral("SELECT KOMUT FROM TDMENU WHERE FORMADI='FMisafir' AND "
+                                         "CAPTION='Selamla'")),
+        QStringList{script});
 
     // The form's menu has it now, and choosing it runs the script.
     auto* bar = guests->findChild<QMenuBar*>(QStringLiteral("StdMenu"));

@@ -14,8 +14,8 @@
 #include "ReportScriptBindings.h"
 #include "SetupDatabase.h"
 #include "SqlHelpers.h"
-#include "TFRSor.h"
 #include "TFMenuDesigner.h"
+#include "TFRSor.h"
 #include "TFStdFtp.h"
 #include "TestDatabases.h"
 
