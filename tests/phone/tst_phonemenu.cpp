@@ -45,6 +45,21 @@ QAction* item(QMenuBar* bar, const QString& top, const QString& caption)
     return nullptr;
 }
 
+QStringList topCaptions(QMenuBar* bar)
+{
+    QStringList tops;
+    for (QAction* a : bar->actions())
+        tops << a->text();
+    return tops;
+}
+
+// The seeded menu, then the window's own menu designer and help.
+QStringList defaultTops()
+{
+    return {QStringLiteral("Listeler"), QStringLiteral("Sistem"), QStringLiteral("Raporlar"),
+            QStringLiteral("Menü Tasarım"), QStringLiteral("Help")};
+}
+
 } // namespace
 
 class TstPhoneMenu : public QObject
@@ -79,12 +94,7 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
                         ProgramFolder::path() + QStringLiteral("LANG/LANGSENT.sql")));
     QVERIFY(p.start(LineConfig{}));
     QMenuBar* bar = p.w->menuBar();
-    QStringList tops;
-    for (QAction* a : bar->actions())
-        tops << a->text();
-    QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem"),
-                                QStringLiteral("Raporlar"), QStringLiteral("Menü Tasarım"),
-                                QStringLiteral("Help")}));
+    QCOMPARE(topCaptions(bar), defaultTops());
     QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
     QVERIFY(!p.w->findChild<QTabBar*>(QStringLiteral("PCForms")));
 
@@ -234,12 +244,7 @@ void TstPhoneMenu::windowMenuDesigned()
     });
     design->trigger();
     QVERIFY2(designer.ok(), qPrintable(designer.failures()));
-    QStringList tops;
-    for (QAction* a : bar->actions())
-        tops << a->text();
-    QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem"),
-                                QStringLiteral("Raporlar"), QStringLiteral("Menü Tasarım"),
-                                QStringLiteral("Help")}));
+    QCOMPARE(topCaptions(bar), defaultTops());
     QAction* notes = item(bar, QStringLiteral("Listeler"), QStringLiteral("Arama Notları"));
     QVERIFY(notes);
     QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
