@@ -32,6 +32,8 @@ using kjx::script::ScriptEngine;
 namespace {
 
 const char* const kFormProperty = "kjxMenuForm";
+// Marks the items and sub-menus made from TDMENU rows (not the form's own).
+const char* const kBuiltProperty = "kjxMenuBuilt";
 
 QMenuBar* formMenuBar(QWidget* form)
 {
@@ -101,6 +103,7 @@ public:
         if (QAction* a = m_items.value(caption))
             return a;
         auto* a = new QAction(caption, m_container);
+        a->setProperty(kBuiltProperty, true);
         m_container->addAction(a);
         m_items.insert(caption, a);
         return a;
@@ -143,6 +146,7 @@ void buildItems(QWidget* container, QWidget* form, const MenuTree& tree, int par
         const bool madeHere = !sub;
         if (!sub) {
             sub = new QMenu(r.caption, container);
+            sub->setProperty(kBuiltProperty, true);
             item->setMenu(sub);
         }
         buildItems(sub, form, tree, r.id, path);
@@ -168,12 +172,41 @@ void buildToolBar(QToolBar* bar, QWidget* form, const MenuTree& tree)
         QMenu* sub = item->menu();
         if (!sub) {
             sub = new QMenu(r.caption, bar);
+            sub->setProperty(kBuiltProperty, true);
             item->setMenu(sub);
             if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(item)))
                 button->setPopupMode(QToolButton::InstantPopup);
         }
         QSet<int> path{r.id};
         buildItems(sub, form, tree, r.id, path);
+    }
+}
+
+bool built(const QObject* o)
+{
+    return o->property(kBuiltProperty).toBool();
+}
+
+// Takes out what earlier loads built into `container`; the form's own items
+// stay, with the sub-menus a load gave them removed again.
+void removeBuiltItems(QWidget* container)
+{
+    for (QAction* a : container->actions()) {
+        QMenu* sub = a->menu();
+        if (built(a)) {
+            container->removeAction(a);
+            if (sub && built(sub))
+                sub->deleteLater();
+            a->deleteLater();
+            continue;
+        }
+        if (!sub)
+            continue;
+        removeBuiltItems(sub);
+        if (built(sub) && sub->actions().isEmpty()) {
+            a->setMenu(nullptr);
+            sub->deleteLater();
+        }
     }
 }
 
@@ -208,6 +241,19 @@ void LoadFormMenus(QWidget* form, QToolBar* toolBar)
 }
 
 std::function<bool(QWidget*)> loginPromptHook;
+
+void ReloadFormMenus(QWidget* form, QToolBar* toolBar)
+{
+    if (!form)
+        return;
+    if (toolBar)
+        removeBuiltItems(toolBar);
+    else if (QMenuBar* bar = qobject_cast<QMainWindow*>(form)
+                                 ? qobject_cast<QMainWindow*>(form)->menuBar()
+                                 : form->findChild<QMenuBar*>())
+        removeBuiltItems(bar);
+    LoadFormMenus(form, toolBar);
+}
 
 void RunMenuCommand(QAction* item)
 {

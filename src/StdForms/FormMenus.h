@@ -22,6 +22,9 @@ kjx::script::ScriptEngine* FormScriptEngine();
 // caption is already there is reused, so loading again adds nothing twice.
 // A row met again below itself (a USTMENU cycle) is not followed.
 void LoadFormMenus(QWidget* form, QToolBar* toolBar = nullptr);
+// The same after the rows changed: the items earlier loads built are taken
+// out first, so a removed or moved row leaves no item behind.
+void ReloadFormMenus(QWidget* form, QToolBar* toolBar = nullptr);
 
 // The click of every built item: runs its KOMUT as a script. Items of the
 // main window ask for the login first. A script that does not compile or

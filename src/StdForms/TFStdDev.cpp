@@ -22,6 +22,7 @@
 #include "TDataSource.h"
 #include "TFFormList.h"
 #include "TFLangSentD.h"
+#include "TFMenuDesigner.h"
 #include "TFSDM.h"
 #include "TFStdAdo.h"
 #include "TFilterRow.h"
@@ -272,6 +273,7 @@ void TFStdDev::build()
                               [this] { AFormDizaynExecute(); }));
     hookRecordScriptEvents();
     buildContextMenu();
+    AddMenuDesignAction(this);
     updateActions();
 }
 

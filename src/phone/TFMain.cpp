@@ -6,11 +6,13 @@
 #include "FormHelp.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
+#include "Login.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
+#include "TFMenuDesigner.h"
 #include "TField.h"
 #include "TelephoneLine.h"
 #include "TrayIcons.h"
@@ -161,6 +163,11 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     // The framework's forms hang off this window: their tabs on PCForms,
     // its menus from TDMENU.
     SetFormsMainWindow(this);
+    AMenuTasarim = new QAction(QStringLiteral("Menü Tasarım"), this);
+    AMenuTasarim->setObjectName(QStringLiteral("AMenuTasarim"));
+    connect(AMenuTasarim, &QAction::triggered, this,
+            [this] { guarded([&] { AMenuTasarimExecute(); }); });
+    menuBar()->addAction(AMenuTasarim);
     AHelp = FormHelp::addAction(this);
     menuBar()->addAction(AHelp);
     DatabaseSwitch::watch(
@@ -170,9 +177,21 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
 
 void TFMain::loadMenus()
 {
+    menuBar()->removeAction(AMenuTasarim);
     menuBar()->removeAction(AHelp);
-    LoadFormMenus(this);
+    ReloadFormMenus(this);
+    menuBar()->addAction(AMenuTasarim);
     menuBar()->addAction(AHelp);
+}
+
+void TFMain::AMenuTasarimExecute()
+{
+    // The designer is a framework form: somebody must be logged in.
+    if (!EnsureLoggedIn(this))
+        return;
+    loadMenus();
+    if (DesignFormMenu(this, menuBar()))
+        loadMenus();
 }
 
 TFMain::~TFMain()

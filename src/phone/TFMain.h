@@ -116,6 +116,8 @@ public:
     QAction* Kapat1 = nullptr;
     // "Help" (F1): the window's help text and the operator's notes.
     QAction* AHelp = nullptr;
+    // "Menü Tasarım": the menu designer on this window's menu.
+    QAction* AMenuTasarim = nullptr;
     QTimer* trayAnimation = nullptr;
     int trayIconIndex() const { return m_iconIndex; }
     int trayIconCount() const { return m_icons.size(); }
@@ -250,8 +252,10 @@ private:
     bool m_firstActivationStarted = false;
     // Set when the window's TDMENU menus have been built.
     bool m_menusLoaded = false;
-    // The window's menus from TDMENU, then its help at the end.
+    // The window's menus from TDMENU, then its menu designer and help at
+    // the end.
     void loadMenus();
+    void AMenuTasarimExecute();
     int m_lastLineErrorDevice = -2;
     QWidget* buildGuestCard();
     QWidget* buildCallList();

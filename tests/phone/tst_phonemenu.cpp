@@ -14,6 +14,7 @@
 #include "ReportScriptBindings.h"
 #include "SetupDatabase.h"
 #include "SqlHelpers.h"
+#include "TFMenuDesigner.h"
 #include "TFRSor.h"
 #include "TFStdFtp.h"
 #include "TestDatabases.h"
@@ -30,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -43,6 +45,21 @@ QAction* item(QMenuBar* bar, const QString& top, const QString& caption)
     return nullptr;
 }
 
+QStringList topCaptions(QMenuBar* bar)
+{
+    QStringList tops;
+    for (QAction* a : bar->actions())
+        tops << a->text();
+    return tops;
+}
+
+// The seeded menu, then the window's own menu designer and help.
+QStringList defaultTops()
+{
+    return {QStringLiteral("Listeler"), QStringLiteral("Sistem"), QStringLiteral("Raporlar"),
+            QStringLiteral("Menü Tasarım"), QStringLiteral("Help")};
+}
+
 } // namespace
 
 class TstPhoneMenu : public QObject
@@ -54,6 +71,8 @@ private slots:
     void initTestCase() { RegisterSetupStartupSteps(); }
     void defaultMenuOpensFormsAsTabs_data() { addEngines(); }
     void defaultMenuOpensFormsAsTabs();
+    void windowMenuDesigned_data() { addEngines(); }
+    void windowMenuDesigned();
 
 private:
     // The login reads its languages from the setup database on a server.
@@ -75,11 +94,7 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
                         ProgramFolder::path() + QStringLiteral("LANG/LANGSENT.sql")));
     QVERIFY(p.start(LineConfig{}));
     QMenuBar* bar = p.w->menuBar();
-    QStringList tops;
-    for (QAction* a : bar->actions())
-        tops << a->text();
-    QCOMPARE(tops, (QStringList{QStringLiteral("Listeler"), QStringLiteral("Sistem"),
-                                QStringLiteral("Raporlar"), QStringLiteral("Help")}));
+    QCOMPARE(topCaptions(bar), defaultTops());
     QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
     QVERIFY(!p.w->findChild<QTabBar*>(QStringLiteral("PCForms")));
 
@@ -190,6 +205,53 @@ void TstPhoneMenu::defaultMenuOpensFormsAsTabs()
     form->close();
     QTRY_VERIFY(form.isNull());
     QCOMPARE(host->count(), 0);
+}
+
+void TstPhoneMenu::windowMenuDesigned()
+{
+    QFETCH(int, engine);
+    Phone p{SqlEngine(engine)};
+    KJX_FIXTURE_OR_SKIP(p.fx);
+    Login() = LoginState();
+    Login().loggedIn = true;
+    Login().rightsEnforced = false;
+    QVERIFY(p.start(LineConfig{}));
+    QMenuBar* bar = p.w->menuBar();
+    QAction* design = p.w->findChild<QAction*>(QStringLiteral("AMenuTasarim"));
+    QVERIFY(design && bar->actions().contains(design));
+
+    const QString script = QStringLiteral("Confirm('Notlar acilsin mi');");
+    p.ui.formAnswers << true;
+    ModalAnswer<TFMenuDesigner> designer([&](TFMenuDesigner* d, QStringList& failures) {
+        QTreeWidget* tree = d->tree();
+        QStringList tops;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            tops << tree->topLevelItem(i)->text(TFMenuDesigner::ColCaption);
+        // The window's own commands are not entries to design.
+        ModalAnswer<TFMenuDesigner>::expect(
+            failures, tops == QStringList({"Listeler", "Sistem", "Raporlar"}), tops.join(','));
+        QTreeWidgetItem* lists = tree->topLevelItem(0);
+        ModalAnswer<TFMenuDesigner>::expect(failures, lists && lists->childCount() > 0,
+                                            QStringLiteral("no stored children"));
+        if (!lists)
+            return;
+        tree->setCurrentItem(lists);
+        d->updateCommands();
+        d->command(QStringLiteral("mnuYeniAltMenu"))->trigger();
+        tree->currentItem()->setText(TFMenuDesigner::ColCaption, QStringLiteral("Arama Notları"));
+        tree->currentItem()->setText(TFMenuDesigner::ColScript, script);
+        d->accept();
+    });
+    design->trigger();
+    QVERIFY2(designer.ok(), qPrintable(designer.failures()));
+    QCOMPARE(topCaptions(bar), defaultTops());
+    QAction* notes = item(bar, QStringLiteral("Listeler"), QStringLiteral("Arama Notları"));
+    QVERIFY(notes);
+    QVERIFY(item(bar, QStringLiteral("Listeler"), QStringLiteral("Misafir Listesi")));
+    p.ui.shown.clear();
+    notes->trigger();
+    QVERIFY2(p.ui.texts(QStringLiteral("form")).join('\n').contains("Notlar acilsin mi"),
+             qPrintable(p.ui.texts(QStringLiteral("form")).join('\n')));
 }
 
 QTEST_MAIN(TstPhoneMenu)
