@@ -1,5 +1,6 @@
 #include "TurkishOrder.h"
 
+#include "SqlClauses.h"
 #include "TOrvanixDB.h"
 #include "TurkishText.h"
 
@@ -13,41 +14,6 @@ QString unbracketed(QString name)
     if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
         name = name.mid(1, name.size() - 2);
     return name;
-}
-
-// The statement with what is quoted or bracketed, and what stands in
-// parentheses, blanked out (same length), so that keywords found in it
-// are the statement's own.
-QString topLevelText(const QString& sql)
-{
-    QString out = sql;
-    QChar quote;
-    int depth = 0;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            out[i] = QLatin1Char(' ');
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out[i] = QLatin1Char(' ');
-        } else if (c == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
-            out[i] = QLatin1Char(' ');
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-            out[i] = QLatin1Char(' ');
-        } else if (c == QLatin1Char(')')) {
-            depth = std::max(0, depth - 1);
-            out[i] = QLatin1Char(' ');
-        } else if (depth > 0) {
-            out[i] = QLatin1Char(' ');
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -88,7 +54,7 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
 {
     if (!db || TurkishCollateClause(db->engine()).isEmpty() || !db->database().isOpen())
         return sql;
-    const QString top = topLevelText(sql);
+    const QString top = TopLevelSqlText(sql);
     static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     QRegularExpressionMatch last;
