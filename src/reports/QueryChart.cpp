@@ -9,43 +9,34 @@
 
 #include <QChart>
 
-namespace {
-
-// Opens the shared query on `sql`; the refusal's text, or empty.
-QString openSharedResult(const QString& sql)
+void SetQueryChartRows(const QString& sql)
 {
     TDDSet* q = FSDM->qRapor;
     const bool onlyReads = q->onlyReads();
+    FSDM->dsGrafik->setDataSet(nullptr);
     q->close();
     q->setCommandText(sql);
     q->setCommandTimeout(QueryTimeoutSetting());
     // The statement comes from a report file or a person: it may only read.
     q->setOnlyReads(true);
-    QString refusal;
     try {
         q->open();
-    } catch (const DataError& e) {
-        refusal = e.text();
+    } catch (const KjxError&) {
+        q->setOnlyReads(onlyReads);
+        throw;
     }
     q->setOnlyReads(onlyReads);
-    FSDM->dsGrafik->setDataSet(refusal.isEmpty() ? q : nullptr);
-    return refusal;
-}
-
-} // namespace
-
-bool PrepareQueryChart(const QString& sql)
-{
-    const QString refusal = openSharedResult(sql);
-    if (!refusal.isEmpty())
-        ReportError(refusal);
-    return refusal.isEmpty();
+    FSDM->dsGrafik->setDataSet(q);
 }
 
 void ShowQueryChart(QWidget* parent, const QString& sql, const QString& title)
 {
-    if (!PrepareQueryChart(sql))
+    try {
+        SetQueryChartRows(sql);
+    } catch (const KjxError& e) {
+        ReportError(e.text());
         return;
+    }
     TFGrafik form(parent);
     form.GChart->setTitle(title);
     form.exec();
@@ -53,9 +44,7 @@ void ShowQueryChart(QWidget* parent, const QString& sql, const QString& title)
 
 void PrintQueryChartToPdf(const QString& sql, const QString& title, const QString& pdfFile)
 {
-    const QString refusal = openSharedResult(sql);
-    if (!refusal.isEmpty())
-        throw KjxError(refusal);
+    SetQueryChartRows(sql);
     TFGrafik form;
     form.GChart->setTitle(title);
     form.FillFields();
@@ -63,4 +52,10 @@ void PrintQueryChartToPdf(const QString& sql, const QString& title, const QStrin
         throw KjxError(form.plan().message);
     if (!form.PrintChartToPdf(pdfFile))
         throw KjxError(QStringLiteral("Grafik yazdırılamadı: ") + pdfFile);
+}
+
+QString DemoChartStatement()
+{
+    return QStringLiteral("SELECT ULKE, COUNT(*) AS MISAFIR_SAYISI FROM MISAFIR GROUP BY ULKE "
+                          "ORDER BY ULKE");
 }

@@ -4,13 +4,13 @@
 
 class QWidget;
 
-// Points the shared data module's dsGrafik at the rows of `sql` (a
-// statement that may only read, run on the shared query qRapor). False
-// when the statement was refused; its error has been reported.
-bool PrepareQueryChart(const QString& sql);
+// Points the shared data module's dsGrafik at the rows of `sql`, a
+// statement that may only read, run on the shared query qRapor. Throws
+// KjxError with the database's refusal.
+void SetQueryChartRows(const QString& sql);
 
 // The chart window on the rows of `sql`, modal over `parent`, `title` over
-// the chart.
+// the chart. A refused statement is reported and shows no window.
 void ShowQueryChart(QWidget* parent, const QString& sql, const QString& title);
 
 // The chart of `sql` (first X and Y fields, row by row) printed on one page
@@ -18,3 +18,7 @@ void ShowQueryChart(QWidget* parent, const QString& sql, const QString& title);
 // the reason when the statement is refused, there is nothing to draw or the
 // file cannot be written.
 void PrintQueryChartToPdf(const QString& sql, const QString& title, const QString& pdfFile);
+
+// Guests by country: what the chart window shows when it is opened by its
+// class name alone.
+QString DemoChartStatement();

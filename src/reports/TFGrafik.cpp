@@ -147,9 +147,17 @@ TFGrafik::TFGrafik(QWidget* parent) : TFormML(parent)
 
 TFGrafik::~TFGrafik()
 {
-    // The series belong to the window, not to the chart that shows one of
-    // them.
-    GChart->removeAllSeries();
+    detachSeries();
+}
+
+void TFGrafik::detachSeries()
+{
+    // The chart owns what it shows and gives it back without a parent: the
+    // series stay the window's between drawings.
+    for (QAbstractSeries* s : GChart->series()) {
+        GChart->removeSeries(s);
+        s->setParent(this);
+    }
 }
 
 void TFGrafik::showEvent(QShowEvent* event)
@@ -177,8 +185,7 @@ void TFGrafik::FillFields()
 
 void TFGrafik::clearChart()
 {
-    for (QAbstractSeries* s : GChart->series())
-        GChart->removeSeries(s);
+    detachSeries();
     for (QAbstractAxis* axis : GChart->axes()) {
         GChart->removeAxis(axis);
         delete axis;
@@ -193,9 +200,10 @@ void TFGrafik::Draw()
     clearChart();
     m_plan = PlanChart(FSDM ? FSDM->dsGrafik->dataSet() : nullptr, cbXFields->currentText(),
                        cbYFields->currentText());
-    if (m_plan.kind == ChartKind::Bar)
+    // Without points nothing is drawn; the message says why.
+    if (!m_plan.points.isEmpty() && m_plan.kind == ChartKind::Bar)
         drawBars();
-    else if (m_plan.kind == ChartKind::Pie)
+    else if (!m_plan.points.isEmpty() && m_plan.kind == ChartKind::Pie)
         drawPie();
     lblMesaj->setText(m_plan.message);
     lblMesaj->setVisible(!m_plan.message.isEmpty());

@@ -70,6 +70,7 @@ private:
     void drawBars();
     void drawPie();
     void clearChart();
+    void detachSeries();
     bool openSummary();
 
     QPointer<TDDSet> m_detail;
