@@ -1,5 +1,6 @@
 #include "ChartData.h"
 
+#include "KjxError.h"
 #include "SqlClauses.h"
 #include "TDDSet.h"
 #include "TField.h"
@@ -85,6 +86,9 @@ ChartPlan planPie(TDDSet& data, int x, int y)
                        value});
         total += value;
     }
+    if (left > 0)
+        plan.message = QStringLiteral("Değeri boş, sıfır ya da eksi olan %1 satır grafikte yok.")
+                           .arg(left);
     if (total <= 0)
         return plan;
     std::stable_sort(slices.begin(), slices.end(),
@@ -102,9 +106,6 @@ ChartPlan planPie(TDDSet& data, int x, int y)
         slices.append({OtherSliceLabel(), other});
     }
     plan.points = slices;
-    if (left > 0)
-        plan.message = QStringLiteral("Değeri boş, sıfır ya da eksi olan %1 satır grafikte yok.")
-                           .arg(left);
     return plan;
 }
 
@@ -128,6 +129,28 @@ QString ChartSummarySql(const QString& statement, const QString& xField, const Q
     return QStringLiteral("SELECT ") + x + QStringLiteral(",SUM(") + y + QStringLiteral(") AS ") +
            y + QStringLiteral(" FROM (") + WithoutTrailingOrderBy(statement) +
            QStringLiteral(") AS TBL1 GROUP BY ") + x;
+}
+
+QString ChartSummarySqlByPlace(const QString& statement, const QStringList& columns,
+                               const QString& xField, const QString& yField)
+{
+    QStringList places;
+    QString x, y;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString place = QStringLiteral("[C%1]").arg(i + 1);
+        places << place;
+        if (x.isEmpty() && columns.at(i).compare(xField, Qt::CaseInsensitive) == 0)
+            x = place;
+        if (y.isEmpty() && columns.at(i).compare(yField, Qt::CaseInsensitive) == 0)
+            y = place;
+    }
+    if (x.isEmpty() || y.isEmpty())
+        throw KjxError(QStringLiteral("Alan bulunamadı: ") + (x.isEmpty() ? xField : yField));
+    return QStringLiteral("SELECT ") + x + QStringLiteral(" AS ") + BracketedName(xField) +
+           QStringLiteral(",SUM(") + y + QStringLiteral(") AS ") + BracketedName(yField) +
+           QStringLiteral(" FROM (") + WithoutTrailingOrderBy(statement) +
+           QStringLiteral(") AS TBL1 (") + places.join(QLatin1Char(',')) +
+           QStringLiteral(") GROUP BY ") + x;
 }
 
 QString OtherSliceLabel()

@@ -24,6 +24,14 @@ ChartAxisChoices ChartAxisFields(const TDDSet& data);
 // bracketed and the statement's own closing ORDER BY left out (a derived
 // table may not have one on every engine).
 QString ChartSummarySql(const QString& statement, const QString& xField, const QString& yField);
+// The same naming the result's columns by their place: `columns` are the
+// result's field names in order, given to the derived table as its own
+// (C1, C2, ...), and the summary's two columns are named xField and
+// yField again. For an engine whose result names differ from what a
+// statement must write to name them (PostgreSQL folds unquoted names to
+// lower case, and the dataset reports them in upper case).
+QString ChartSummarySqlByPlace(const QString& statement, const QStringList& columns,
+                               const QString& xField, const QString& yField);
 
 enum class ChartKind
 {

@@ -117,13 +117,8 @@ TFGrafik::TFGrafik(QWidget* parent) : TFormML(parent)
 
     qOzet = new TDDSet(this);
     qOzet->setObjectName(QStringLiteral("qOzet"));
-    qOzet->setParamCheck(false);
-    qOzet->setOnlyReads(true);
-
-    if (FSDM) {
-        qOzet->setConnection(FSDM->DB);
+    if (FSDM)
         m_detail = FSDM->dsGrafik->dataSet();
-    }
 
     connect(btnHazirla, &QPushButton::clicked, this, [this] { guarded([this] { Draw(); }); });
     connect(btnKapat, &QPushButton::clicked, this, &QDialog::reject);
@@ -158,6 +153,11 @@ void TFGrafik::detachSeries()
         GChart->removeSeries(s);
         s->setParent(this);
     }
+}
+
+TDDSet* TFGrafik::detailDataSet() const
+{
+    return m_detail;
 }
 
 void TFGrafik::showEvent(QShowEvent* event)
@@ -256,16 +256,35 @@ void TFGrafik::drawPie()
 
 bool TFGrafik::openSummary()
 {
-    if (!m_detail || !m_detail->active() || cbXFields->currentText().isEmpty() ||
-        cbYFields->currentText().isEmpty())
+    const QString x = cbXFields->currentText();
+    const QString y = cbYFields->currentText();
+    if (!m_detail || !m_detail->active() || x.isEmpty() || y.isEmpty() || !FSDM)
         return false;
-    qOzet->close();
-    qOzet->setCommandText(ChartSummarySql(m_detail->commandText(), cbXFields->currentText(),
-                                          cbYFields->currentText()));
+    const TField* xField = m_detail->findField(x);
+    if (!xField)
+        return false;
+    QStringList columns;
+    for (const TField* f : m_detail->fields())
+        columns << f->fieldName();
+    // A new summary dataset for each pair: its two fields are declared, so
+    // a sum that is NULL in every row is still a number and dates stay
+    // dates whatever the engine tells of a derived table's columns.
+    FSDM->dsGrafik->setDataSet(m_detail);
+    delete qOzet;
+    qOzet = new TDDSet(this);
+    qOzet->setObjectName(QStringLiteral("qOzet"));
+    qOzet->setConnection(FSDM->DB);
+    qOzet->setParamCheck(false);
+    qOzet->setOnlyReads(true);
     qOzet->setCommandTimeout(QueryTimeoutSetting());
+    qOzet->addPersistentField(x, xField->type(), xField->size());
+    qOzet->addPersistentField(y, QMetaType::Double);
     try {
+        qOzet->setCommandText(FSDM->DB->engine() == SqlEngine::PostgreSQL
+                                  ? ChartSummarySqlByPlace(m_detail->commandText(), columns, x, y)
+                                  : ChartSummarySql(m_detail->commandText(), x, y));
         qOzet->open();
-    } catch (const DataError& e) {
+    } catch (const KjxError& e) {
         ReportError(e.text());
         return false;
     }

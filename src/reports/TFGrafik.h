@@ -45,7 +45,7 @@ public:
     TDDSet* qOzet;
 
     // The result the DETAY tab shows (what dsGrafik held at opening).
-    TDDSet* detailDataSet() const { return m_detail; }
+    TDDSet* detailDataSet() const;
     // What the chart shows now (after the last drawing).
     const ChartPlan& plan() const { return m_plan; }
 

@@ -93,6 +93,7 @@ private slots:
     void orderByCut();
     void summarySql_data();
     void summarySql();
+    void summarySqlByPlace();
     void series_data();
     void series();
     void refusedSummaryKeepsDetail_data();
@@ -245,6 +246,15 @@ void TstChart::summarySql_data()
         << "SELECT [A]]B],SUM([C]) AS [C] FROM (SELECT * FROM T) AS TBL1 GROUP BY [A]]B]";
 }
 
+void TstChart::summarySqlByPlace()
+{
+    QCOMPARE(ChartSummarySqlByPlace("SELECT ID, ULKE AS [Ülke Adı], TUTAR FROM T ORDER BY 2",
+                                    {"ID", "ÜLKE ADI", "TUTAR"}, "ÜLKE ADI", "TUTAR"),
+             QStringLiteral("SELECT [C2] AS [ÜLKE ADI],SUM([C3]) AS [TUTAR] FROM (SELECT ID, ULKE "
+                            "AS [Ülke Adı], TUTAR FROM T) AS TBL1 ([C1],[C2],[C3]) GROUP BY [C2]"));
+    QVERIFY_THROWS_EXCEPTION(KjxError, ChartSummarySqlByPlace("SELECT A FROM T", {"A"}, "A", "B"));
+}
+
 void TstChart::summarySql()
 {
     QFETCH(QString, sql);
@@ -338,12 +348,22 @@ void TstChart::series()
     // The choosers offer the result's fields by kind; names may come back
     // folded by the engine.
     const auto pick = [](QComboBox* box, const QString& name) {
-        const int i = box->findText(name, Qt::MatchFixedString);
+        static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        int i = -1;
+        for (int k = 0; k < box->count() && i < 0; ++k)
+            if (turkish.toUpper(box->itemText(k)) == turkish.toUpper(name))
+                i = k;
         if (i >= 0)
             box->setCurrentIndex(i);
         return i >= 0 || name.isEmpty();
     };
-    QVERIFY2(pick(form->cbXFields, x), qPrintable(x));
+    const auto items = [](QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out.join(QLatin1Char(','));
+    };
+    QVERIFY2(pick(form->cbXFields, x), qPrintable(x + QStringLiteral(" not in ") + items(form->cbXFields)));
     QVERIFY2(pick(form->cbYFields, y), qPrintable(y));
     if (y.isEmpty())
         QCOMPARE(form->cbYFields->count(), 0);
