@@ -50,8 +50,8 @@ ChartPlan planBars(TDDSet& data, int x, int y)
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const DatedRow& a, const DatedRow& b) { return a.when < b.when; });
-    const bool years = !rows.isEmpty() && rows.first().when.date().year() !=
-                                              rows.last().when.date().year();
+    const bool years =
+        !rows.isEmpty() && rows.first().when.date().year() != rows.last().when.date().year();
     // A category axis shows each label once: rows of the same day are told
     // apart by their number.
     QHash<QString, int> seen;
@@ -82,13 +82,14 @@ ChartPlan planPie(TDDSet& data, int x, int y)
             continue;
         }
         const QVariant label = data.rowValue(r, x);
-        slices.append({label.isNull() ? EmptyValueLabel() : TField::textOf(label, data.field(x)->type()),
-                       value});
+        slices.append(
+            {label.isNull() ? EmptyValueLabel() : TField::textOf(label, data.field(x)->type()),
+             value});
         total += value;
     }
     if (left > 0)
-        plan.message = QStringLiteral("Değeri boş, sıfır ya da eksi olan %1 satır grafikte yok.")
-                           .arg(left);
+        plan.message =
+            QStringLiteral("Değeri boş, sıfır ya da eksi olan %1 satır grafikte yok.").arg(left);
     if (total <= 0)
         return plan;
     std::stable_sort(slices.begin(), slices.end(),
@@ -193,6 +194,6 @@ ChartPlan PlanChart(TDDSet* source, const QString& xField, const QString& yField
 QString ChartDateLabel(const QDateTime& when, bool withYear)
 {
     static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    return turkish.toString(when.date(), withYear ? QStringLiteral("dd MMM\nyyyy")
-                                                  : QStringLiteral("dd MMM"));
+    return turkish.toString(when.date(),
+                            withYear ? QStringLiteral("dd MMM\nyyyy") : QStringLiteral("dd MMM"));
 }

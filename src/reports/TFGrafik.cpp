@@ -13,11 +13,11 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -28,8 +28,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabBar>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <cmath>
 
 namespace {
@@ -122,7 +122,8 @@ TFGrafik::TFGrafik(QWidget* parent) : TFormML(parent)
 
     connect(btnHazirla, &QPushButton::clicked, this, [this] { guarded([this] { Draw(); }); });
     connect(btnKapat, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnYazdir, &QPushButton::clicked, this, [this] { guarded([this] { btnYazdirClick(); }); });
+    connect(btnYazdir, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnYazdirClick(); }); });
     // A new pair redraws; on ÖZET the summary is made again for it.
     const auto pairChanged = [this] {
         if (!m_filled)

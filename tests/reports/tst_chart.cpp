@@ -72,10 +72,26 @@ QString chartKind(const TFGrafik& form)
     return QStringLiteral("none");
 }
 
+// The page count pdfinfo reads in the file, -1 when it cannot read one.
+int pdfPageCount(const QString& file)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+        return -1;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)\\n"))
+                                          .match(QString::fromUtf8(info.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 const char* kFixtureRows[] = {
     // ID, date (empty: NULL), country (empty: NULL), amount (empty: NULL)
-    "1|2026-03-05|Türkiye|10", "2|2026-01-15|Almanya|20", "3|2026-02-10|Türkiye|5",
-    "4|2026-01-15||7",         "5||Rusya|1",              "6|2026-02-10|Fransa|",
+    "1|2026-03-05|Türkiye|10",
+    "2|2026-01-15|Almanya|20",
+    "3|2026-02-10|Türkiye|5",
+    "4|2026-01-15||7",
+    "5||Rusya|1",
+    "6|2026-02-10|Fransa|",
 };
 
 } // namespace
@@ -101,6 +117,8 @@ private slots:
     void printsOnePage_data();
     void printsOnePage();
     void headlessPrintRefuses();
+    void commandLine_data();
+    void commandLine();
 
 private:
     void addEngineRows(const char* name, const std::function<void(QTestData&)>& fill);
@@ -157,12 +175,13 @@ bool TstChart::useEngine(SqlEngine engine)
                             "TUTAR INT)"));
     for (const char* row : kFixtureRows) {
         const QStringList v = QString::fromUtf8(row).split(QLatin1Char('|'));
-        const QString date =
-            v[1].isEmpty() ? QStringLiteral("NULL")
-                           : SqlDateLiteral(engine, QDate::fromString(v[1], Qt::ISODate));
-        RunSqlQ2(QStringLiteral("INSERT INTO GRAFIKDENEME (ID,TARIH,ULKE,TUTAR) VALUES (%1,%2,%3,%4)")
-                     .arg(v[0], date, v[2].isEmpty() ? QStringLiteral("NULL") : QuoteSql(v[2]),
-                          v[3].isEmpty() ? QStringLiteral("NULL") : v[3]));
+        const QString date = v[1].isEmpty()
+                                 ? QStringLiteral("NULL")
+                                 : SqlDateLiteral(engine, QDate::fromString(v[1], Qt::ISODate));
+        RunSqlQ2(
+            QStringLiteral("INSERT INTO GRAFIKDENEME (ID,TARIH,ULKE,TUTAR) VALUES (%1,%2,%3,%4)")
+                .arg(v[0], date, v[2].isEmpty() ? QStringLiteral("NULL") : QuoteSql(v[2]),
+                     v[3].isEmpty() ? QStringLiteral("NULL") : v[3]));
     }
     // Many small slices beside one large.
     RunSqlQ2(QStringLiteral("CREATE TABLE GRAFIKPAY (AD NVARCHAR(10), PAY FLOAT)"));
@@ -197,10 +216,14 @@ void TstChart::orderByCut_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("inner");
-    QTest::newRow("trailing") << "SELECT A FROM T ORDER BY A" << "SELECT A FROM T";
-    QTest::newRow("lower case") << "select a from t order by a desc" << "select a from t";
-    QTest::newRow("across lines") << "SELECT A\nFROM T\nORDER\n  BY A, B" << "SELECT A\nFROM T";
-    QTest::newRow("closing semicolon") << "SELECT A FROM T ORDER BY A ;" << "SELECT A FROM T";
+    QTest::newRow("trailing") << "SELECT A FROM T ORDER BY A"
+                              << "SELECT A FROM T";
+    QTest::newRow("lower case") << "select a from t order by a desc"
+                                << "select a from t";
+    QTest::newRow("across lines") << "SELECT A\nFROM T\nORDER\n  BY A, B"
+                                  << "SELECT A\nFROM T";
+    QTest::newRow("closing semicolon") << "SELECT A FROM T ORDER BY A ;"
+                                       << "SELECT A FROM T";
     QTest::newRow("sub-query keeps its own")
         << "SELECT A FROM T WHERE B IN (SELECT TOP 3 B FROM U ORDER BY B)"
         << "SELECT A FROM T WHERE B IN (SELECT TOP 3 B FROM U ORDER BY B)";
@@ -211,15 +234,18 @@ void TstChart::orderByCut_data()
                              << "SELECT A FROM T WHERE N='x ORDER BY y'";
     QTest::newRow("literal and trailing") << "SELECT A FROM T WHERE N='it''s ORDER BY' ORDER BY A"
                                           << "SELECT A FROM T WHERE N='it''s ORDER BY'";
-    QTest::newRow("bracketed name") << "SELECT [ORDER BY] FROM T" << "SELECT [ORDER BY] FROM T";
+    QTest::newRow("bracketed name") << "SELECT [ORDER BY] FROM T"
+                                    << "SELECT [ORDER BY] FROM T";
     QTest::newRow("window") << "SELECT A, ROW_NUMBER() OVER (ORDER BY A) N FROM T"
                             << "SELECT A, ROW_NUMBER() OVER (ORDER BY A) N FROM T";
     QTest::newRow("top chooses rows") << "SELECT TOP 10 A FROM T ORDER BY A"
                                       << "SELECT TOP 10 A FROM T ORDER BY A";
     QTest::newRow("limit chooses rows") << "SELECT A FROM T ORDER BY A LIMIT 5"
                                         << "SELECT A FROM T ORDER BY A LIMIT 5";
-    QTest::newRow("none") << "SELECT A FROM T" << "SELECT A FROM T";
-    QTest::newRow("word inside a name") << "SELECT BORDER_BY FROM T" << "SELECT BORDER_BY FROM T";
+    QTest::newRow("none") << "SELECT A FROM T"
+                          << "SELECT A FROM T";
+    QTest::newRow("word inside a name") << "SELECT BORDER_BY FROM T"
+                                        << "SELECT BORDER_BY FROM T";
 }
 
 void TstChart::orderByCut()
@@ -235,14 +261,20 @@ void TstChart::summarySql_data()
     QTest::addColumn<QString>("x");
     QTest::addColumn<QString>("y");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("plain") << "SELECT ULKE,TUTAR FROM T order by ULKE" << "ULKE" << "TUTAR"
+    QTest::newRow("plain") << "SELECT ULKE,TUTAR FROM T order by ULKE"
+                           << "ULKE"
+                           << "TUTAR"
                            << "SELECT [ULKE],SUM([TUTAR]) AS [TUTAR] FROM (SELECT ULKE,TUTAR FROM "
                               "T) AS TBL1 GROUP BY [ULKE]";
-    QTest::newRow("blanks") << "SELECT * FROM T" << "Ülke Adı" << "Toplam Tutar"
+    QTest::newRow("blanks") << "SELECT * FROM T"
+                            << "Ülke Adı"
+                            << "Toplam Tutar"
                             << "SELECT [Ülke Adı],SUM([Toplam Tutar]) AS [Toplam Tutar] FROM "
                                "(SELECT * FROM T) AS TBL1 GROUP BY [Ülke Adı]";
     QTest::newRow("closing bracket in a name")
-        << "SELECT * FROM T" << "A]B" << "C"
+        << "SELECT * FROM T"
+        << "A]B"
+        << "C"
         << "SELECT [A]]B],SUM([C]) AS [C] FROM (SELECT * FROM T) AS TBL1 GROUP BY [A]]B]";
 }
 
@@ -278,54 +310,85 @@ void TstChart::series_data()
     const QString rows = QStringLiteral("SELECT ID, TARIH, ULKE, TUTAR FROM GRAFIKDENEME");
     const QString ordered = rows + QStringLiteral(" order by ID");
     addEngineRows("detail by date", [&](QTestData& r) {
-        r << ordered << "TARIH" << "TUTAR" << false << "bar"
+        r << ordered << "TARIH"
+          << "TUTAR" << false << "bar"
           << "15 Oca=20 | 15 Oca (2)=7 | 10 Şub=5 | 10 Şub (2)=0 | 05 Mar=10"
           << "Tarihi boş 1 satır grafikte yok.";
     });
     addEngineRows("summary by date", [&](QTestData& r) {
-        r << ordered << "TARIH" << "TUTAR" << true << "bar" << "15 Oca=27 | 10 Şub=5 | 05 Mar=10"
+        r << ordered << "TARIH"
+          << "TUTAR" << true << "bar"
+          << "15 Oca=27 | 10 Şub=5 | 05 Mar=10"
           << "Tarihi boş 1 satır grafikte yok.";
     });
     addEngineRows("detail by country", [&](QTestData& r) {
-        r << ordered << "ULKE" << "TUTAR" << false << "pie"
+        r << ordered << "ULKE"
+          << "TUTAR" << false << "pie"
           << "Rusya=1 | Türkiye=5 | (boş)=7 | Türkiye=10 | Almanya=20"
           << "Değeri boş, sıfır ya da eksi olan 1 satır grafikte yok.";
     });
     addEngineRows("summary by country", [&](QTestData& r) {
-        r << ordered << "ULKE" << "TUTAR" << true << "pie" << "Rusya=1 | (boş)=7 | Türkiye=15 | Almanya=20"
+        r << ordered << "ULKE"
+          << "TUTAR" << true << "pie"
+          << "Rusya=1 | (boş)=7 | Türkiye=15 | Almanya=20"
           << "Değeri boş, sıfır ya da eksi olan 1 satır grafikte yok.";
     });
     addEngineRows("names with blanks", [&](QTestData& r) {
         r << "SELECT ULKE AS [Ülke Adı], TUTAR AS [Toplam Tutar] FROM GRAFIKDENEME WHERE ID<4 "
              "ORDER BY [Ülke Adı]"
-          << "Ülke Adı" << "Toplam Tutar" << true << "pie" << "Türkiye=15 | Almanya=20" << "";
+          << "Ülke Adı"
+          << "Toplam Tutar" << true << "pie"
+          << "Türkiye=15 | Almanya=20"
+          << "";
     });
     addEngineRows("sub-query ordered inside", [&](QTestData& r) {
         r << "SELECT ULKE, TUTAR FROM GRAFIKDENEME WHERE ID IN (SELECT ID FROM GRAFIKDENEME "
              "WHERE ULKE='Türkiye' ORDER BY ID LIMIT 1) ORDER BY ULKE"
-          << "ULKE" << "TUTAR" << true << "pie" << "Türkiye=10" << "";
+          << "ULKE"
+          << "TUTAR" << true << "pie"
+          << "Türkiye=10"
+          << "";
     });
     addEngineRows("small slices go together", [&](QTestData& r) {
-        r << "SELECT AD, PAY FROM GRAFIKPAY" << "AD" << "PAY" << false << "pie"
-          << "D=50 | A=1000 | Other=6" << "";
+        r << "SELECT AD, PAY FROM GRAFIKPAY"
+          << "AD"
+          << "PAY" << false << "pie"
+          << "D=50 | A=1000 | Other=6"
+          << "";
     });
     addEngineRows("zero and NULL total", [&](QTestData& r) {
-        r << rows + " WHERE TUTAR IS NULL" << "ULKE" << "TUTAR" << false << "none" << ""
+        r << rows + " WHERE TUTAR IS NULL"
+          << "ULKE"
+          << "TUTAR" << false << "none"
+          << ""
           << "Değeri boş, sıfır ya da eksi olan 1 satır grafikte yok.";
     });
     addEngineRows("summary of NULL total", [&](QTestData& r) {
-        r << rows + " WHERE TUTAR IS NULL" << "ULKE" << "TUTAR" << true << "none" << ""
+        r << rows + " WHERE TUTAR IS NULL"
+          << "ULKE"
+          << "TUTAR" << true << "none"
+          << ""
           << "Değeri boş, sıfır ya da eksi olan 1 satır grafikte yok.";
     });
     addEngineRows("single row", [&](QTestData& r) {
-        r << rows + " WHERE ID=2" << "TARIH" << "TUTAR" << false << "bar" << "15 Oca=20" << "";
+        r << rows + " WHERE ID=2"
+          << "TARIH"
+          << "TUTAR" << false << "bar"
+          << "15 Oca=20"
+          << "";
     });
     addEngineRows("no rows", [&](QTestData& r) {
-        r << rows + " WHERE ID=99" << "ULKE" << "TUTAR" << false << "none" << ""
+        r << rows + " WHERE ID=99"
+          << "ULKE"
+          << "TUTAR" << false << "none"
+          << ""
           << "Grafikte gösterilecek değer yok.";
     });
     addEngineRows("no numeric field", [&](QTestData& r) {
-        r << "SELECT ULKE, TARIH FROM GRAFIKDENEME" << "ULKE" << "" << false << "none" << ""
+        r << "SELECT ULKE, TARIH FROM GRAFIKDENEME"
+          << "ULKE"
+          << "" << false << "none"
+          << ""
           << "Sonuçta sayısal alan yok: grafik çizilemez.";
     });
 }
@@ -363,7 +426,8 @@ void TstChart::series()
             out << box->itemText(i);
         return out.join(QLatin1Char(','));
     };
-    QVERIFY2(pick(form->cbXFields, x), qPrintable(x + QStringLiteral(" not in ") + items(form->cbXFields)));
+    QVERIFY2(pick(form->cbXFields, x),
+             qPrintable(x + QStringLiteral(" not in ") + items(form->cbXFields)));
     QVERIFY2(pick(form->cbYFields, y), qPrintable(y));
     if (y.isEmpty())
         QCOMPARE(form->cbYFields->count(), 0);
@@ -417,12 +481,10 @@ void TstChart::printsOnePage_data()
 {
     QTest::addColumn<SqlEngine>("engine");
     QTest::addColumn<QString>("sql");
-    addEngineRows("pie", [](QTestData& r) {
-        r << QStringLiteral("SELECT ULKE, TUTAR FROM GRAFIKDENEME");
-    });
-    addEngineRows("bar", [](QTestData& r) {
-        r << QStringLiteral("SELECT TARIH, TUTAR FROM GRAFIKDENEME");
-    });
+    addEngineRows(
+        "pie", [](QTestData& r) { r << QStringLiteral("SELECT ULKE, TUTAR FROM GRAFIKDENEME"); });
+    addEngineRows(
+        "bar", [](QTestData& r) { r << QStringLiteral("SELECT TARIH, TUTAR FROM GRAFIKDENEME"); });
 }
 
 void TstChart::printsOnePage()
@@ -432,7 +494,8 @@ void TstChart::printsOnePage()
     if (engine == SqlEngine::PostgreSQL)
         KJX_REQUIRE_PG_OR_SKIP();
     QVERIFY(useEngine(engine));
-    const QString shown = m_out.filePath(QStringLiteral("%1-shown.pdf").arg(QTest::currentDataTag()));
+    const QString shown =
+        m_out.filePath(QStringLiteral("%1-shown.pdf").arg(QTest::currentDataTag()));
     const QString unshown =
         m_out.filePath(QStringLiteral("%1-unshown.pdf").arg(QTest::currentDataTag()));
     {
@@ -441,15 +504,8 @@ void TstChart::printsOnePage()
         QVERIFY(form->PrintChartToPdf(shown));
     }
     PrintQueryChartToPdf(sql, QStringLiteral("Deneme"), unshown);
-    for (const QString& file : {shown, unshown}) {
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {file});
-        QVERIFY(info.waitForFinished(60000));
-        const QString text = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(info.exitCode() == 0, qPrintable(file));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))),
-                 qPrintable(text));
-    }
+    for (const QString& file : {shown, unshown})
+        QCOMPARE(pdfPageCount(file), 1);
 }
 
 void TstChart::headlessPrintRefuses()
@@ -457,14 +513,68 @@ void TstChart::headlessPrintRefuses()
     QVERIFY(useEngine(SqlEngine::SQLite));
     // Nothing to draw, or a statement that would write: an error, no file.
     const QString none = m_out.filePath(QStringLiteral("none.pdf"));
-    QVERIFY_THROWS_EXCEPTION(KjxError, PrintQueryChartToPdf(
-                                           QStringLiteral("SELECT ULKE FROM GRAFIKDENEME"),
-                                           QString(), none));
-    QVERIFY_THROWS_EXCEPTION(KjxError,
-                             PrintQueryChartToPdf(QStringLiteral("DELETE FROM GRAFIKDENEME"),
-                                                  QString(), none));
+    QVERIFY_THROWS_EXCEPTION(
+        KjxError,
+        PrintQueryChartToPdf(QStringLiteral("SELECT ULKE FROM GRAFIKDENEME"), QString(), none));
+    QVERIFY_THROWS_EXCEPTION(
+        KjxError,
+        PrintQueryChartToPdf(QStringLiteral("DELETE FROM GRAFIKDENEME"), QString(), none));
     QVERIFY(!QFile::exists(none));
     QVERIFY(SqlHasRows(QStringLiteral("SELECT * FROM GRAFIKDENEME")));
+}
+
+void TstChart::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    const QString out = QStringLiteral("@OUT@");
+    QTest::newRow("guests by amount")
+        << QStringList{"--chart", "SELECT ULKE, TUTAR FROM GRAFIKDENEME",
+                       "--title", "Ülkelere göre",
+                       "--out",   out}
+        << 0 << "";
+    QTest::newRow("by date") << QStringList{"--chart", "SELECT TARIH, TUTAR FROM GRAFIKDENEME",
+                                            "--out", out}
+                             << 0 << "";
+    QTest::newRow("no number field")
+        << QStringList{"--chart", "SELECT ULKE FROM GRAFIKDENEME", "--out", out} << 1
+        << "Sonuçta sayısal alan yok";
+    QTest::newRow("a write") << QStringList{"--chart", "DELETE FROM GRAFIKDENEME", "--out", out}
+                             << 1 << "";
+    QTest::newRow("no file") << QStringList{"--chart", "SELECT ULKE, TUTAR FROM GRAFIKDENEME"} << 2
+                             << "--out";
+}
+
+// kjxphone --chart from a shell without a display.
+void TstChart::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QVERIFY(useEngine(SqlEngine::SQLite));
+    const QString pdf = m_out.filePath(QStringLiteral("cli-%1.pdf").arg(QTest::currentDataTag()));
+    args.replaceInStrings(QStringLiteral("@OUT@"), pdf);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KJX_HOME"), m_fx[SqlEngine::SQLite]->programFolder());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("KJX_BINARY_DIR") + QStringLiteral("/kjxphone"), args);
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == exitCode, qPrintable(err));
+    QVERIFY2(err.contains(error), qPrintable(err));
+    if (exitCode != 0) {
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QCOMPARE(pdfPageCount(pdf), 1);
+    // The rows are still there: the chart only read them.
+    QVERIFY(SqlHasRows(QStringLiteral("SELECT * FROM GRAFIKDENEME WHERE ID=1")));
 }
 
 QTEST_MAIN(TstChart)
