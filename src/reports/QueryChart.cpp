@@ -9,24 +9,38 @@
 
 #include <QChart>
 
+namespace {
+
+// The rows the chart draws, on a dataset of the shared data module that
+// nothing else uses: the caller's own result on qRapor stays as it is,
+// and a chart opened without a modal run keeps its rows while others use
+// the shared queries.
+TDDSet* chartRows()
+{
+    auto* rows = FSDM->findChild<TDDSet*>(QStringLiteral("qGrafik"), Qt::FindDirectChildrenOnly);
+    if (!rows) {
+        rows = new TDDSet(FSDM);
+        rows->setObjectName(QStringLiteral("qGrafik"));
+        rows->setConnection(FSDM->DB);
+        rows->setParamCheck(false);
+        // The statement comes from a report file or a person: it may only
+        // read.
+        rows->setOnlyReads(true);
+    }
+    return rows;
+}
+
+} // namespace
+
 void SetQueryChartRows(const QString& sql)
 {
-    TDDSet* q = FSDM->qRapor;
-    const bool onlyReads = q->onlyReads();
+    TDDSet* rows = chartRows();
     FSDM->dsGrafik->setDataSet(nullptr);
-    q->close();
-    q->setCommandText(sql);
-    q->setCommandTimeout(QueryTimeoutSetting());
-    // The statement comes from a report file or a person: it may only read.
-    q->setOnlyReads(true);
-    try {
-        q->open();
-    } catch (const KjxError&) {
-        q->setOnlyReads(onlyReads);
-        throw;
-    }
-    q->setOnlyReads(onlyReads);
-    FSDM->dsGrafik->setDataSet(q);
+    rows->close();
+    rows->setCommandText(sql);
+    rows->setCommandTimeout(QueryTimeoutSetting());
+    rows->open();
+    FSDM->dsGrafik->setDataSet(rows);
 }
 
 void ShowQueryChart(QWidget* parent, const QString& sql, const QString& title)

@@ -5,8 +5,8 @@
 class QWidget;
 
 // Points the shared data module's dsGrafik at the rows of `sql`, a
-// statement that may only read, run on the shared query qRapor. Throws
-// KjxError with the database's refusal.
+// statement that may only read, read into the module's chart dataset
+// qGrafik. Throws KjxError with the database's refusal.
 void SetQueryChartRows(const QString& sql);
 
 // The chart window on the rows of `sql`, modal over `parent`, `title` over

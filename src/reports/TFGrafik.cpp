@@ -39,7 +39,7 @@ constexpr int kOzet = 1;
 // Margin of the printed chart on each side, percent of the page.
 constexpr double kPrintMarginPercent = 5.0;
 // The chart's size when it is printed without having been shown.
-constexpr QSizeF kUnshownChartSize(1600, 1000);
+constexpr QSizeF kUnshownChartSize(1000, 640);
 
 QString numberText(double v)
 {

@@ -117,6 +117,7 @@ private slots:
     void printsOnePage_data();
     void printsOnePage();
     void headlessPrintRefuses();
+    void rowsOutliveSharedQueries();
     void commandLine_data();
     void commandLine();
 
@@ -148,10 +149,8 @@ void TstChart::cleanupTestCase()
 
 void TstChart::cleanup()
 {
-    if (FSDM) {
+    if (FSDM)
         FSDM->dsGrafik->setDataSet(nullptr);
-        FSDM->qRapor->close();
-    }
     m_ui->shown.clear();
 }
 
@@ -521,6 +520,20 @@ void TstChart::headlessPrintRefuses()
         PrintQueryChartToPdf(QStringLiteral("DELETE FROM GRAFIKDENEME"), QString(), none));
     QVERIFY(!QFile::exists(none));
     QVERIFY(SqlHasRows(QStringLiteral("SELECT * FROM GRAFIKDENEME")));
+}
+
+// A login or a lookup between choosing the rows and opening the window runs
+// on the shared queries; the chart still draws its own rows.
+void TstChart::rowsOutliveSharedQueries()
+{
+    QVERIFY(useEngine(SqlEngine::SQLite));
+    SetQueryChartRows(QStringLiteral("SELECT ULKE, TUTAR FROM GRAFIKDENEME WHERE ID<3"));
+    QVERIFY(SqlHasRows(QStringLiteral("SELECT AD FROM GRAFIKPAY")));
+    QVERIFY(SqlHasRowsQRapor2(QStringLiteral("SELECT AD FROM GRAFIKPAY")));
+    TFGrafik form;
+    form.show();
+    QCOMPARE(form.cbXFields->currentText(), QStringLiteral("ULKE"));
+    QCOMPARE(pointsText(chartPoints(form)), QStringLiteral("Türkiye=10 | Almanya=20"));
 }
 
 void TstChart::commandLine_data()
