@@ -30,6 +30,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,6 +91,7 @@ TFGrafik::TFGrafik(QWidget* parent) : TFormML(parent)
     Series1->setObjectName(QStringLiteral("Series1"));
     Series1Bars = new QBarSet(QStringLiteral("Bar"), Series1);
     Series1Bars->setColor(QColor(0, 128, 255));
+    Series1Bars->setLabelColor(Qt::black);
     Series1->append(Series1Bars);
     Series1->setLabelsVisible(true);
     Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
@@ -214,9 +216,11 @@ void TFGrafik::Draw()
 void TFGrafik::drawBars()
 {
     QStringList labels;
+    double top = 0;
     for (const ChartPoint& p : m_plan.points) {
         labels << p.label;
         Series1Bars->append(p.value);
+        top = std::max(top, p.value);
     }
     Series1->setName(cbYFields->currentText());
     GChart->addSeries(Series1);
@@ -225,13 +229,14 @@ void TFGrafik::drawBars()
     xAxis->setTitleText(cbXFields->currentText());
     auto* yAxis = new QValueAxis;
     yAxis->setTitleText(cbYFields->currentText());
+    yAxis->setLabelFormat(QStringLiteral("%g"));
     GChart->addAxis(xAxis, Qt::AlignBottom);
     GChart->addAxis(yAxis, Qt::AlignLeft);
     Series1->attachAxis(xAxis);
     Series1->attachAxis(yAxis);
+    // Room above the highest bar for its value.
+    yAxis->setRange(std::min(0.0, yAxis->min()), top > 0 ? top * 1.15 : 1.0);
     yAxis->applyNiceNumbers();
-    if (yAxis->min() > 0)
-        yAxis->setMin(0);
     GChart->legend()->hide();
 }
 
