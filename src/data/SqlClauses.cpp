@@ -35,18 +35,26 @@ QString TopLevelSqlText(const QString& sql)
     return out;
 }
 
+SqlClauseSpan LastTopLevelOrderBy(const QString& topLevelText)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch last;
+    for (auto it = orderBy.globalMatch(topLevelText); it.hasNext();)
+        last = it.next();
+    if (!last.hasMatch())
+        return {};
+    return {last.capturedStart(), last.capturedEnd()};
+}
+
 QString WithoutTrailingOrderBy(const QString& sql)
 {
     QString text = sql.trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text = text.chopped(1).trimmed();
     const QString top = TopLevelSqlText(text);
-    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch last;
-    for (auto it = orderBy.globalMatch(top); it.hasNext();)
-        last = it.next();
-    if (!last.hasMatch())
+    const SqlClauseSpan last = LastTopLevelOrderBy(top);
+    if (last.start < 0)
         return text;
     // Rows chosen by their order: without the ORDER BY other rows would
     // come out.
@@ -54,9 +62,9 @@ QString WithoutTrailingOrderBy(const QString& sql)
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression topRows(QStringLiteral("^\\s*SELECT\\s+(DISTINCT\\s+)?TOP\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
-    if (limits.match(top, last.capturedEnd()).hasMatch() || topRows.match(top).hasMatch())
+    if (limits.match(top, last.end).hasMatch() || topRows.match(top).hasMatch())
         return text;
-    return text.left(last.capturedStart()).trimmed();
+    return text.left(last.start).trimmed();
 }
 
 QString BracketedName(const QString& name)

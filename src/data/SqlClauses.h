@@ -10,6 +10,16 @@
 // the statement's own.
 QString TopLevelSqlText(const QString& sql);
 
+// The statement's own last ORDER BY, found in its top-level text (see
+// above): where "ORDER" begins and "BY" ends, or -1 for both when there is
+// none.
+struct SqlClauseSpan
+{
+    qsizetype start = -1;
+    qsizetype end = -1;
+};
+SqlClauseSpan LastTopLevelOrderBy(const QString& topLevelText);
+
 // The statement ready to stand as a derived table: a closing ";" dropped,
 // and its last ORDER BY cut when that orders the whole result and nothing
 // follows it. An ORDER BY that chooses rows (with TOP, LIMIT, OFFSET or

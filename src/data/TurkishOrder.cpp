@@ -55,17 +55,13 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
     if (!db || TurkishCollateClause(db->engine()).isEmpty() || !db->database().isOpen())
         return sql;
     const QString top = TopLevelSqlText(sql);
-    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch last;
-    for (auto it = orderBy.globalMatch(top); it.hasNext();)
-        last = it.next();
-    if (!last.hasMatch())
+    const SqlClauseSpan last = LastTopLevelOrderBy(top);
+    if (last.start < 0)
         return sql;
     // The list runs to the end, or to what may follow it on these engines.
     static const QRegularExpression after(QStringLiteral("\\b(LIMIT|OFFSET|FOR|FETCH)\\b|;"),
                                           QRegularExpression::CaseInsensitiveOption);
-    const qsizetype from = last.capturedEnd();
+    const qsizetype from = last.end;
     const QRegularExpressionMatch tail = after.match(top, from);
     const qsizetype to = tail.hasMatch() ? tail.capturedStart() : sql.size();
 
@@ -77,7 +73,7 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
         QStringLiteral("^(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)"
                        "(\\.(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*))*"));
     QStringList text, other;
-    for (auto it = source.globalMatch(top.left(last.capturedStart())); it.hasNext();) {
+    for (auto it = source.globalMatch(top.left(last.start)); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QRegularExpressionMatch n = name.match(sql.mid(m.capturedEnd(), 300).trimmed());
         if (!n.hasMatch())
@@ -104,8 +100,7 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
     static const QRegularExpression outside(
         QStringLiteral("^\\s*SELECT\\s+DISTINCT\\b|\\b(UNION|INTERSECT|EXCEPT)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    if (db->engine() == SqlEngine::PostgreSQL &&
-        outside.match(top.left(last.capturedStart())).hasMatch()) {
+    if (db->engine() == SqlEngine::PostgreSQL && outside.match(top.left(last.start)).hasMatch()) {
         QStringList terms = order.split(QLatin1Char(','));
         for (QString& term : terms) {
             term = term.trimmed();
@@ -113,7 +108,7 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
             const QString first = blank < 0 ? term : term.left(blank);
             term = first.section(QLatin1Char('.'), -1) + (blank < 0 ? QString() : term.mid(blank));
         }
-        return QStringLiteral("SELECT * FROM (") + sql.left(last.capturedStart()) +
+        return QStringLiteral("SELECT * FROM (") + sql.left(last.start) +
                QStringLiteral(") KJXSIRALI ORDER BY ") +
                TurkishOrderClause(db->engine(), text, terms.join(QLatin1Char(','))) + rest;
     }
