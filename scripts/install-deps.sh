@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake git pkg-config ninja-build lld
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-    libqt6charts6-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+    qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
     libsqlite3-dev libsodium-dev libpq-dev
     libsofia-sip-ua-dev libsofia-sip-ua-glib-dev libglib2.0-dev
     sip-tester

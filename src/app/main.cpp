@@ -5,6 +5,7 @@
 #include "Passwords.h"
 #include "ProgramFolder.h"
 #include "ProgramSetup.h"
+#include "QueryChart.h"
 #include "RawPrint.h"
 #include "ReportCommandLine.h"
 #include "ReportScriptBindings.h"
@@ -17,6 +18,7 @@
 #include "TFDM.h"
 #include "TFDYSec.h"
 #include "TFDebugForm.h"
+#include "TFGrafik.h"
 #include "TFMain.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
@@ -140,6 +142,14 @@ void describeCommandLine(QCommandLineParser& cli)
                    QStringLiteral("The query whose rows the banded report shows: one SELECT, "
                                   "run so that it cannot change the database."),
                    QStringLiteral("STATEMENT")});
+    cli.addOption({QStringLiteral("chart"),
+                   QStringLiteral("Print the chart of STATEMENT (one SELECT that may only read; "
+                                  "its first label and number fields, row by row) on one page of "
+                                  "the PDF file --out, with --title over it. --snapshot TFGrafik "
+                                  "takes its statement from --sql (guests by country without)."),
+                   QStringLiteral("STATEMENT")});
+    cli.addOption({QStringLiteral("title"), QStringLiteral("Title over the --chart chart."),
+                   QStringLiteral("TEXT")});
     cli.addOption({QStringLiteral("pdf"), QStringLiteral("File that receives the banded report."),
                    QStringLiteral("FILE")});
     cli.addOption({QStringLiteral("create-database"),
@@ -492,6 +502,7 @@ void registerFrameworkForms()
     RegisterReportScriptBindings();
     RegisterSetupForms();
     RegisterListOutput();
+    RegisterChartForms();
 }
 
 // The phone window on the installation's line providers.
@@ -509,10 +520,33 @@ bool wantsSnapshot(int argc, char** argv)
         const QByteArray argument(argv[i]);
         if (argument == "--")
             return false;
-        if (argument == "--snapshot" || argument.startsWith("--snapshot="))
+        if (argument == "--snapshot" || argument.startsWith("--snapshot=") ||
+            argument == "--chart" || argument.startsWith("--chart="))
             return true;
     }
     return false;
+}
+
+// The chart of a statement printed into a PDF file, from a shell.
+int runChart(const QCommandLineParser& cli)
+{
+    const QString out = cli.value(QStringLiteral("out"));
+    if (cli.value(QStringLiteral("chart")).trimmed().isEmpty() || out.isEmpty()) {
+        fprintf(stderr, "--chart needs a STATEMENT and --out FILE.pdf.\n");
+        return 2;
+    }
+    ProgramFolder::setPath(ProgramFolder::resolve());
+    if (!prepareShellClient(cli))
+        return 1;
+    try {
+        TFSDM fsdm;
+        PrintQueryChartToPdf(cli.value(QStringLiteral("chart")), cli.value(QStringLiteral("title")),
+                             out);
+    } catch (const KjxError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
 }
 
 // A picture of one form, from a shell: always offscreen, so that nothing
@@ -525,6 +559,8 @@ int runSnapshot(int argc, char** argv)
     QCommandLineParser cli;
     describeCommandLine(cli);
     cli.process(app);
+    if (cli.isSet(QStringLiteral("chart")))
+        return runChart(cli);
     SnapshotRequest request;
     request.form = cli.value(QStringLiteral("snapshot"));
     request.outFile = cli.value(QStringLiteral("out"));
@@ -544,6 +580,9 @@ int runSnapshot(int argc, char** argv)
     try {
         TFSDM fsdm;
         TFDM fdm;
+        if (request.form.compare(QLatin1String("TFGrafik"), Qt::CaseInsensitive) == 0)
+            SetQueryChartRows(cli.isSet(QStringLiteral("sql")) ? cli.value(QStringLiteral("sql"))
+                                                               : DemoChartStatement());
         if (!TakeFormSnapshot(request, &error)) {
             fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

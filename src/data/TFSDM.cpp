@@ -95,6 +95,8 @@ TFSDM::TFSDM(QObject* parent)
     qRaporTarih = shared("qRaporTarih", false);
     qConfig = shared("qConfig", true);
     qCount = shared("qCount", true);
+    dsGrafik = new TDataSource(this);
+    dsGrafik->setObjectName(QStringLiteral("dsGrafik"));
     InstallStatementHooks(DB, true);
     InstallStatementHooks(DBSetup, true);
     InstallStatementHooks(DBEnt, false);

@@ -13,6 +13,7 @@
 // process-wide data state every other part reads. One instance (`FSDM`)
 // lives from start to end of the program.
 class TDDSet;
+class TDataSource;
 
 class TFSDM : public QObject
 {
@@ -40,6 +41,9 @@ public:
     TDDSet* qRaporTarih;
     TDDSet* qConfig;
     TDDSet* qCount;
+    // What the chart window draws: the query dialog points it at the
+    // result it shows as a chart.
+    TDataSource* dsGrafik;
 
     SettingsStore& settings() { return m_settings; }
     const DatabaseSettings& databaseSettings() const { return m_dbSettings; }

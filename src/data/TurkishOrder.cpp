@@ -1,5 +1,6 @@
 #include "TurkishOrder.h"
 
+#include "SqlClauses.h"
 #include "TOrvanixDB.h"
 #include "TurkishText.h"
 
@@ -13,41 +14,6 @@ QString unbracketed(QString name)
     if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
         name = name.mid(1, name.size() - 2);
     return name;
-}
-
-// The statement with what is quoted or bracketed, and what stands in
-// parentheses, blanked out (same length), so that keywords found in it
-// are the statement's own.
-QString topLevelText(const QString& sql)
-{
-    QString out = sql;
-    QChar quote;
-    int depth = 0;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            out[i] = QLatin1Char(' ');
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out[i] = QLatin1Char(' ');
-        } else if (c == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
-            out[i] = QLatin1Char(' ');
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-            out[i] = QLatin1Char(' ');
-        } else if (c == QLatin1Char(')')) {
-            depth = std::max(0, depth - 1);
-            out[i] = QLatin1Char(' ');
-        } else if (depth > 0) {
-            out[i] = QLatin1Char(' ');
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -88,18 +54,14 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
 {
     if (!db || TurkishCollateClause(db->engine()).isEmpty() || !db->database().isOpen())
         return sql;
-    const QString top = topLevelText(sql);
-    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch last;
-    for (auto it = orderBy.globalMatch(top); it.hasNext();)
-        last = it.next();
-    if (!last.hasMatch())
+    const QString top = TopLevelSqlText(sql);
+    const SqlClauseSpan last = LastTopLevelOrderBy(top);
+    if (last.start < 0)
         return sql;
     // The list runs to the end, or to what may follow it on these engines.
     static const QRegularExpression after(QStringLiteral("\\b(LIMIT|OFFSET|FOR|FETCH)\\b|;"),
                                           QRegularExpression::CaseInsensitiveOption);
-    const qsizetype from = last.capturedEnd();
+    const qsizetype from = last.end;
     const QRegularExpressionMatch tail = after.match(top, from);
     const qsizetype to = tail.hasMatch() ? tail.capturedStart() : sql.size();
 
@@ -111,7 +73,7 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
         QStringLiteral("^(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)"
                        "(\\.(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*))*"));
     QStringList text, other;
-    for (auto it = source.globalMatch(top.left(last.capturedStart())); it.hasNext();) {
+    for (auto it = source.globalMatch(top.left(last.start)); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QRegularExpressionMatch n = name.match(sql.mid(m.capturedEnd(), 300).trimmed());
         if (!n.hasMatch())
@@ -138,8 +100,7 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
     static const QRegularExpression outside(
         QStringLiteral("^\\s*SELECT\\s+DISTINCT\\b|\\b(UNION|INTERSECT|EXCEPT)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    if (db->engine() == SqlEngine::PostgreSQL &&
-        outside.match(top.left(last.capturedStart())).hasMatch()) {
+    if (db->engine() == SqlEngine::PostgreSQL && outside.match(top.left(last.start)).hasMatch()) {
         QStringList terms = order.split(QLatin1Char(','));
         for (QString& term : terms) {
             term = term.trimmed();
@@ -147,7 +108,7 @@ QString TurkishOrderedStatement(TOrvanixDB* db, const QString& sql)
             const QString first = blank < 0 ? term : term.left(blank);
             term = first.section(QLatin1Char('.'), -1) + (blank < 0 ? QString() : term.mid(blank));
         }
-        return QStringLiteral("SELECT * FROM (") + sql.left(last.capturedStart()) +
+        return QStringLiteral("SELECT * FROM (") + sql.left(last.start) +
                QStringLiteral(") KJXSIRALI ORDER BY ") +
                TurkishOrderClause(db->engine(), text, terms.join(QLatin1Char(','))) + rest;
     }
