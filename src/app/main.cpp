@@ -80,10 +80,9 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call",        "caller-id",      "hangup",
-                                          "show",        "report",         "store-password",
-                                          "text-report", "create-database",
-                                          "query-report"};
+constexpr const char* kClientOptions[] = {"call",        "caller-id",       "hangup",
+                                          "show",        "report",          "store-password",
+                                          "text-report", "create-database", "query-report"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.

@@ -113,9 +113,9 @@ QList<SqlToken> tokenize(const QString& sql, bool* balanced = nullptr)
 bool isClauseEnd(const QString& word)
 {
     static const QSet<QString> ends{
-        QStringLiteral("GROUP"),  QStringLiteral("ORDER"),     QStringLiteral("HAVING"),
-        QStringLiteral("UNION"),  QStringLiteral("EXCEPT"),    QStringLiteral("INTERSECT"),
-        QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"),    QStringLiteral("FETCH"),
+        QStringLiteral("GROUP"),  QStringLiteral("ORDER"),  QStringLiteral("HAVING"),
+        QStringLiteral("UNION"),  QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+        QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
         QStringLiteral("WINDOW"), QStringLiteral("FOR")};
     return ends.contains(word);
 }
@@ -338,8 +338,9 @@ ReportFileContent ParseReportLines(const QString& name, const QStringList& lines
     }
     f.layout = rest;
 
-    static const char* const titleWords[] = {"LİSTESİ", "R A P O R U", "RAPORU", "L İ S T E S İ",
-                                             "L I S T", "LIST",    "R E P O R T", "REPORT"};
+    static const char* const titleWords[] = {"LİSTESİ",       "R A P O R U", "RAPORU",
+                                             "L İ S T E S İ", "L I S T",     "LIST",
+                                             "R E P O R T",   "REPORT"};
     for (const QString& line : f.layout) {
         const QString up = line.toUpper();
         for (const char* w : titleWords)
@@ -455,7 +456,8 @@ ReportSql BuildReportSql(const ReportFileContent& file, const ReportRequest& req
             continue;
         if (!isPlainName(field) || (!file.fields.contains(field, Qt::CaseInsensitive) &&
                                     field.compare(QLatin1String("SUBEID"), Qt::CaseInsensitive)))
-            throw KjxError(field + TranslateText(QStringLiteral(": raporun alanlarından biri değil")));
+            throw KjxError(field +
+                           TranslateText(QStringLiteral(": raporun alanlarından biri değil")));
         QString op;
         if (!row.value1.isEmpty() && !row.value2.isEmpty())
             op = QStringLiteral(" BETWEEN ") + valueLiteral(file, field, row.value1, engine) +
@@ -469,9 +471,8 @@ ReportSql BuildReportSql(const ReportFileContent& file, const ReportRequest& req
         rows += resolveAlias(sql, field) + op;
         if (result.conditionsText.isEmpty())
             result.conditionsText = QStringLiteral(" Koşullar : ");
-        result.conditionsText +=
-            field + QStringLiteral(": ") + row.value1 + QStringLiteral(" .. ") + row.value2 +
-            QStringLiteral(", ");
+        result.conditionsText += field + QStringLiteral(": ") + row.value1 +
+                                 QStringLiteral(" .. ") + row.value2 + QStringLiteral(", ");
     }
 
     QString extra;
@@ -608,8 +609,8 @@ bool StepReportValue(const ReportFileContent& file, const QString& field, const 
         return false;
     step->value = rows.field(0)->asString();
     step->name.clear();
-    for (const QString& n : {field + QStringLiteral("ADI"), field + QStringLiteral("NAME"),
-                             QStringLiteral("ADI")})
+    for (const QString& n :
+         {field + QStringLiteral("ADI"), field + QStringLiteral("NAME"), QStringLiteral("ADI")})
         if (TField* f = rows.fieldByName(n)) {
             step->name = f->asString();
             break;

@@ -28,8 +28,9 @@ namespace {
 // chart: wired at merge
 void showChartNotice(QWidget*, const QString&, const QString& title)
 {
-    ShowInfoMessage(title + TranslateText(QStringLiteral(
-                                ": grafik çıktısı bu sürümde yok; başka bir çıktı şekli seçiniz.")));
+    ShowInfoMessage(title +
+                    TranslateText(QStringLiteral(
+                        ": grafik çıktısı bu sürümde yok; başka bir çıktı şekli seçiniz.")));
 }
 
 bool isQuery(const QString& sql)

@@ -165,8 +165,8 @@ void TFFilitre::buildConditionPage(QWidget* page)
         cl->setContentsMargins(0, 0, 0, 0);
         RGBaglac[n] = new QButtonGroup(connector);
         for (int b = 0; b < 2; ++b) {
-            auto* radio = new QRadioButton(b == 0 ? QStringLiteral("Ve") : QStringLiteral("Veya"),
-                                           connector);
+            auto* radio =
+                new QRadioButton(b == 0 ? QStringLiteral("Ve") : QStringLiteral("Veya"), connector);
             radio->setObjectName(QStringLiteral("RGBaglac%1_%2").arg(n).arg(b));
             RGBaglac[n]->addButton(radio, b);
             cl->addWidget(radio);
@@ -225,9 +225,9 @@ void TFFilitre::buildConditionPage(QWidget* page)
     box->setObjectName(QStringLiteral("RGCiktiTuru"));
     auto* bl = new QGridLayout(box);
     RGCiktiTuru = new QButtonGroup(box);
-    const char* const types[] = {"&1 Ekran I",     "&2 Ekran II",   "&3 Excele Gönder",
-                                 "&4 Dosyaya Ekle", "&5 Grafik Çiz", "&6 XML Oluştur",
-                                 "&7 Fast Report", "&8 Fast Report3"};
+    const char* const types[] = {"&1 Ekran I",      "&2 Ekran II",    "&3 Excele Gönder",
+                                 "&4 Dosyaya Ekle", "&5 Grafik Çiz",  "&6 XML Oluştur",
+                                 "&7 Fast Report",  "&8 Fast Report3"};
     for (int t = 0; t < 8; ++t) {
         auto* radio = new QRadioButton(QString::fromUtf8(types[t]), box);
         radio->setObjectName(QStringLiteral("RGCiktiTuru_%1").arg(t));
@@ -287,8 +287,7 @@ void TFFilitre::readReportFile()
 {
     m_file = ReadReportFile(m_name);
     BtnDizayn->setVisible(m_file.outputType == ReportToBanded3);
-    PanelTop->setText(m_file.title.isEmpty() ? QStringLiteral("Alinacak Rapor Adi")
-                                             : m_file.title);
+    PanelTop->setText(m_file.title.isEmpty() ? QStringLiteral("Alinacak Rapor Adi") : m_file.title);
     QStringList fields = m_file.fields;
     const bool branchBound = m_file.statement.toUpper().contains(QLatin1String("SUBEID")) &&
                              !branchOfConnection().isEmpty();
@@ -343,8 +342,8 @@ void TFFilitre::presetStockCount()
     if (!m_file.statement.toUpper().contains(QLatin1String("QQMB_SAYIM2")) ||
         TableCB[1]->findText(QStringLiteral("TARIH")) < 0)
         return;
-    const QString branch = branchOfConnection().isEmpty() ? QStringLiteral("0")
-                                                          : branchOfConnection();
+    const QString branch =
+        branchOfConnection().isEmpty() ? QStringLiteral("0") : branchOfConnection();
     bool isNumber = false;
     branch.toInt(&isNumber);
     if (!isNumber)
@@ -363,8 +362,8 @@ ReportRequest TFFilitre::request() const
 {
     ReportRequest r;
     for (int n = 0; n < kRows; ++n)
-        r.rows << ReportCondition{TableCB[n]->currentText(), EDeger[n]->text(),
-                                  EDegerS[n]->text(), RGBaglac[n]->checkedId() == 1};
+        r.rows << ReportCondition{TableCB[n]->currentText(), EDeger[n]->text(), EDegerS[n]->text(),
+                                  RGBaglac[n]->checkedId() == 1};
     r.extraWhere = EkWhere->text();
     r.orderBy = OrderByEdit->currentText();
     r.groupBy = GruplaE->currentText();
@@ -443,9 +442,8 @@ void TFFilitre::addToMenu()
 void TFFilitre::upload()
 {
     QString code;
-    if (!UiServices::instance().inputQuery(QStringLiteral("Orvanix"),
-                                           TranslateText(QStringLiteral("ftp upload şifresi")),
-                                           code))
+    if (!UiServices::instance().inputQuery(
+            QStringLiteral("Orvanix"), TranslateText(QStringLiteral("ftp upload şifresi")), code))
         return;
     if (!UploadCodeAccepted(code)) {
         ShowWarning(TranslateText(QStringLiteral("Bu İşlemi Yapmak İçin Yetkiniz Yok !")));
@@ -562,7 +560,8 @@ bool TFFilitre::eventFilter(QObject* watched, QEvent* event)
             if (watched != EDeger[n] && watched != EDegerS[n])
                 continue;
             try {
-                return valueKey(n, watched == EDegerS[n], key) || QDialog::eventFilter(watched, event);
+                return valueKey(n, watched == EDegerS[n], key) ||
+                       QDialog::eventFilter(watched, event);
             } catch (const KjxError& e) {
                 UiServices::instance().exceptionBox(e.text());
                 return true;
