@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // One piece of a statement as its engine reads it: a word, a literal (or
@@ -126,40 +128,41 @@ bool isClauseEnd(const QString& word)
 QString insertAfterWheres(const QString& sql, const QString& condition)
 {
     const QList<SqlToken> tokens = tokenize(sql);
-    struct Cut
+    // Edits as (start, end, text); a sub-query's own edits lie inside its
+    // outer condition, so none overlap and they apply from the end.
+    struct Edit
     {
         qsizetype start, end;
+        QString text;
     };
-    QList<Cut> cuts;
+    QList<Edit> edits;
     for (qsizetype t = 0; t < tokens.size(); ++t) {
         if (tokens[t].kind != SqlToken::Word || tokens[t].upper != QLatin1String("WHERE"))
             continue;
         const int depth = tokens[t].depth;
-        qsizetype end = sql.size();
+        qsizetype ownStart = -1, ownEnd = -1;
         for (qsizetype u = t + 1; u < tokens.size(); ++u) {
             const SqlToken& k = tokens[u];
-            if (k.depth < depth || (k.kind == SqlToken::Punct && k.upper == QLatin1String(")") &&
-                                    k.depth <= depth - 1)) {
-                end = k.pos;
+            if (k.depth < depth ||
+                (k.depth == depth && k.kind == SqlToken::Word && isClauseEnd(k.upper)))
                 break;
-            }
-            if (k.depth == depth && k.kind == SqlToken::Word && isClauseEnd(k.upper)) {
-                end = k.pos;
-                break;
-            }
+            if (ownStart < 0)
+                ownStart = k.pos;
+            ownEnd = k.end;
         }
-        cuts << Cut{tokens[t].end, end};
+        if (ownStart < 0) {
+            edits << Edit{tokens[t].end, tokens[t].end, QLatin1Char(' ') + condition};
+            continue;
+        }
+        edits << Edit{tokens[t].end, ownStart,
+                      QLatin1Char(' ') + condition + QStringLiteral(" AND (")};
+        edits << Edit{ownEnd, ownEnd, QStringLiteral(")")};
     }
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.start > b.start; });
     QString out = sql;
-    for (qsizetype c = cuts.size() - 1; c >= 0; --c) {
-        const QString own = sql.mid(cuts[c].start, cuts[c].end - cuts[c].start).trimmed();
-        const QString tail = cuts[c].end < sql.size() ? QStringLiteral(" ") : QString();
-        const QString inserted = own.isEmpty()
-                                     ? QLatin1Char(' ') + condition + tail
-                                     : QStringLiteral(" ") + condition + QStringLiteral(" AND (") +
-                                           own + QLatin1Char(')') + tail;
-        out.replace(cuts[c].start, cuts[c].end - cuts[c].start, inserted);
-    }
+    for (const Edit& e : edits)
+        out.replace(e.start, e.end - e.start, e.text);
     return out;
 }
 
@@ -362,7 +365,7 @@ ReportFileContent ParseReportLines(const QString& name, const QStringList& lines
             QChar format;
             const qsizetype colon = item.indexOf(QLatin1Char(':'));
             if (colon >= 0) {
-                format = item.mid(colon + 1, 1).toUpper().value(0);
+                format = colon + 1 < item.size() ? item.at(colon + 1).toUpper() : QChar();
                 item.remove(colon, 2);
             }
             if (item.isEmpty())
@@ -611,7 +614,7 @@ bool StepReportValue(const ReportFileContent& file, const QString& field, const 
     step->name.clear();
     for (const QString& n :
          {field + QStringLiteral("ADI"), field + QStringLiteral("NAME"), QStringLiteral("ADI")})
-        if (TField* f = rows.fieldByName(n)) {
+        if (TField* f = rows.findField(n)) {
             step->name = f->asString();
             break;
         }

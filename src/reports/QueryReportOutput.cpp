@@ -17,6 +17,7 @@
 #include "TextOutput.h"
 #include "TextTemplate.h"
 #include "Translation.h"
+#include "UiServices.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

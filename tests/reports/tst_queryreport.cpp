@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <map>
@@ -69,11 +70,12 @@ QStringList firstColumn(const QString& sql)
 const QStringList kSetup = {
     QStringLiteral("CREATE TABLE QRTEST (ID INTEGER, KODU VARCHAR(40), ADI VARCHAR(40), "
                    "TUTAR FLOAT, ULKE VARCHAR(5), SUBEID INTEGER, TARIH DATETIME)"),
-    QStringLiteral("INSERT INTO QRTEST VALUES (1, 'A1', 'Ahmet', 5, 'TR', 1, '2026-01-10'), "
-                   "(2, 'B2', 'Berna', 15, 'DE', 1, '2026-01-11'), "
-                   "(3, 'C3', 'Cem', 25, 'TR', 2, '2026-01-12'), "
-                   "(4, 'x\" OR 1=1 --', 'Xavier', 30, 'FR', 2, '2026-01-13'), "
-                   "(5, 'Çağrı', 'Çağrı', 12, 'TR', 1, '2026-01-14')"),
+    QStringLiteral(
+        "INSERT INTO QRTEST VALUES (1, 'A1', 'Ahmet', 5, 'TR', 1, '2026-01-10 00:00:00'), "
+        "(2, 'B2', 'Berna', 15, 'DE', 1, '2026-01-11 00:00:00'), "
+        "(3, 'C3', 'Cem', 25, 'TR', 2, '2026-01-12 00:00:00'), "
+        "(4, 'x\" OR 1=1 --', 'Xavier', 30, 'FR', 2, '2026-01-13 00:00:00'), "
+        "(5, 'Çağrı', 'Çağrı', 12, 'TR', 1, '2026-01-14 00:00:00')"),
     QStringLiteral("CREATE TABLE FATURA (KODU VARCHAR(10), SUBEID INTEGER, TUTAR FLOAT)"),
     QStringLiteral("INSERT INTO FATURA VALUES ('F1', 1, 150), ('F2', 1, 10), ('F3', 2, 10), "
                    "('F4', 2, 200)")};
@@ -186,6 +188,7 @@ void TstQueryReport::init()
     m_calls.clear();
     m_chosenFile.clear();
     m_ui->clear();
+    m_ui->formAnswers.clear();
     Login() = LoginState();
     Login().userCode = QStringLiteral("ADM");
     Login().rightsCode = QStringLiteral("ADM");
@@ -606,6 +609,8 @@ void TstQueryReport::outputTypes()
     QFile::remove(fr3);
     if (type == 7)
         SaveDesign(BuiltInListLayout(), fr3);
+    // The banded runner offers to make a missing layout.
+    m_ui->formAnswers.enqueue(true);
     writeReport(QStringLiteral("QT.RPR"),
                 {QStringLiteral("SELECT KODU, ADI, TUTAR, TARIH FROM QRTEST WHERE ID>0 ORDER BY "
                                 "ID"),
@@ -671,6 +676,7 @@ void TstQueryReport::dialogNarrowsAndSteps()
     // The value keys step through the report's own values, with the name.
     dialog.TableCB[0]->setCurrentText(QStringLiteral("KODU"));
     QTest::keyClick(dialog.EDeger[0], Qt::Key_Down);
+    QVERIFY2(m_ui->shown.isEmpty(), qPrintable(m_ui->shown.value(0).text));
     QCOMPARE(dialog.EDeger[0]->text(), QStringLiteral("A1"));
     QCOMPARE(dialog.EDegerAdi[0]->text(), QStringLiteral("Ahmet"));
     QTest::keyClick(dialog.EDeger[0], Qt::Key_Down);
@@ -780,6 +786,7 @@ void TstQueryReport::scriptCommand()
                  limited ? QStringLiteral("1") : QStringLiteral("0"));
     Login().rightsEnforced = true;
     Login().rightsCode = QStringLiteral("NOBODY");
+    Login().level = 0;
     kjx::script::ScriptEngine engine;
     RegisterScriptBindings(&engine);
     QVERIFY(!engine.execute(QStringLiteral("RaporHazirla('%1')").arg(name)));
