@@ -136,9 +136,12 @@ void RunQueryReport(const QString& name)
 
 void RefreshQueryReport(const QString& name, const QString& requiredVersion)
 {
-    // Only a plain file name is fetched; a path is the installation's own.
-    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')))
+    // Only a plain file name is copied or fetched; a path is the
+    // installation's own.
+    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'))) {
+        EnsureLanguageReportCopy(name, QStringLiteral("RPR"));
         UpdateReportFromFtp(name, Startup().reportFolderRPR, requiredVersion);
+    }
     RunReportDialog(name);
 }
 
