@@ -86,41 +86,54 @@ int main(int argc, char** argv)
         QStringLiteral("MISAFIR.RPR"),
         {QStringLiteral("SELECT ADI, SEHIR, ULKE FROM MISAFIR WHERE MID>0 ORDER BY ADI"),
          QStringLiteral("0"), QStringLiteral("{[ADI      ] [SEHIR    ] [ULKE    ]}")});
-    const QString current = QStringLiteral("Mehmet 0500000");
-    const QString step =
-        ValueStepSql(report, QStringLiteral("ADI"), current, false, SqlEngine::SQLite);
-    const QByteArray flat = "SELECT ADI AS XYZALANI, ADI, SEHIR, ULKE FROM MISAFIR WHERE MID>0 "
-                            "AND ADI > 'Mehmet 0500000' ORDER BY ADI LIMIT 1";
-    const QByteArray derived = "SELECT ADI AS XYZALANI, * FROM (SELECT ADI, SEHIR, ULKE FROM "
-                               "MISAFIR WHERE MID>0) AS TBL1 WHERE ADI > 'Mehmet 0500000' ORDER "
-                               "BY ADI LIMIT 1";
-
-    QList<double> program, derivedBare, flatBare;
-    QString found;
-    for (int r = 0; r < rounds; ++r) {
-        flatBare << bare.runMs(flat);
-        derivedBare << bare.runMs(derived);
-        QElapsedTimer t;
-        t.start();
-        try {
-            TDDSet ds;
-            ds.setConnection(&db);
-            ds.setParamCheck(false);
-            ds.setOnlyReads(true);
-            ds.setCommandText(step);
-            ds.open();
-            found = ds.eof() ? QString() : ds.field(0)->asString();
-        } catch (const KjxError& e) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-            return 1;
+    // The indexed name, then the city, which has no index (a full scan).
+    struct Case
+    {
+        const char* field;
+        const char* current;
+    };
+    for (const Case& c : {Case{"ADI", "Mehmet 0500000"}, Case{"SEHIR", "Berlin"}}) {
+        const QString field = QString::fromLatin1(c.field);
+        const QString current = QString::fromUtf8(c.current);
+        const QString step = ValueStepSql(report, field, current, false, SqlEngine::SQLite);
+        const QByteArray flat = QStringLiteral("SELECT %1 AS XYZALANI, ADI, SEHIR, ULKE FROM "
+                                               "MISAFIR WHERE MID>0 AND %1 > '%2' ORDER BY %1 "
+                                               "LIMIT 1")
+                                    .arg(field, current)
+                                    .toUtf8();
+        const QByteArray derived = QStringLiteral("SELECT %1 AS XYZALANI, * FROM (SELECT ADI, "
+                                                  "SEHIR, ULKE FROM MISAFIR WHERE MID>0) AS TBL1 "
+                                                  "WHERE %1 > '%2' ORDER BY %1 LIMIT 1")
+                                       .arg(field, current)
+                                       .toUtf8();
+        QList<double> program, derivedBare, flatBare;
+        QString found;
+        for (int r = 0; r < rounds; ++r) {
+            flatBare << bare.runMs(flat);
+            derivedBare << bare.runMs(derived);
+            QElapsedTimer t;
+            t.start();
+            try {
+                TDDSet ds;
+                ds.setConnection(&db);
+                ds.setParamCheck(false);
+                ds.setOnlyReads(true);
+                ds.setCommandText(step);
+                ds.open();
+                found = ds.eof() ? QString() : ds.field(0)->asString();
+            } catch (const KjxError& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+                return 1;
+            }
+            program << t.nsecsElapsed() / 1e6;
         }
-        program << t.nsecsElapsed() / 1e6;
+        std::printf("%s (guests: %d, rounds: %d, next value: %s)\n", c.field, rows, rounds,
+                    qPrintable(found));
+        std::printf("  flat SELECT, bare:               %9.3f ms\n", median(flatBare));
+        std::printf("  step as a derived table, bare:   %9.3f ms  (x%.2f)\n", median(derivedBare),
+                    median(derivedBare) / median(flatBare));
+        std::printf("  step through the program:        %9.3f ms  (x%.2f)\n", median(program),
+                    median(program) / median(flatBare));
     }
-    std::printf("guests: %d, rounds: %d, next value: %s\n", rows, rounds, qPrintable(found));
-    std::printf("flat SELECT, bare:               %8.3f ms\n", median(flatBare));
-    std::printf("step as a derived table, bare:   %8.3f ms  (x%.2f)\n", median(derivedBare),
-                median(derivedBare) / median(flatBare));
-    std::printf("step through the program:        %8.3f ms  (x%.2f)\n", median(program),
-                median(program) / median(flatBare));
     return 0;
 }

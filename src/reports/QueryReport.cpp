@@ -404,15 +404,7 @@ ReportFileContent ReadReportFile(const QString& name)
         copy.write(bytes);
         copy.commit();
     }
-    try {
-        const QByteArray layout = EncodeTextLines(f.layout, f.fileName());
-        QSaveFile tsr(ProgramFolder::folder(QStringLiteral("Tsr")) + f.fileName());
-        if (tsr.open(QIODevice::WriteOnly)) {
-            tsr.write(layout);
-            tsr.commit();
-        }
-    } catch (const KjxError&) {
-    }
+    SaveLayoutCopy(f.fileName(), f.layout);
 
     if (f.outputType == ReportToBanded3) {
         const QString fr3 = ProgramFolder::folder(Startup().reportFolderFR3) +
@@ -421,6 +413,21 @@ ReportFileContent ReadReportFile(const QString& name)
             f.outputType = ReportToExcel;
     }
     return f;
+}
+
+void SaveLayoutCopy(const QString& fileName, const QStringList& layout)
+{
+    // The copies are conveniences; a folder that cannot be written or a
+    // letter outside the code page costs the text output its layout only.
+    try {
+        const QByteArray bytes = EncodeTextLines(layout, fileName);
+        QSaveFile tsr(ProgramFolder::folder(QStringLiteral("Tsr")) + fileName);
+        if (tsr.open(QIODevice::WriteOnly)) {
+            tsr.write(bytes);
+            tsr.commit();
+        }
+    } catch (const KjxError&) {
+    }
 }
 
 QString PrepareReportStatement(const QString& statement, SqlEngine engine)

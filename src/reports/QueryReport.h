@@ -61,6 +61,10 @@ ReportFileContent ParseReportLines(const QString& name, const QStringList& lines
 // missing. Raises path + " Rapor Dosyasi Bulunamadi" when unreadable.
 ReportFileContent ReadReportFile(const QString& name);
 
+// Writes the layout lines under "Tsr/" + `fileName`, where the text output
+// reads them (errors ignored).
+void SaveLayoutCopy(const QString& fileName, const QStringList& layout);
+
 // One condition row of the dialog.
 struct ReportCondition
 {

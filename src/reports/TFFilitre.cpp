@@ -20,6 +20,7 @@
 #include "TFStdFtp.h"
 #include "TFormML.h"
 #include "TOrvanixDB.h"
+#include "TextOutput.h"
 #include "TextTemplate.h"
 #include "Translation.h"
 #include "UiServices.h"
@@ -38,7 +39,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -374,17 +374,11 @@ void TFFilitre::runReport()
 {
     const ReportRequest req = request();
     const ReportSql sql = BuildReportSql(m_file, req, engineNow());
-    if (!req.groupBy.trimmed().isEmpty()) {
-        // The grouping marker moves in the layout copy the output reads.
-        const ReportFileContent fresh = ParseReportLines(m_name, ReadReportFile(m_name).rawLines);
-        const QByteArray bytes =
-            EncodeTextLines(GroupedLayout(fresh.layout, req.groupBy.trimmed()), m_file.fileName());
-        QSaveFile tsr(ProgramFolder::folder(QStringLiteral("Tsr")) + m_file.fileName());
-        if (tsr.open(QIODevice::WriteOnly)) {
-            tsr.write(bytes);
-            tsr.commit();
-        }
-    }
+    // The grouping marker moves in the layout copy the output reads, and
+    // goes back where the file has it when no group is chosen.
+    const QString group = req.groupBy.trimmed();
+    SaveLayoutCopy(m_file.fileName(),
+                   group.isEmpty() ? m_file.layout : GroupedLayout(m_file.layout, group));
     const int type = RGCiktiTuru->checkedId();
     auto restore = qScopeGuard([this] {
         ESS->setText(ReadSetting(QStringLiteral("Printer"), kLinesKey, QStringLiteral("75")));
@@ -406,11 +400,7 @@ void TFFilitre::saveFile()
             QStringLiteral("Rapor Tasarımında Değişiklikleri kaydetmek İstiyor musunuz"))))
         return;
     CBWordWrap->setChecked(false);
-    const QStringList lines = RichEdit1->toPlainText().split(QLatin1Char('\n'));
-    const QByteArray bytes = EncodeTextLines(lines, m_file.path);
-    QSaveFile out(m_file.path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw KjxError(QStringLiteral("%1 yazılamadı: %2").arg(m_file.path, out.errorString()));
+    SaveTextLines(RichEdit1->toPlainText().split(QLatin1Char('\n')), m_file.path);
     ShowInfoMessage(TranslateText(QStringLiteral("Yaptığınız Değişiklikler Kaydedildi.")));
     readReportFile();
 }
@@ -432,10 +422,7 @@ void TFFilitre::addToMenu()
     QString title = m_file.title.isEmpty() ? m_file.fileName() : m_file.title;
     title.replace(QLatin1Char('='), QLatin1Char('-'));
     lines << title + QLatin1Char('=') + m_file.fileName();
-    const QByteArray bytes = EncodeTextLines(lines, path);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw KjxError(QStringLiteral("%1 yazılamadı: %2").arg(path, out.errorString()));
+    SaveTextLines(lines, path);
     ShowInfoMessage(TranslateText(QStringLiteral("Seçtiğiniz Rapor Raporlar Menüsüne Eklendi.")));
 }
 

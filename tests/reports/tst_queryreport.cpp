@@ -705,6 +705,16 @@ void TstQueryReport::dialogNarrowsAndSteps()
     QVERIFY(shown.contains(QStringLiteral("C3")));
     QVERIFY(!shown.contains(QStringLiteral("A1")));
     QVERIFY(!shown.contains(QStringLiteral("B2")));
+
+    // A grouping field moves the group marker in the layout the output
+    // reads, and the next run without one puts the file's layout back.
+    const QString tsr = ProgramFolder::folder(QStringLiteral("Tsr")) + QStringLiteral("DLG.RPR");
+    dialog.GruplaE->setCurrentText(QStringLiteral("ADI"));
+    dialog.BtnRaporla->click();
+    QVERIFY(DecodeTextLines(ReadFileBytes(tsr)).last().contains(QStringLiteral("[^ADI")));
+    dialog.GruplaE->setCurrentIndex(0);
+    dialog.BtnRaporla->click();
+    QCOMPARE(DecodeTextLines(ReadFileBytes(tsr)).last(), kDetail);
 }
 
 void TstQueryReport::dialogPagesAndMenu()
