@@ -3,7 +3,7 @@
 // above the typed one) next to the same SELECT written flat and sent bare
 // through SQLite's C interface. Median of the rounds.
 //
-//   bench_valuestep [guests] [rounds]      (default 1000000, 21)
+//   bench_valuestep [guests] [rounds]      (default 1000000, 9)
 #include "BareStatements.h"
 #include "KjxError.h"
 #include "QueryReport.h"
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int rows = args.size() >= 2 ? args[1].toInt() : 1000000;
-    const int rounds = args.size() >= 3 ? args[2].toInt() : 21;
+    const int rounds = args.size() >= 3 ? args[2].toInt() : 9;
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/bench.db");
     if (!fill(file, rows))

@@ -460,6 +460,7 @@ ReportSql BuildReportSql(const ReportFileContent& file, const ReportRequest& req
 
     ReportSql result;
     QString rows;
+    QStringList fixedRows;
     for (const ReportCondition& row : request.rows) {
         const QString field = row.field.trimmed();
         if (field.isEmpty() || (row.value1.isEmpty() && row.value2.isEmpty()))
@@ -476,9 +477,13 @@ ReportSql BuildReportSql(const ReportFileContent& file, const ReportRequest& req
             op = QStringLiteral(" >= ") + valueLiteral(file, field, row.value1, engine);
         else
             op = QStringLiteral(" <= ") + valueLiteral(file, field, row.value2, engine);
-        if (!rows.isEmpty())
-            rows += row.orConnector ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
-        rows += resolveAlias(sql, field) + op;
+        if (row.fixed) {
+            fixedRows << resolveAlias(sql, field) + op;
+        } else {
+            if (!rows.isEmpty())
+                rows += row.orConnector ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+            rows += resolveAlias(sql, field) + op;
+        }
         if (result.conditionsText.isEmpty())
             result.conditionsText = QStringLiteral(" Koşullar : ");
         result.conditionsText += field + QStringLiteral(": ") + row.value1 +
@@ -508,6 +513,7 @@ ReportSql BuildReportSql(const ReportFileContent& file, const ReportRequest& req
          upperStatement.contains(QLatin1String("CARIISLEM")) ||
          upperStatement.contains(QLatin1String("CEKBORDRO"))))
         groups << Login().branchFilter;
+    groups << fixedRows;
     if (!rows.isEmpty())
         groups << rows;
     if (!extra.isEmpty())

@@ -72,6 +72,9 @@ struct ReportCondition
     QString value1;
     QString value2;
     bool orConnector = false; // "Veya"
+    // A row the program set and the user cannot change (the connection's
+    // branch): it limits the rows whatever the user's rows say.
+    bool fixed = false;
 };
 
 struct ReportRequest
@@ -95,8 +98,9 @@ QString PrepareReportStatement(const QString& statement, SqlEngine engine);
 
 // The statement with the request's conditions: every typed value quoted,
 // numbers and dates checked, each WHERE followed by
-// "(branch) AND (rows) AND (extra) AND (own condition)". Raises KjxError
-// for refused tables, missing rights, unknown fields and bad values.
+// "(branch) AND (fixed rows) AND (rows) AND (extra) AND (own condition)".
+// Raises KjxError for refused tables, missing rights, unknown fields and
+// bad values.
 ReportSql BuildReportSql(const ReportFileContent& file, const ReportRequest& request,
                          SqlEngine engine);
 

@@ -363,7 +363,7 @@ ReportRequest TFFilitre::request() const
     ReportRequest r;
     for (int n = 0; n < kRows; ++n)
         r.rows << ReportCondition{TableCB[n]->currentText(), EDeger[n]->text(), EDegerS[n]->text(),
-                                  RGBaglac[n]->checkedId() == 1};
+                                  RGBaglac[n]->checkedId() == 1, !TableCB[n]->isEnabled()};
     r.extraWhere = EkWhere->text();
     r.orderBy = OrderByEdit->currentText();
     r.groupBy = GruplaE->currentText();

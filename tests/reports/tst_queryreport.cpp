@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QtTest>
@@ -101,8 +102,11 @@ private slots:
     void groupedLayout();
     void outputTypes_data();
     void outputTypes();
+    void reportsNeverWrite_data();
+    void reportsNeverWrite();
     void dialogNarrowsAndSteps();
     void dialogPagesAndMenu();
+    void dialogBindsTheBranch();
     void uploadCode_data();
     void uploadCode();
     void scriptCommand_data();
@@ -659,6 +663,35 @@ void TstQueryReport::outputTypes()
     }
 }
 
+void TstQueryReport::reportsNeverWrite_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("a command") << "DELETE FROM QRTEST WHERE ID>0";
+    QTest::newRow("a second statement after the query")
+        << "SELECT KODU FROM QRTEST WHERE ID>0; DELETE FROM QRTEST";
+    QTest::newRow("a query that writes")
+        << "WITH D AS (DELETE FROM QRTEST RETURNING KODU) SELECT KODU FROM D WHERE 1=1";
+}
+
+void TstQueryReport::reportsNeverWrite()
+{
+    QFETCH(QString, statement);
+    for (SqlEngine engine : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
+        use(engine);
+        const ReportFileContent file =
+            ParseReportLines(QStringLiteral("W.RPR"), {statement, QStringLiteral("0"), kDetail});
+        const ReportSql sql = BuildReportSql(file, {}, engine);
+        bool refused = false;
+        try {
+            RunReport(file, sql, 0);
+        } catch (const KjxError&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(firstColumn(QStringLiteral("SELECT KODU FROM QRTEST")).size(), 5);
+    }
+}
+
 void TstQueryReport::dialogNarrowsAndSteps()
 {
     use(SqlEngine::SQLite);
@@ -744,6 +777,33 @@ void TstQueryReport::dialogPagesAndMenu()
     dialog.BtnMenuyeEkle->click();
     QCOMPARE(DecodeTextLines(ReadFileBytes(UserReportMenuPath())).value(0),
              QStringLiteral("KOD - LİSTESİ=MENU.RPR"));
+}
+
+void TstQueryReport::dialogBindsTheBranch()
+{
+    use(SqlEngine::SQLite);
+    writeReport(QStringLiteral("SUBE.RPR"),
+                {QStringLiteral("SELECT KODU, SUBEID FROM QRTEST WHERE ID>0 ORDER BY ID"),
+                 QStringLiteral("0"), QStringLiteral("{[KODU ] [SUBEID]}")});
+    const QString before = FSDM->DB->eSUBEID();
+    FSDM->DB->setESUBEID(QStringLiteral("2"));
+    auto restore = qScopeGuard([before] { FSDM->DB->setESUBEID(before); });
+    TFFilitre dialog(QStringLiteral("SUBE.RPR"));
+    dialog.show();
+    QCOMPARE(dialog.TableCB[0]->currentText(), QStringLiteral("SUBEID"));
+    QCOMPARE(dialog.EDeger[0]->text(), QStringLiteral("2"));
+    QCOMPARE(dialog.EDegerS[0]->text(), QStringLiteral("2"));
+    QVERIFY(!dialog.TableCB[0]->isEnabled());
+    QVERIFY(!dialog.EDeger[0]->isEnabled());
+    QVERIFY(!dialog.EDegerS[0]->isEnabled());
+    // A Veya row of the user cannot reach past the branch's row.
+    dialog.TableCB[1]->setCurrentText(QStringLiteral("KODU"));
+    dialog.EDeger[1]->setText(QStringLiteral("A"));
+    dialog.RGBaglac[1]->button(1)->click();
+    const ReportSql sql = BuildReportSql(dialog.reportFile(), dialog.request(), SqlEngine::SQLite);
+    QCOMPARE(sql.sql, QStringLiteral("SELECT KODU, SUBEID FROM QRTEST WHERE (SUBEID BETWEEN '2' "
+                                     "AND '2') AND (KODU >= 'A') AND (ID>0) ORDER BY ID"));
+    QCOMPARE(firstColumn(sql.sql), (QStringList{"C3", "x\" OR 1=1 --"}));
 }
 
 void TstQueryReport::uploadCode_data()
