@@ -11,6 +11,7 @@
 #include "ScriptEngine.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
+#include "ShellClient.h"
 #include "StartupSequence.h"
 #include "TDDSet.h"
 #include "TFFilitre.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -902,17 +902,9 @@ void TstQueryReport::commandLine()
     QStringList args{QStringLiteral("--query-report"), QStringLiteral("GECE.RPR"),
                      QStringLiteral("--out"), out};
     args << arguments;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KJX_HOME"), ProgramFolder::path());
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("KJX_BINARY_DIR") + QStringLiteral("/kjxphone"), args);
-    QVERIFY(p.waitForFinished(120000));
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    QCOMPARE(p.exitCode(), status);
+    const ShellClientRun client = RunShellClient(ProgramFolder::path(), args);
+    const QString err = client.err;
+    QCOMPARE(client.status, status);
     if (status != 0) {
         QVERIFY2(err.contains(check), qPrintable(err));
         return;
