@@ -102,6 +102,7 @@ private slots:
     void groupedLayout();
     void outputTypes_data();
     void outputTypes();
+    void templateOncePerRow();
     void reportsNeverWrite_data();
     void reportsNeverWrite();
     void dialogNarrowsAndSteps();
@@ -661,6 +662,22 @@ void TstQueryReport::outputTypes()
                      QStringLiteral("60"));
         }
     }
+}
+
+void TstQueryReport::templateOncePerRow()
+{
+    use(SqlEngine::SQLite);
+    writeReport(QStringLiteral("MEKTUP.SBL"),
+                {QStringLiteral("SELECT KODU, ADI FROM QRTEST WHERE ID>0 ORDER BY ID"),
+                 QStringLiteral("0"), QStringLiteral("Sayın [ADI       ]"),
+                 QStringLiteral("Kodunuz [KODU  ]")});
+    const ReportFileContent file = ReadReportFile(QStringLiteral("MEKTUP.SBL"));
+    QCOMPARE(file.fields, (QStringList{"ADI", "KODU"}));
+    ReportRequest request;
+    request.rows = conditions({QStringLiteral("KODU||B2|")});
+    RunReport(file, BuildReportSql(file, request, SqlEngine::SQLite), 0);
+    QCOMPARE(m_calls, (QStringList{"viewer MEKTUP.SBL", "Sayın Ahmet", "Kodunuz A1",
+                                   "viewer MEKTUP.SBL", "Sayın Berna", "Kodunuz B2"}));
 }
 
 void TstQueryReport::reportsNeverWrite_data()
