@@ -6,6 +6,7 @@
 #include "ProgramFolder.h"
 #include "ProgramSetup.h"
 #include "QueryChart.h"
+#include "QueryReportOutput.h"
 #include "RawPrint.h"
 #include "ReportCommandLine.h"
 #include "ReportScriptBindings.h"
@@ -81,9 +82,9 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call",        "caller-id",      "hangup",
-                                          "show",        "report",         "store-password",
-                                          "text-report", "create-database"};
+constexpr const char* kClientOptions[] = {"call",        "caller-id",       "hangup",
+                                          "show",        "report",          "store-password",
+                                          "text-report", "create-database", "query-report"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.
@@ -120,6 +121,16 @@ void describeCommandLine(QCommandLineParser& cli)
                                   "job: file (the text), pdf (printed pages), or the "
                                   "template's rows as xlsx, csv or xml."),
                    QStringLiteral("KIND")});
+    cli.addOption({QStringLiteral("query-report"),
+                   QStringLiteral("Run the report file RPR/NAME with the conditions of --where "
+                                  "and write its output to --out as --to says: screen-text, "
+                                  "file, xlsx, csv, xml or pdf."),
+                   QStringLiteral("NAME")});
+    cli.addOption({QStringLiteral("where"),
+                   QStringLiteral("A condition of --query-report (repeatable): FIELD=VALUE, "
+                                  "FIELD=FROM..TO, FIELD=FROM.. or FIELD=..TO on a field the "
+                                  "report lays out."),
+                   QStringLiteral("FIELD=VALUE")});
     cli.addOption({QStringLiteral("snapshot"),
                    QStringLiteral("Open the form FORM (a form name, a form class, or FMain for "
                                   "the phone window) offscreen as --user, let it load its data "
@@ -277,6 +288,29 @@ int runTextReport(const QCommandLineParser& cli)
     return 0;
 }
 
+// A report file from a shell (a scheduled list): its statement with the
+// conditions, read-only, written to --out.
+int runQueryReport(const QCommandLineParser& cli)
+{
+    const QString out = cli.value(QStringLiteral("out"));
+    if (out.isEmpty() || !cli.isSet(QStringLiteral("to"))) {
+        fprintf(stderr, "--query-report needs --to KIND and --out FILE.\n");
+        return 2;
+    }
+    if (!prepareShellClient(cli))
+        return 1;
+    try {
+        TFSDM fsdm;
+        SendQueryReportTo(cli.value(QStringLiteral("query-report")),
+                          cli.values(QStringLiteral("where")), cli.value(QStringLiteral("to")),
+                          out);
+    } catch (const KjxError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
 // A banded report from a shell into a PDF file. Fonts and painting need
 // the GUI application, which runs on the offscreen platform when there is
 // no display.
@@ -392,6 +426,8 @@ int runClient(const QCommandLineParser& cli)
         return runTextReport(cli);
     if (cli.isSet(QStringLiteral("report")))
         return runBandedReport(cli);
+    if (cli.isSet(QStringLiteral("query-report")))
+        return runQueryReport(cli);
     if (cli.isSet(QStringLiteral("create-database")))
         return runCreateDatabase(cli);
     QString error;
@@ -500,6 +536,7 @@ void registerFrameworkForms()
     RegisterToolsForms();
     RegisterStandardForms();
     RegisterReportScriptBindings();
+    RegisterQueryReportBindings();
     RegisterSetupForms();
     RegisterListOutput();
     RegisterChartForms();

@@ -559,17 +559,6 @@ void BuildListDesign(const QString& templateName, TDDSet* dataset)
     ReportHooks().preview(design, bindings);
 }
 
-void RunQueryReport(const QString& name)
-{
-    throw KjxError(name +
-                   QStringLiteral(": sorgu raporları (sorgu ekranı) bu sürümde kullanılamıyor"));
-}
-
-void RefreshQueryReport(const QString& name, const QString&)
-{
-    RunQueryReport(name);
-}
-
 ReportRunHooks& ReportHooks()
 {
     static ReportRunHooks hooks = [] {

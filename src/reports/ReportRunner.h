@@ -90,11 +90,6 @@ void BuildListDesign(const QString& templateName, TDDSet* dataset);
 // Builds the design BuildListDesign previews (without showing it).
 ReportDesign MakeListDesign(const QString& templateName, TDDSet* dataset);
 
-// Query reports need the query dialog, which this version does not have:
-// both raise a "not available" error.
-void RunQueryReport(const QString& name);
-void RefreshQueryReport(const QString& name, const QString& requiredVersion);
-
 // What a run does with a ready design, replaceable (tests, the command
 // line). Defaults: the engine's preview window, its print dialog, the band
 // designer (modal; returns when it closes).

@@ -34,13 +34,6 @@ void registerOn(ScriptEngine* engine)
                                           "FRYazdir: ikinci parametre bir veri kümesi olmalı"));
                                   return hostCall([&] { RunFR3List(a.value(0).toString(), data); });
                               });
-    engine->registerProcedure(QStringLiteral("RaporHazirla"), {QMetaType::fromType<QString>()},
-                              [](const QVariantList& a) {
-                                  return hostCall([&] {
-                                      RefreshQueryReport(a.value(0).toString(),
-                                                         QStringLiteral("1.0"));
-                                  });
-                              });
 }
 
 } // namespace

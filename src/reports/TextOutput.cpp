@@ -247,7 +247,7 @@ int PrintTextReport(const QString& templateName, TDDSet* headerData, TDDSet* lis
 }
 
 void SendTextReportTo(const QString& templateName, const QString& destination, const QString& path,
-                      const TextReportContext& context)
+                      const TextReportContext& context, TDDSet* listData)
 {
     static const QStringList kinds{QStringLiteral("file"), QStringLiteral("xlsx"),
                                    QStringLiteral("csv"), QStringLiteral("xml"),
@@ -256,7 +256,7 @@ void SendTextReportTo(const QString& templateName, const QString& destination, c
     if (!kinds.contains(to))
         throw KjxError(QStringLiteral("--to must be one of %1, not \"%2\"")
                            .arg(kinds.join(QLatin1Char('|')), destination));
-    const TextReport report = ExpandTextTemplate(templateName, nullptr, nullptr, context);
+    const TextReport report = ExpandTextTemplate(templateName, nullptr, listData, context);
     if (to == QLatin1String("file")) {
         SaveTextLines(report.lines, path);
         return;

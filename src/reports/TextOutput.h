@@ -68,12 +68,12 @@ void SaveTextLines(const QStringList& lines, const QString& path);
 // The XML destination's file: EXPORT/<template name without extension>.xml.
 QString XmlExportPath(const QString& templateName);
 
-// A text report from a shell: Tsr/NAME expanded and written to `path` as
-// "file" (the lines in code page 1254), "pdf" (line printing), or the
-// template's rows as "xlsx", "csv" or "xml". Raises KjxError with the text
-// to show.
+// A text report from a shell: Tsr/NAME expanded (on `listData` when
+// given) and written to `path` as "file" (the lines in code page 1254),
+// "pdf" (line printing), or the template's rows as "xlsx", "csv" or "xml".
+// Raises KjxError with the text to show.
 void SendTextReportTo(const QString& templateName, const QString& destination, const QString& path,
-                      const TextReportContext& context = {});
+                      const TextReportContext& context = {}, TDDSet* listData = nullptr);
 
 // Makes the forms' list output (the output-kind dialog and
 // PrintTextReport) available to the form engine.

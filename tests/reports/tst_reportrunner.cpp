@@ -813,11 +813,8 @@ void TstReportRunner::scriptBindings()
     QCOMPARE(report.pages.first().findAll(QStringLiteral("Memo4")).size(), 3);
     QCOMPARE(report.pages.first().findAll(QStringLiteral("GMemo")).size(), 1);
 
-    // Errors of a run are script exceptions; query reports are not there yet.
+    // Errors of a run are script exceptions.
     QVERIFY(!engine.execute(QStringLiteral("FRYazdir('../x.FR3', FSDM.q)")));
-    QVERIFY(!engine.execute(QStringLiteral("RaporHazirla('ODA.RPR')")));
-    QVERIFY2(engine.lastError().text().contains("kullanılamıyor"),
-             qPrintable(engine.lastError().text()));
     QVERIFY(!engine.execute(QStringLiteral("FRYazdir('Misafirler.FR3', 5)")));
 }
 

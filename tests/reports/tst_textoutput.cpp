@@ -7,6 +7,7 @@
 #include "ProgramFolder.h"
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
+#include "ShellClient.h"
 #include "SmallRoutines.h"
 #include "SqlHelpers.h"
 #include "StartupSequence.h"
@@ -611,17 +612,9 @@ void TstTextOutput::commandLine()
     QStringList args{QStringLiteral("--text-report"), QStringLiteral("GECE.LST"),
                      QStringLiteral("--out"), out};
     args << arguments;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KJX_HOME"), m_fx->programFolder());
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("KJX_BINARY_DIR") + QStringLiteral("/kjxphone"), args);
-    QVERIFY(p.waitForFinished(120000));
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    QCOMPARE(p.exitCode(), status);
+    const ShellClientRun client = RunShellClient(m_fx->programFolder(), args);
+    const QString err = client.err;
+    QCOMPARE(client.status, status);
     if (status != 0) {
         QVERIFY2(err.contains(check), qPrintable(err));
         return;

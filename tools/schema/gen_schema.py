@@ -561,7 +561,8 @@ DEFAULT_MENU = [
     ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcılar", "FUser"),
                 ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp")]),
     # A report item runs its script as it stands; the others open a form.
-    ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND)]),
+    ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND),
+                  ("Ülkelere Göre Misafirler", "RaporHazirla('MisafirUlke.RPR')")]),
 ]
 
 # The company database selection: a script procedure that runs the dialog
