@@ -14,6 +14,7 @@
 #include "Logs.h"
 #include "Messages.h"
 #include "NumberInWords.h"
+#include "PhoneBookShortcut.h"
 #include "Passwords.h"
 #include "ProgramFolder.h"
 #include "RowActions.h"
@@ -669,12 +670,7 @@ void TFStdAdo::ActiveParameters()
 
 void TFStdAdo::PhoneBook()
 {
-    for (const char* name : {"TFRehber", "TFTelRehber"})
-        if (IsFormClassRegistered(QString::fromLatin1(name))) {
-            OpenDialogForm(QString::fromLatin1(name), nullptr, 0);
-            return;
-        }
-    throw KjxError(notAvailable(QStringLiteral("Telefon rehberi")));
+    OpenPhoneBook();
 }
 
 void TFStdAdo::Calculator()

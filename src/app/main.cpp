@@ -18,6 +18,7 @@
 #include "TFDYSec.h"
 #include "TFDebugForm.h"
 #include "TFMain.h"
+#include "TFRehber.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TFStdFtp.h"
@@ -488,6 +489,7 @@ void registerFrameworkForms()
 {
     RegisterSecurityForms();
     RegisterToolsForms();
+    RegisterPhoneBookForms();
     RegisterStandardForms();
     RegisterReportScriptBindings();
     RegisterSetupForms();
