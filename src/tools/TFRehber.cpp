@@ -351,7 +351,7 @@ void TFRehber::PrintAddresses(const QString& reportName)
         return;
     if (!tDBG->active())
         ListeyiYenile();
-    RunFR3Report(reportName, tDBG);
+    RunFR3Report(reportName + QStringLiteral(".FR3"), tDBG);
 }
 
 void RegisterPhoneBookForms()

@@ -795,13 +795,16 @@ void TstReportEngine::multiColumnBand_data()
     QTest::addColumn<QList<double>>("lefts");
     // How many rows of columns the data make.
     QTest::addColumn<int>("lines");
+    // A4 inside 10 mm margins.
+    const double page = ReportPage().printableWidthPx();
     QTest::newRow("one column") << 1 << 0.0 << 0.0 << 5 << QList<double>{0} << 5;
     QTest::newRow("three across, even split")
-        << 3 << 0.0 << 0.0 << 5 << QList<double>{0, 718.0 / 3, 2 * 718.0 / 3} << 2;
+        << 3 << 0.0 << 0.0 << 5 << QList<double>{0, page / 3, 2 * page / 3} << 2;
     QTest::newRow("two across, width and gap")
         << 2 << 250.0 << 20.0 << 5 << QList<double>{0, 270} << 3;
     QTest::newRow("three across, gap in the split")
-        << 3 << 0.0 << 8.0 << 6 << QList<double>{0, 242, 484} << 2;
+        << 3 << 0.0 << 8.0 << 6
+        << QList<double>{0, (page - 16) / 3 + 8, 2 * ((page - 16) / 3 + 8)} << 2;
 }
 
 // Labels: rows side by side across the page, the next row of columns below

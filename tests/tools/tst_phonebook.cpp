@@ -18,6 +18,7 @@
 #include "ScriptedUi.h"
 #include "SettingsStore.h"
 #include "SmallRoutines.h"
+#include "StartupSequence.h"
 #include "TDDSet.h"
 #include "TFRehber.h"
 #include "TFRSor.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMainWindow>
@@ -74,6 +76,16 @@ void addContact(const QString& name, const QString& mobile, const QString& email
     execOrFail(FSDM->DB, QStringLiteral("INSERT INTO REHBER (ADISOYADI,CEPTEL,EMAIL,ISADRES,"
                                         "ISPKODU) VALUES (%1,%2,%3,%4,'07100')")
                              .arg(lit(name), lit(mobile), lit(email), lit(address)));
+}
+
+// The message forms shown: the questions (with "Hayır") or the notices.
+QStringList said(const ScriptedUi& ui, bool questions)
+{
+    QStringList out;
+    for (const auto& s : ui.shown)
+        if (s.what == QLatin1String("form") && (s.title == QLatin1String("confirm")) == questions)
+            out << s.text;
+    return out;
 }
 
 } // namespace
@@ -271,7 +283,7 @@ void TstPhoneBook::accountCards()
 
     m_ui->formAnswers.enqueue(true);
     form->findChild<QAction*>(QStringLiteral("ACariEkle"))->trigger();
-    const QStringList info = m_ui->texts(QStringLiteral("info"));
+    const QStringList info = said(*m_ui, false);
     QVERIFY2(m_ui->texts(QStringLiteral("error")).isEmpty(),
              qPrintable(m_ui->texts(QStringLiteral("error")).join('\n')));
     QCOMPARE(info.size(), 1);
@@ -292,7 +304,7 @@ void TstPhoneBook::accountCards()
     m_ui->clear();
     m_ui->formAnswers.enqueue(true);
     form->findChild<QAction*>(QStringLiteral("ACariEkle"))->trigger();
-    QVERIFY(m_ui->texts(QStringLiteral("info")).value(0).startsWith(
+    QVERIFY(said(*m_ui, false).value(0).startsWith(
         QStringLiteral("0 cari kart rehbere eklendi.")));
     QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM REHBER")), QStringLiteral("5"));
 
@@ -391,9 +403,9 @@ void TstPhoneBook::smsNumbersOfSelection()
     // The question counts the selected rows; refused, nothing is sent.
     m_ui->formAnswers.enqueue(false);
     form->findChild<QAction*>(QStringLiteral("ASmsGonder"))->trigger();
-    QCOMPARE(m_ui->shown.value(0).text.left(47),
+    QCOMPARE(said(*m_ui, true).value(0).left(47),
              QStringLiteral("3 Adet Seçili Kayıda SMS Gönderilecektir. Emin "));
-    QCOMPARE(m_ui->texts(QStringLiteral("info")).size(), 0);
+    QCOMPARE(said(*m_ui, false).size(), 0);
     // Only contacts without a mobile number: said so, nothing opened.
     m_ui->clear();
     selectRows(form, {1});
@@ -443,7 +455,10 @@ void TstPhoneBook::addressPrints()
     const ReportRunHooks saved = ReportHooks();
     PreparedReport prepared;
     const QString pdf = m_fx->programFolder() + QStringLiteral("/adres.pdf");
+    QStringList designed;
     ReportHooks().prompt = [] { return int(TFRSor::Print); };
+    ReportHooks().design = [&](const QString& path, const ReportBindings&) { designed << path; };
+    Startup().reportFolderFR3 = QStringLiteral("FR3");
     ReportHooks().print = [&](const ReportDesign& d, const ReportBindings& b) {
         prepared = PrepareReport(d, ReportDataOf(b));
         WriteReportPdf(prepared, pdf);
@@ -456,7 +471,8 @@ void TstPhoneBook::addressPrints()
     form->findChild<QAction*>(action)->trigger();
     QVERIFY2(m_ui->texts(QStringLiteral("error")).isEmpty(),
              qPrintable(m_ui->texts(QStringLiteral("error")).join('\n')));
-    QCOMPARE(m_ui->shown.value(0).text, question);
+    QCOMPARE(said(*m_ui, true).value(0), question);
+    QVERIFY2(designed.isEmpty(), qPrintable(designed.join(QLatin1Char(' '))));
     QCOMPARE(prepared.pages.size(), pages);
     QCOMPARE(prepared.pages[0].width > prepared.pages[0].height, landscape);
     int labels = 0;
