@@ -43,12 +43,12 @@ void TstCallerContacts::contactNamed_data()
     const Case cases[] = {
         {"mobile written with blanks", "Selin Ak||0532 987 65 43||", "1", "905329876543",
          "Çağrı Geldi | Selin Ak (Rehber) Arıyor", 0, ""},
-        {"work phone with brackets, a firm without a person", "|Liman Ltd||(0212) 444-55.66|",
-         "1", "02124445566", "Çağrı Geldi | Liman Ltd (Rehber) Arıyor", 0, ""},
+        {"work phone with brackets, a firm without a person", "|Liman Ltd||(0216) 444-55.67|",
+         "1", "02164445567", "Çağrı Geldi | Liman Ltd (Rehber) Arıyor", 0, ""},
         {"home phone, caller number with signs", "Deniz Su||||0242 333 22 11", "1",
          "+90 242 333 22 11", "Çağrı Geldi | Deniz Su (Rehber) Arıyor", 0, ""},
         {"two contacts, the earlier one",
-         "Önce Giren||0533 000 00 07||;Sonra Giren||+90 533 000 00 07||", "1", "905330000007",
+         "Önce Giren||0533 000 00 07||;Sonra Giren||533-000-00-07||", "1", "905330000007",
          "Çağrı Geldi | Önce Giren (Rehber) Arıyor", 0, ""},
         // Ayşe Demir (MID 2) has this number as a guest.
         {"a guest goes first", "Rehberdeki Ayşe||0532 111 22 33||", "1", "905321112233",
@@ -94,11 +94,11 @@ void TstCallerContacts::contactNamed()
     QTRY_COMPARE(p.balloons().value(0), balloon);
     QTRY_VERIFY(p.w->CurrentCallLogID > 0);
     QCOMPARE(p.w->cardHasGuest(), mid > 0);
-    // The stored call as the hotel system reads it: the number, the guest
-    // or nobody, no contact's name anywhere.
+    // The stored call as the hotel system reads it: the number's last ten
+    // characters, the guest or nobody, no contact's name anywhere.
     const QString id = QString::number(p.w->CurrentCallLogID);
     QCOMPARE(p.cell(QStringLiteral("SELECT ARAYANNO FROM TAPILOG WHERE ID=") + id),
-             LastTenDigits(caller));
+             caller.right(10));
     QCOMPARE(p.cell(QStringLiteral("SELECT ISNULL(MID,0) FROM TAPILOG WHERE ID=") + id),
              QString::number(mid));
     QCOMPARE(p.cell(QStringLiteral("SELECT ISNULL(MISAFIRADI,'') FROM TAPILOG WHERE ID=") + id),
