@@ -428,8 +428,8 @@ bool contactsPop(SqlEngine engine, int contacts, int pops)
     for (int i = 0; i < contacts; ++i) {
         const QString d = QStringLiteral("532%1").arg(i, 7, 10, QLatin1Char('0'));
         q.addBindValue(QStringLiteral("Kişi %1").arg(i));
-        q.addBindValue(QStringLiteral("0%1 %2 %3 %4")
-                           .arg(d.left(3), d.mid(3, 3), d.mid(6, 2), d.mid(8, 2)));
+        q.addBindValue(
+            QStringLiteral("0%1 %2 %3 %4").arg(d.left(3), d.mid(3, 3), d.mid(6, 2), d.mid(8, 2)));
         q.addBindValue(QStringLiteral("0212%1").arg(i, 7, 10, QLatin1Char('0')));
         if (!q.exec()) {
             fprintf(stderr, "contacts: %s\n", qPrintable(q.lastError().text()));

@@ -1,12 +1,12 @@
 #include "CallerSearch.h"
 
+#include "Logs.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TField.h"
-#include "Logs.h"
 #include "TOrvanixDB.h"
 
 #include <QSqlQuery>

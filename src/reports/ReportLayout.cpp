@@ -610,9 +610,9 @@ private:
         if (m_column >= b.columns)
             return false;
         const double width =
-            b.columnWidth > 0 ? b.columnWidth
-                              : (m_page->printableWidthPx() - b.columnGap * (b.columns - 1)) /
-                                    b.columns;
+            b.columnWidth > 0
+                ? b.columnWidth
+                : (m_page->printableWidthPx() - b.columnGap * (b.columns - 1)) / b.columns;
         QList<PreparedObject> objects;
         const double h = evaluateBand(cb, &objects);
         placeObjects(objects, m_columnTop, m_column * (width + b.columnGap));

@@ -102,7 +102,8 @@ AccountCardImport ImportAccountCards()
     QSqlQuery q = db.newQuery();
     if (!db.exec(q, QStringLiteral("SELECT CARI.UNVANI, ") + lengths.join(QLatin1Char(',')) +
                         QStringLiteral(" FROM CARI WHERE ") + kNewCard + QStringLiteral(" AND (") +
-                        wide.join(QStringLiteral(" OR ")) + QStringLiteral(") ORDER BY CARI.UNVANI")))
+                        wide.join(QStringLiteral(" OR ")) +
+                        QStringLiteral(") ORDER BY CARI.UNVANI")))
         throw KjxError(db.errorText(q.lastError()));
     while (q.next()) {
         QStringList why;

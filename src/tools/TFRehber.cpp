@@ -36,20 +36,20 @@ struct Editor
 };
 
 const Editor kSummary[] = {
-    {"ADISOYADI", "Adı Soyadı"}, {"FIRMA", "Firma"},       {"GOREVI", "Görevi"},
-    {"DTARIHI", "D. Tarihi"},    {"DYERI", "D.Yeri"},      {"BABAADI", "Baba Adı"},
-    {"CEPTEL", "Cep Tel"},       {"EMAIL", "E Mail"},      {"WEB", "Web"},
+    {"ADISOYADI", "Adı Soyadı"}, {"FIRMA", "Firma"},         {"GOREVI", "Görevi"},
+    {"DTARIHI", "D. Tarihi"},    {"DYERI", "D.Yeri"},        {"BABAADI", "Baba Adı"},
+    {"CEPTEL", "Cep Tel"},       {"EMAIL", "E Mail"},        {"WEB", "Web"},
     {"OzelKod1", "Özel Kod 1"},  {"OzelKod2", "Özel Kod 2"},
 };
 const Editor kWork[] = {
-    {"ISADRES", "Adres"},    {"ISADRES2", "Adres 2"}, {"ISADRES3", "Adres 3"},
-    {"ISPKODU", "Posta Kodu"}, {"ISTEL", "Tel"},      {"ISTEL2", "Tel 2"},
-    {"ISTEL3", "Tel 3"},     {"ISFAXNO", "Fax"},      {"VD", "Vergi Dairesi"},
+    {"ISADRES", "Adres"},      {"ISADRES2", "Adres 2"}, {"ISADRES3", "Adres 3"},
+    {"ISPKODU", "Posta Kodu"}, {"ISTEL", "Tel"},        {"ISTEL2", "Tel 2"},
+    {"ISTEL3", "Tel 3"},       {"ISFAXNO", "Fax"},      {"VD", "Vergi Dairesi"},
     {"VDNO", "Vergi No"},
 };
 const Editor kHome[] = {
-    {"EVADRES", "Adres"}, {"EVADRES2", "Adres 2"}, {"EVADRES3", "Adres 3"},
-    {"EVPKODU", "Posta Kodu"}, {"EVTEL", "Tel"},   {"EVFAX", "Fax"},
+    {"EVADRES", "Adres"},      {"EVADRES2", "Adres 2"}, {"EVADRES3", "Adres 3"},
+    {"EVPKODU", "Posta Kodu"}, {"EVTEL", "Tel"},        {"EVFAX", "Fax"},
     {"ARACTEL", "Araç Tel"},
 };
 
@@ -87,10 +87,10 @@ QStringList splitAddresses(const QStringList& fields)
 
 QStringList DefaultGroupList()
 {
-    return {QStringLiteral("VIP"),         QStringLiteral("TOP VIP"),  QStringLiteral("BASIN"),
-            QStringLiteral("PROTOKOL"),    QStringLiteral("YURTDISI"), QStringLiteral("YONETICI"),
-            QStringLiteral("BLACK"),       QStringLiteral("SAHIBI"),   QStringLiteral("ÖĞRENCİ"),
-            QStringLiteral("ÖĞRETMEN"),    QStringLiteral("İŞADAMI"),  QStringLiteral("MÜHENDİS"),
+    return {QStringLiteral("VIP"),        QStringLiteral("TOP VIP"),  QStringLiteral("BASIN"),
+            QStringLiteral("PROTOKOL"),   QStringLiteral("YURTDISI"), QStringLiteral("YONETICI"),
+            QStringLiteral("BLACK"),      QStringLiteral("SAHIBI"),   QStringLiteral("ÖĞRENCİ"),
+            QStringLiteral("ÖĞRETMEN"),   QStringLiteral("İŞADAMI"),  QStringLiteral("MÜHENDİS"),
             QStringLiteral("AKADEMISYEN")};
 }
 
@@ -186,7 +186,8 @@ void TFRehber::buildRecordPage()
     auto* notes = new QWidget;
     notes->setObjectName(QStringLiteral("TSNotlar"));
     auto* nl = new QHBoxLayout(notes);
-    for (const auto& [title, field] : {std::pair{"Notlar", "NOT"}, std::pair{"Görüşmeler", "NOTLAR"}}) {
+    for (const auto& [title, field] :
+         {std::pair{"Notlar", "NOT"}, std::pair{"Görüşmeler", "NOTLAR"}}) {
         auto* box = new QGroupBox(QString::fromUtf8(title), notes);
         box->setObjectName(QStringLiteral("GB") + QLatin1String(field));
         auto* bl = new QVBoxLayout(box);
@@ -343,7 +344,7 @@ void TFRehber::SendEmail()
 
 void TFRehber::PrintAddresses(const QString& reportName)
 {
-    const QString what = reportName == QLatin1String("Etiket") ? QStringLiteral("Etiket")
+    const QString what = reportName == QLatin1String("Etiket")  ? QStringLiteral("Etiket")
                          : reportName == QLatin1String("KZarf") ? QStringLiteral("Küçük Zarf")
                                                                 : QStringLiteral("Büyük Zarf");
     if (!AskConfirm(QStringLiteral("Listedeki Kayıtlara ") + what +

@@ -43,8 +43,8 @@ void TstCallerContacts::contactNamed_data()
     const Case cases[] = {
         {"mobile written with blanks", "Selin Ak||0532 987 65 43||", "1", "905329876543",
          "Çağrı Geldi | Selin Ak (Rehber) Arıyor", 0, ""},
-        {"work phone with brackets, a firm without a person", "|Liman Ltd||(0216) 444-55.67|",
-         "1", "02164445567", "Çağrı Geldi | Liman Ltd (Rehber) Arıyor", 0, ""},
+        {"work phone with brackets, a firm without a person", "|Liman Ltd||(0216) 444-55.67|", "1",
+         "02164445567", "Çağrı Geldi | Liman Ltd (Rehber) Arıyor", 0, ""},
         {"home phone, caller number with signs", "Deniz Su||||0242 333 22 11", "1",
          "+90 242 333 22 11", "Çağrı Geldi | Deniz Su (Rehber) Arıyor", 0, ""},
         {"two contacts, the earlier one",
@@ -124,9 +124,9 @@ void TstCallerContacts::contactSearchUsesIndexes()
         QVERIFY(FSDM->DB->execNative(QStringLiteral("SET enable_seqscan = off")));
     const QString plan = queryPlan(FSDM->DB, ContactSearchSql(QStringLiteral("5329876543")));
     for (const QString& column : ContactPhoneColumns())
-        QVERIFY2(plan.contains(QStringLiteral("ix_rehber_%1_rakam10").arg(column),
-                               Qt::CaseInsensitive),
-                 qPrintable(plan));
+        QVERIFY2(
+            plan.contains(QStringLiteral("ix_rehber_%1_rakam10").arg(column), Qt::CaseInsensitive),
+            qPrintable(plan));
     QCOMPARE(ReadSetting("Guncelleme", "REHBER Arayan Rakam Indeksleri Olusturuldu", "0"),
              QStringLiteral("1"));
     if (!pg) {

@@ -9,8 +9,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
-#include <QSet>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -803,8 +803,8 @@ void TstReportEngine::multiColumnBand_data()
     QTest::newRow("two across, width and gap")
         << 2 << 250.0 << 20.0 << 5 << QList<double>{0, 270} << 3;
     QTest::newRow("three across, gap in the split")
-        << 3 << 0.0 << 8.0 << 6
-        << QList<double>{0, (page - 16) / 3 + 8, 2 * ((page - 16) / 3 + 8)} << 2;
+        << 3 << 0.0 << 8.0 << 6 << QList<double>{0, (page - 16) / 3 + 8, 2 * ((page - 16) / 3 + 8)}
+        << 2;
 }
 
 // Labels: rows side by side across the page, the next row of columns below

@@ -20,15 +20,15 @@
 #include "SmallRoutines.h"
 #include "StartupSequence.h"
 #include "TDDSet.h"
-#include "TFRehber.h"
 #include "TFRSor.h"
+#include "TFRehber.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TestDatabases.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -265,16 +265,16 @@ void TstPhoneBook::accountCards()
     QFETCH(SqlEngine, engine);
     START_OR_SKIP(engine);
     execOrFail(FSDM->DB, QString::fromLatin1(kCariTable));
-    execOrFail(FSDM->DB,
-               QStringLiteral(
-                   "INSERT INTO CARI (UNVANI,ADRES1,EMAIL,GSM,TEL1,GRUBU,STATUSU) VALUES "
-                   "('Akdeniz Turizm','Liman Cad. 3','info@akdeniz.example','0532 000 00 01',"
-                   "'0242 111 11 11','ACENTA','Aktif'),"
-                   "('Bora Gıda','Sanayi Sit. 9',NULL,'05320000002',NULL,NULL,NULL),"
-                   "('Ceylan Ltd',NULL,NULL,NULL,NULL,NULL,NULL),"
-                   "(NULL,'Adsız kart',NULL,NULL,NULL,NULL,NULL),"
-                   "('Zaten Var',NULL,NULL,NULL,NULL,NULL,NULL),"
-                   "('Uzun Numara',NULL,NULL,'+90 (532) 000-00-03 dahili 12',NULL,NULL,NULL)"));
+    execOrFail(
+        FSDM->DB,
+        QStringLiteral("INSERT INTO CARI (UNVANI,ADRES1,EMAIL,GSM,TEL1,GRUBU,STATUSU) VALUES "
+                       "('Akdeniz Turizm','Liman Cad. 3','info@akdeniz.example','0532 000 00 01',"
+                       "'0242 111 11 11','ACENTA','Aktif'),"
+                       "('Bora Gıda','Sanayi Sit. 9',NULL,'05320000002',NULL,NULL,NULL),"
+                       "('Ceylan Ltd',NULL,NULL,NULL,NULL,NULL,NULL),"
+                       "(NULL,'Adsız kart',NULL,NULL,NULL,NULL,NULL),"
+                       "('Zaten Var',NULL,NULL,NULL,NULL,NULL,NULL),"
+                       "('Uzun Numara',NULL,NULL,'+90 (532) 000-00-03 dahili 12',NULL,NULL,NULL)"));
     addContact(QStringLiteral("Zaten Var"), {}, {});
     addContact(QString(), QStringLiteral("05320000009"), {});
     TFRehber* form = openBook();
@@ -287,7 +287,8 @@ void TstPhoneBook::accountCards()
     QVERIFY2(m_ui->texts(QStringLiteral("error")).isEmpty(),
              qPrintable(m_ui->texts(QStringLiteral("error")).join('\n')));
     QCOMPARE(info.size(), 1);
-    QVERIFY2(info[0].startsWith(QStringLiteral("3 cari kart rehbere eklendi.")), qPrintable(info[0]));
+    QVERIFY2(info[0].startsWith(QStringLiteral("3 cari kart rehbere eklendi.")),
+             qPrintable(info[0]));
     const int wide = int(QStringLiteral("+90 (532) 000-00-03 dahili 12").size());
     QVERIFY2(info[0].contains(QStringLiteral("Uzun Numara: CEPTEL (%1 > 14)").arg(wide)),
              qPrintable(info[0]));
@@ -304,8 +305,7 @@ void TstPhoneBook::accountCards()
     m_ui->clear();
     m_ui->formAnswers.enqueue(true);
     form->findChild<QAction*>(QStringLiteral("ACariEkle"))->trigger();
-    QVERIFY(said(*m_ui, false).value(0).startsWith(
-        QStringLiteral("0 cari kart rehbere eklendi.")));
+    QVERIFY(said(*m_ui, false).value(0).startsWith(QStringLiteral("0 cari kart rehbere eklendi.")));
     QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM REHBER")), QStringLiteral("5"));
 
     // Not confirmed: nothing is copied.
@@ -339,9 +339,8 @@ void TstPhoneBook::mailtoUrl_data()
     QTest::newRow("none") << QStringList() << "mailto:";
     QTest::newRow("two") << QStringList{"a@x.example", "b@y.example"}
                          << "mailto:a@x.example;b@y.example;";
-    QTest::newRow("several in one field")
-        << QStringList{"a@x.example; b@y.example,c@z.example"}
-        << "mailto:a@x.example;b@y.example;c@z.example;";
+    QTest::newRow("several in one field") << QStringList{"a@x.example; b@y.example,c@z.example"}
+                                          << "mailto:a@x.example;b@y.example;c@z.example;";
     QTest::newRow("a subject and an attachment typed into an address")
         << QStringList{"a@x.example?subject=x&attach=/etc/passwd"}
         << "mailto:a@x.example%3Fsubject%3Dx%26attach%3D%2Fetc%2Fpasswd;";
@@ -428,11 +427,11 @@ void TstPhoneBook::addressPrints_data()
                             << "Listedeki Kayıtlara Etiket Basılacaktır ; Onaylar mısınız ?" << 3
                             << 1 << false;
     QTest::newRow("small envelopes")
-        << "AKZarfBas" << "Listedeki Kayıtlara Küçük Zarf Basılacaktır ; Onaylar mısınız ?" << 1
-        << 7 << true;
+        << "AKZarfBas"
+        << "Listedeki Kayıtlara Küçük Zarf Basılacaktır ; Onaylar mısınız ?" << 1 << 7 << true;
     QTest::newRow("big envelopes")
-        << "ABZarfBas" << "Listedeki Kayıtlara Büyük Zarf Basılacaktır ; Onaylar mısınız ?" << 1
-        << 7 << true;
+        << "ABZarfBas"
+        << "Listedeki Kayıtlara Büyük Zarf Basılacaktır ; Onaylar mısınız ?" << 1 << 7 << true;
 }
 
 // The shipped designs over the phone book list, to a PDF.
@@ -448,8 +447,7 @@ void TstPhoneBook::addressPrints()
     QVERIFY2(ProgramFolder::install(&error), qPrintable(error));
     WriteSetting("ftp", "Raporlari Otomatik ftp sitesinden guncelle", "0");
     for (int i = 1; i <= 7; ++i)
-        addContact(QStringLiteral("Kişi %1").arg(i), {}, {},
-                   QStringLiteral("Sokak %1").arg(i));
+        addContact(QStringLiteral("Kişi %1").arg(i), {}, {}, QStringLiteral("Sokak %1").arg(i));
     execOrFail(FSDM->DB, QStringLiteral("UPDATE REHBER SET YAZISMA='EV', EVADRES='Ev Yolu 5' "
                                         "WHERE ADISOYADI='Kişi 2'"));
     const ReportRunHooks saved = ReportHooks();
