@@ -13,6 +13,7 @@
 #include "TField.h"
 #include "Translation.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -107,6 +108,8 @@ TFRehber::TFRehber(QWidget* parent) : TFStdDev(parent)
     tDBG->setETableName(QStringLiteral("REHBER"));
     tDBG->setEOrder(QStringLiteral("ADISOYADI"));
     WidenPhoneBookColumns();
+    // The book does not open itself again over itself.
+    delete findChild<QAction*>(QStringLiteral("ATelefonRehberi"));
     buildRecordPage();
     buildMenu();
 }

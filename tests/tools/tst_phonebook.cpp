@@ -35,6 +35,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
@@ -212,10 +213,16 @@ void TstPhoneBook::menuOpensThePhoneBook()
     // "Bayan" from the sex list is stored whole, on a server too.
     form->trigger(QStringLiteral("AYenile"));
     form->sexList()->setCurrentText(QStringLiteral("Bayan"));
+    auto* notes = form->findChild<QPlainTextEdit*>(QStringLiteral("MNOT"));
+    QVERIFY(notes);
+    notes->setPlainText(QStringLiteral("Basın toplantısı"));
     form->trigger(QStringLiteral("AKaydet"));
     QVERIFY2(m_ui->texts(QStringLiteral("error")).isEmpty(),
              qPrintable(m_ui->texts(QStringLiteral("error")).join('\n')));
     QCOMPARE(text(QStringLiteral("SELECT CINSIYETI FROM REHBER")), QStringLiteral("Bayan"));
+    QCOMPARE(text(QStringLiteral("SELECT [NOT] FROM REHBER")), QStringLiteral("Basın toplantısı"));
+    // The book does not offer to open itself again.
+    QVERIFY(!form->findChild<QAction*>(QStringLiteral("ATelefonRehberi")));
 }
 
 void TstPhoneBook::choiceLists_data()
