@@ -7,9 +7,11 @@
 // numbers stored with signs and blanks, as a ratio to the pop without it.
 // The indexes are the ones the window creates at its first activation.
 //   bench_screenpop [sqlite|postgresql|both] [--guests N,N] [--calls N,N]
-//                   [--paint N,N] [--digits N,N] [--pops N] [--paint-runs N]
+//                   [--paint N,N] [--digits N,N] [--contacts N,N] [--pops N]
+//                   [--paint-runs N]
 // Defaults: both engines, guests 10000,1000000, calls 0,100000,1000000,
-// paint 0,1000000, digits 1000000 guests, 21 pops per cell, 3 paints per
+// paint 0,1000000, digits 1000000 guests, contacts 100000 (with 100000
+// guests), 21 pops per cell, 3 paints per
 // history. An empty list ("--paint ''") skips that part. PostgreSQL needs KJX_TEST_PGHOST/PORT/USER
 // as for the tests.
 
@@ -29,6 +31,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPair>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -44,6 +47,7 @@ struct Options
     QList<int> calls = {0, 100000, 1000000};
     QList<int> paint = {0, 1000000};
     QList<int> digits = {1000000};
+    QList<int> contacts = {100000};
     int pops = 21;
     int paintRuns = 3;
 };
@@ -76,6 +80,8 @@ Options parse(QStringList a)
             o.paint = numbers(a[i + 1]);
         else if (k == QLatin1String("--digits"))
             o.digits = numbers(a[i + 1]);
+        else if (k == QLatin1String("--contacts"))
+            o.contacts = numbers(a[i + 1]);
         else if (k == QLatin1String("--pops"))
             o.pops = std::max(1, a[i + 1].toInt());
         else if (k == QLatin1String("--paint-runs"))
@@ -404,6 +410,66 @@ bool digitsPop(SqlEngine engine, int guests, int pops)
     return true;
 }
 
+// The pop of a caller no guest has, with the phone book looked up, next to
+// the guests-only pop of the same kind of caller (the lookup switched off):
+// a contact's mobile number written "0532 123 45 67" among `contacts`
+// contacts, and a number nobody has. 100,000 guests; the guest pop is timed
+// with the lookup on, where it must cost nothing.
+bool contactsPop(SqlEngine engine, int contacts, int pops)
+{
+    const int guests = 100000;
+    auto fx = filledDatabase(engine, guests, 0);
+    if (!fx)
+        return false;
+    const int warmUp = 3;
+    QSqlQuery q(FSDM->DB->database());
+    FSDM->DB->database().transaction();
+    q.prepare(QStringLiteral("INSERT INTO REHBER (ADISOYADI,CEPTEL,ISTEL) VALUES (?,?,?)"));
+    for (int i = 0; i < contacts; ++i) {
+        const QString d = QStringLiteral("532%1").arg(i, 7, 10, QLatin1Char('0'));
+        q.addBindValue(QStringLiteral("Kişi %1").arg(i));
+        q.addBindValue(
+            QStringLiteral("0%1 %2 %3 %4").arg(d.left(3), d.mid(3, 3), d.mid(6, 2), d.mid(8, 2)));
+        q.addBindValue(QStringLiteral("0212%1").arg(i, 7, 10, QLatin1Char('0')));
+        if (!q.exec()) {
+            fprintf(stderr, "contacts: %s\n", qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    FSDM->DB->database().commit();
+    QStringList known, strangers;
+    for (int i = 0; i < pops + warmUp; ++i) {
+        known << QStringLiteral("90532%1").arg((i * 7919) % contacts, 7, 10, QLatin1Char('0'));
+        strangers << QStringLiteral("90555%1").arg(i, 7, 10, QLatin1Char('0'));
+    }
+    ScriptedUi ui;
+    TFMain w;
+    OpenSimulatedLine(w);
+    activate(w);
+    analyse();
+    const auto measure = [&](const QStringList& numbers, int from) {
+        PopMs(w, numbers.mid(from, warmUp), false);
+        return PopMs(w, numbers.mid(from + warmUp, pops), false);
+    };
+    const QString key = QStringLiteral("Rehberde De Ara");
+    WriteSetting(QStringLiteral("Tapi"), key, QStringLiteral("0"));
+    ScreenPopMs(w, guests, warmUp, 1);
+    const double guestBefore = ScreenPopMs(w, guests, pops, 1 + warmUp);
+    const double strangerBefore = measure(strangers, 0);
+    WriteSetting(QStringLiteral("Tapi"), key, QStringLiteral("1"));
+    const double guestNow = ScreenPopMs(w, guests, pops, 1 + warmUp + pops);
+    const double contact = measure(known, 0);
+    strangers.clear();
+    for (int i = 0; i < pops + warmUp; ++i)
+        strangers << QStringLiteral("90556%1").arg(i, 7, 10, QLatin1Char('0'));
+    const double strangerNow = measure(strangers, 0);
+    printf("book   %-9s %9d %9.2f %9.2f %9.2f %9.2f %9.2f %7.2f %7.2f\n", engineName(engine),
+           contacts, guestBefore, guestNow, strangerBefore, contact, strangerNow,
+           contact / std::max(strangerBefore, 1e-3), guestNow / std::max(guestBefore, 1e-3));
+    fflush(stdout);
+    return true;
+}
+
 // Counts the grid's paints once the call list is open.
 class PaintWatch : public QObject
 {
@@ -506,6 +572,13 @@ int main(int argc, char** argv)
     for (SqlEngine e : o.engines)
         for (int g : o.digits)
             if (!digitsPop(e, g, o.pops))
+                return 1;
+    if (!o.contacts.isEmpty())
+        printf("%-6s %-9s %9s %9s %9s %9s %9s %9s %7s %7s\n", "", "engine", "contacts", "guest<",
+               "guest", "nobody<", "contact", "nobody", "ratio", "guest");
+    for (SqlEngine e : o.engines)
+        for (int c : o.contacts)
+            if (!contactsPop(e, c, o.pops))
                 return 1;
     printf("%-5s %-10s %9s %9s %9s %9s %9s\n", "", "engine", "guests", "calls", "paint ms",
            "RSS +MB", "repaint");

@@ -7,6 +7,7 @@
 #include "Logs.h"
 #include "Messages.h"
 #include "PasswordChecks.h"
+#include "PhoneBookShortcut.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
@@ -119,6 +120,7 @@ TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent)
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(900, 600);
     build();
+    InstallPhoneBookShortcut(this);
 }
 
 TFStdAdo::~TFStdAdo()

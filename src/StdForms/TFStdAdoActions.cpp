@@ -15,6 +15,7 @@
 #include "Messages.h"
 #include "NumberInWords.h"
 #include "PasswordChecks.h"
+#include "PhoneBookShortcut.h"
 #include "ProgramFolder.h"
 #include "RowActions.h"
 #include "SchemaUpkeep.h"
@@ -670,12 +671,7 @@ void TFStdAdo::ActiveParameters()
 
 void TFStdAdo::PhoneBook()
 {
-    for (const char* name : {"TFRehber", "TFTelRehber"})
-        if (IsFormClassRegistered(QString::fromLatin1(name))) {
-            OpenDialogForm(QString::fromLatin1(name), nullptr, 0);
-            return;
-        }
-    throw KjxError(notAvailable(QStringLiteral("Telefon rehberi")));
+    OpenPhoneBook();
 }
 
 void TFStdAdo::Calculator()

@@ -12,6 +12,7 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
+#include "PhoneBookShortcut.h"
 #include "RowActions.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
@@ -67,6 +68,7 @@ TFStdDev::TFStdDev(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("Standart Form"));
     resize(900, 600);
     build();
+    InstallPhoneBookShortcut(this);
 }
 
 TFStdDev::~TFStdDev()

@@ -21,6 +21,7 @@
 #include "TFDebugForm.h"
 #include "TFGrafik.h"
 #include "TFMain.h"
+#include "TFRehber.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TFStdFtp.h"
@@ -534,6 +535,7 @@ void registerFrameworkForms()
 {
     RegisterSecurityForms();
     RegisterToolsForms();
+    RegisterPhoneBookForms();
     RegisterStandardForms();
     RegisterReportScriptBindings();
     RegisterQueryReportBindings();

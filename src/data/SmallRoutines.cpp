@@ -1,6 +1,7 @@
 #include "SmallRoutines.h"
 
 #include "ConnectionString.h"
+#include "Cp1254.h"
 #include "Messages.h"
 #include "ProgramFolder.h"
 #include "TOrvanixDB.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 QString ProgramSubFolder(const QString& name)
 {
@@ -104,7 +106,14 @@ QStringList LoadOptionList(const QString& componentName, const QStringList& curr
         CopyFileContent(beside, path);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QStringList items = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        const QByteArray bytes = file.readAll();
+        // Lists written by older installations are in the Windows Turkish
+        // code page; bytes that are not UTF-8 are read as such.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(bytes);
+        if (utf8.hasError())
+            text = DecodeCp1254(bytes);
+        QStringList items = text.split(QLatin1Char('\n'));
         for (QString& item : items) {
             if (item.endsWith(QLatin1Char('\r')))
                 item.chop(1);

@@ -1,11 +1,15 @@
 #include "CallerSearch.h"
 
+#include "Logs.h"
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TFSDM.h"
 #include "TField.h"
+#include "TOrvanixDB.h"
+
+#include <QSqlQuery>
 
 #include <QStringList>
 #include <functional>
@@ -102,4 +106,53 @@ CallerMatch FindCaller(const QString& number, const QString& fullNumber)
                 chosen = {m.mid, m.name, chosen.count};
     }
     return chosen;
+}
+
+QStringList ContactPhoneColumns()
+{
+    return {QStringLiteral("CEPTEL"), QStringLiteral("ISTEL"), QStringLiteral("ISTEL2"),
+            QStringLiteral("ISTEL3"), QStringLiteral("EVTEL"), QStringLiteral("ARACTEL")};
+}
+
+QString ContactSearchSql(const QString& digits)
+{
+    const QString n = QuoteSql(digits);
+    QStringList terms;
+    for (const QString& column : ContactPhoneColumns())
+        terms << PhoneDigitsExpression(column) + QLatin1Char('=') + n;
+    // No ORDER BY: it could turn the engine from the column indexes to a
+    // walk of the whole book; the few matches are sorted here.
+    return QStringLiteral("SELECT COUNTER,ADISOYADI,FIRMA FROM REHBER WHERE ") +
+           terms.join(QStringLiteral(" OR "));
+}
+
+QString FindContact(const QString& fullNumber)
+{
+    const QString digits = LastTenDigits(fullNumber);
+    if (digits.isEmpty() || !FSDM ||
+        ReadSetting(QStringLiteral("Tapi"), QStringLiteral("Rehberde De Ara"),
+                    QStringLiteral("1")) != QLatin1String("1"))
+        return {};
+    TOrvanixDB& db = *FSDM->DB;
+    QSqlQuery q = db.newQuery();
+    q.setForwardOnly(true);
+    if (!db.exec(q, ContactSearchSql(digits))) {
+        WriteErrorLog(QStringLiteral("Rehberde arayan aranamadı: ") + db.errorText(q.lastError()));
+        return {};
+    }
+    qint64 first = -1;
+    QString name;
+    while (q.next()) {
+        const qint64 counter = q.value(0).toLongLong();
+        if (first >= 0 && counter >= first)
+            continue;
+        QString n = q.value(1).toString().trimmed();
+        if (n.isEmpty())
+            n = q.value(2).toString().trimmed();
+        if (n.isEmpty())
+            continue;
+        first = counter;
+        name = n;
+    }
+    return name;
 }

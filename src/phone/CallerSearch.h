@@ -31,3 +31,14 @@ QString LastTenDigits(const QString& number);
 // Rakamlarla Da Ara", default on). Among several guests the one whose
 // number an operator confirmed most recently is taken, else the first.
 CallerMatch FindCaller(const QString& number, const QString& fullNumber);
+
+// The phone book's numbers a caller no guest has is looked for in.
+QStringList ContactPhoneColumns();
+// The phone book search: the last ten digits of each of those numbers.
+QString ContactSearchSql(const QString& digits);
+// The contact (its name, else its firm) whose number ends in the caller's
+// last ten digits, the earliest entered among several; empty when none has
+// it, when the number has no digits or when the lookup is switched off
+// ("Tapi" / "Rehberde De Ara", default on). A failure only goes to the
+// error log: the call goes on as an unknown caller.
+QString FindContact(const QString& fullNumber);

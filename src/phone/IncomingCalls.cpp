@@ -176,8 +176,14 @@ void TFMain::HandleCallerID(TelephoneCall* call)
     if (!earlierStored || searchFailed)
         keepOnDisk();
     if (caller.count == 0) {
-        UiServices::instance().trayBalloon(QStringLiteral("Çağrı Geldi"),
-                                           number + QStringLiteral(" Arıyor"), 10);
+        // No guest: a contact of the phone book may still be named. The
+        // stored call stays a call of nobody, as the hotel system expects.
+        const QString contact = searchFailed ? QString() : FindContact(call->callerNumber());
+        UiServices::instance().trayBalloon(
+            QStringLiteral("Çağrı Geldi"),
+            (contact.isEmpty() ? number : contact + QStringLiteral(" (Rehber)")) +
+                QStringLiteral(" Arıyor"),
+            10);
         WriteActionLog(kActionFile, number);
     } else {
         const QString mid = QString::number(caller.mid);

@@ -84,6 +84,20 @@ void EnsureSearchIndexes()
                             .arg(PhoneDigitsExpression(QStringLiteral("TEL%1").arg(n))));
         WriteSetting(section, digitsMarker, made);
     }
+    // The phone book search of callers no guest has, on the same expression.
+    // Marked done only once every index is there: a book added to the
+    // database later still gets them.
+    const QString contactMarker = QStringLiteral("REHBER Arayan Rakam Indeksleri Olusturuldu");
+    if (pending(contactMarker)) {
+        bool all = true;
+        for (const QString& column : ContactPhoneColumns())
+            all = FSDM->DB->execCommand(QStringLiteral("CREATE INDEX IF NOT EXISTS "
+                                                       "IX_REHBER_%1_RAKAM10 ON REHBER (%2)")
+                                            .arg(column, PhoneDigitsExpression(column))) &&
+                  all;
+        if (all)
+            WriteSetting(section, contactMarker, made);
+    }
     // The approval test compares all three: with the confirmation in the
     // index, a guest's long call history is not read row by row for it. The
     // earlier two-column index is replaced once.

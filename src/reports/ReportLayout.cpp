@@ -558,11 +558,11 @@ private:
         return height;
     }
 
-    void placeObjects(QList<PreparedObject>& objects, double y)
+    void placeObjects(QList<PreparedObject>& objects, double y, double x = 0)
     {
         PreparedPage& page = m_out.pages.last();
         for (PreparedObject& o : objects) {
-            o.rect.translate(m_left, y);
+            o.rect.translate(m_left + x, y);
             page.objects.append(std::move(o));
         }
         objects.clear();
@@ -579,6 +579,9 @@ private:
     void flowBand(int index)
     {
         const CompiledBand& cb = m_bands[index];
+        if (m_columnBand == index && placeBesides(cb))
+            return;
+        m_columnBand = -1;
         if (cb.src->startNewPage && m_y > m_contentTop + 0.01)
             breakPage();
         QList<PreparedObject> objects;
@@ -588,8 +591,35 @@ private:
             h = evaluateBand(cb, &objects);
         }
         placeObjects(objects, m_y);
+        if (cb.src->columns > 1) {
+            // The rows that follow go beside this one until the row of
+            // columns is full; any other band starts below them.
+            m_columnBand = index;
+            m_column = 1;
+            m_columnTop = m_y;
+        }
         m_y += h;
         afterPrint(cb);
+    }
+
+    // The next row of a multi-column band in the open row of columns;
+    // false when that row is full.
+    bool placeBesides(const CompiledBand& cb)
+    {
+        const ReportBand& b = *cb.src;
+        if (m_column >= b.columns)
+            return false;
+        const double width =
+            b.columnWidth > 0
+                ? b.columnWidth
+                : (m_page->printableWidthPx() - b.columnGap * (b.columns - 1)) / b.columns;
+        QList<PreparedObject> objects;
+        const double h = evaluateBand(cb, &objects);
+        placeObjects(objects, m_columnTop, m_column * (width + b.columnGap));
+        m_y = qMax(m_y, m_columnTop + h);
+        ++m_column;
+        afterPrint(cb);
+        return true;
     }
 
     void feed(int index)
@@ -634,6 +664,7 @@ private:
         m_pageOpen = true;
         m_left = m_page->leftMargin * kPxPerMm;
         m_y = m_page->topMargin * kPxPerMm;
+        m_columnBand = -1;
         double footer = 0;
         for (int i : m_pageBands)
             if (m_bands[i].src->kind == ReportBandKind::PageFooter)
@@ -874,6 +905,11 @@ private:
     bool m_titleDone = false;
     int m_firstPageOfDesignPage = 1;
     double m_left = 0;
+    // The open row of a multi-column band: its band, the next column and
+    // the row's top.
+    int m_columnBand = -1;
+    int m_column = 0;
+    double m_columnTop = 0;
     double m_y = 0;
     double m_limit = 0;
     double m_contentTop = 0;

@@ -265,6 +265,14 @@ private:
         b.printOnFirstPage = flag(o, "printOnFirstPage", b.printOnFirstPage);
         b.printOnLastPage = flag(o, "printOnLastPage", b.printOnLastPage);
         b.stretch = flag(o, "stretch", b.stretch);
+        const double columns = num(o, "columns", b.columns);
+        if (columns < 1 || columns > 100 || columns != int(columns))
+            fail(o, QStringLiteral("columns=\"%1\" is not usable").arg(columns));
+        b.columns = int(columns);
+        b.columnWidth = num(o, "columnWidth", b.columnWidth);
+        b.columnGap = num(o, "columnGap", b.columnGap);
+        if (b.columnWidth < 0 || b.columnWidth > 20000 || qAbs(b.columnGap) > 20000)
+            fail(o, QStringLiteral("the column width or gap is not usable"));
         while (m_xml.readNextStartElement()) {
             const auto n = m_xml.name();
             ReportObject obj;
@@ -621,6 +629,12 @@ QByteArray SerializeDesign(const ReportDesign& d)
                 w.writeAttribute(QStringLiteral("printOnLastPage"), QStringLiteral("0"));
             if (b.stretch)
                 w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
+            if (b.columns != bandDefaults.columns)
+                w.writeAttribute(QStringLiteral("columns"), QString::number(b.columns));
+            if (b.columnWidth != bandDefaults.columnWidth)
+                w.writeAttribute(QStringLiteral("columnWidth"), number(b.columnWidth));
+            if (b.columnGap != bandDefaults.columnGap)
+                w.writeAttribute(QStringLiteral("columnGap"), number(b.columnGap));
             for (const ReportObject& o : b.objects) {
                 const char* tag = o.kind == ReportObjectKind::Memo      ? "Memo"
                                   : o.kind == ReportObjectKind::Picture ? "Picture"

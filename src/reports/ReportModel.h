@@ -175,6 +175,13 @@ struct ReportBand
     bool printOnLastPage = true;  // page footer
     bool stretch = false;         // grow to the tallest auto-height memo
 
+    // Data bands: rows side by side across the page (address labels), the
+    // first row in the leftmost column; the band's height is one row of
+    // columns. A column width of 0 divides the printable width evenly.
+    int columns = 1;
+    double columnWidth = 0; // pixels
+    double columnGap = 0;   // pixels between two columns
+
     QList<ReportObject> objects;
 
     bool operator==(const ReportBand&) const = default;

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -138,6 +139,8 @@ private slots:
     void orientationSwitchesWithinOneFile();
     void pictures();
     void groupFooterWithoutHeader();
+    void multiColumnBand_data();
+    void multiColumnBand();
 };
 
 void TstReportEngine::designFileRoundTrip()
@@ -436,6 +439,13 @@ void TstReportEngine::badInput_data()
         << page("<Band kind=\"ReportTitle\" name=\"T1\"><Memo name=\"Memo1\" "
                 "width=\"wide\"/></Band>")
         << "Report design bad.FR3, object Memo1: width=\"wide\" is not a number";
+    QTest::newRow("no columns")
+        << page("<Band kind=\"MasterData\" name=\"MasterData1\" columns=\"0\"/>")
+        << "Report design bad.FR3, object MasterData1: columns=\"0\" is not usable";
+    QTest::newRow("negative column width")
+        << page("<Band kind=\"MasterData\" name=\"MasterData1\" columns=\"2\" "
+                "columnWidth=\"-5\"/>")
+        << "Report design bad.FR3, object MasterData1: the column width or gap is not usable";
     QTest::newRow("name used twice")
         << page(
                "<Band kind=\"ReportTitle\" name=\"T1\"><Memo name=\"M\"/><Memo name=\"M\"/></Band>")
@@ -773,6 +783,82 @@ void TstReportEngine::groupFooterWithoutHeader()
     QCOMPARE(sums.size(), 1);
     QCOMPARE(sums[0]->text, QStringLiteral("Oda toplamı 138.50"));
     QVERIFY(sums[0]->rect.top() > r.pages[0].findAll(QStringLiteral("Memo4")).last()->rect.top());
+}
+
+void TstReportEngine::multiColumnBand_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<double>("columnWidth");
+    QTest::addColumn<double>("columnGap");
+    QTest::addColumn<int>("rows");
+    // The left edges of the first row of columns, past the page margin.
+    QTest::addColumn<QList<double>>("lefts");
+    // How many rows of columns the data make.
+    QTest::addColumn<int>("lines");
+    // A4 inside 10 mm margins.
+    const double page = ReportPage().printableWidthPx();
+    QTest::newRow("one column") << 1 << 0.0 << 0.0 << 5 << QList<double>{0} << 5;
+    QTest::newRow("three across, even split")
+        << 3 << 0.0 << 0.0 << 5 << QList<double>{0, page / 3, 2 * page / 3} << 2;
+    QTest::newRow("two across, width and gap")
+        << 2 << 250.0 << 20.0 << 5 << QList<double>{0, 270} << 3;
+    QTest::newRow("three across, gap in the split")
+        << 3 << 0.0 << 8.0 << 6 << QList<double>{0, (page - 16) / 3 + 8, 2 * ((page - 16) / 3 + 8)}
+        << 2;
+}
+
+// Labels: rows side by side across the page, the next row of columns below
+// the first, and a band after them below the whole row of columns.
+void TstReportEngine::multiColumnBand()
+{
+    QFETCH(int, columns);
+    QFETCH(double, columnWidth);
+    QFETCH(double, columnGap);
+    QFETCH(int, rows);
+    QFETCH(QList<double>, lefts);
+    QFETCH(int, lines);
+    ReportDesign d;
+    d.name = QStringLiteral("labels.FR3");
+    ReportPage page;
+    ReportBand band = MakeReportBand(ReportBandKind::MasterData, QStringLiteral("MasterData1"), 40);
+    band.dataSource = QStringLiteral("frDB");
+    band.columns = columns;
+    band.columnWidth = columnWidth;
+    band.columnGap = columnGap;
+    ReportObject memo;
+    memo.name = QStringLiteral("Ad");
+    memo.left = 4;
+    memo.width = 200;
+    memo.text = QStringLiteral("[frDB.\"ADI\"]");
+    band.objects.append(memo);
+    ReportBand footer = MakeReportBand(ReportBandKind::Footer, QStringLiteral("Footer1"), 20);
+    ReportObject count;
+    count.name = QStringLiteral("Adet");
+    count.text = QStringLiteral("[COUNT(MasterData1)]");
+    footer.objects.append(count);
+    page.bands = {band, footer};
+    d.pages.append(page);
+    // The columns survive the design file.
+    QCOMPARE(ParseDesign(SerializeDesign(d), d.name), d);
+
+    const PreparedReport r = PrepareReport(d, dataOf(numbered(rows)));
+    QCOMPARE(r.pages.size(), 1);
+    const QList<const PreparedObject*> placed = r.pages[0].findAll(QStringLiteral("Ad"));
+    QCOMPARE(placed.size(), rows);
+    QSet<double> tops;
+    for (int i = 0; i < rows; ++i) {
+        const PreparedObject* o = placed[i];
+        QCOMPARE(o->text, QStringLiteral("Satır %1").arg(i + 1));
+        QCOMPARE(o->rect.left(), kMargin + lefts[i % columns] + 4);
+        QCOMPARE(o->rect.top(), kMargin + (i / columns) * 40.0);
+        tops << o->rect.top();
+    }
+    QCOMPARE(int(tops.size()), lines);
+    const PreparedObject* total = r.pages[0].find(QStringLiteral("Adet"));
+    QVERIFY(total);
+    QCOMPARE(total->text, QString::number(rows));
+    QCOMPARE(total->rect.top(), kMargin + lines * 40.0);
+    QCOMPARE(total->rect.left(), kMargin);
 }
 
 QTEST_MAIN(TstReportEngine)

@@ -200,7 +200,8 @@ TABLES = [
     ], key="ID"),
     Table("REHBER", [
         ("COUNTER", IDENTITY), ("ADISOYADI", S(50)), ("DYERI", S(15)), ("BABAADI", S(15)),
-        ("DTARIHI", DATETIME), ("CINSIYETI", S(1)),
+        # Wide enough for "Bayan", the longest item of the shipped sex list.
+        ("DTARIHI", DATETIME), ("CINSIYETI", S(5)),
         # Wide enough for "EMAIL", one of the values it holds.
         ("YAZISMA", S(5)),
         ("NOT", S(1500)), ("FIRMA", S(100)), ("ISADRES", S(55)), ("ISADRES2", S(40)),
@@ -545,6 +546,7 @@ DEFAULT_FORMS = [
     ("FUser", "Kullanıcılar", "TFUser", None, None, None),
     ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None, None),
     ("FStdFtp", "ftp bağlantısı", "TFStdFtp", None, None, None),
+    ("FRehber", "Rehber", "TFRehber", "REHBER", "ADISOYADI", None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
@@ -563,6 +565,7 @@ DEFAULT_MENU = [
     # A report item runs its script as it stands; the others open a form.
     ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND),
                   ("Ülkelere Göre Misafirler", "RaporHazirla('MisafirUlke.RPR')")]),
+    ("Listeler", [("Telefon Rehberi", "FRehber")]),
 ]
 
 # The company database selection: a script procedure that runs the dialog

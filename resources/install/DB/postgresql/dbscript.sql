@@ -355,7 +355,7 @@ CREATE TABLE IF NOT EXISTS rehber (
     dyeri varchar(15),
     babaadi varchar(15),
     dtarihi timestamp,
-    cinsiyeti varchar(1),
+    cinsiyeti varchar(5),
     yazisma varchar(5),
     "not" varchar(1500),
     firma varchar(100),
@@ -438,6 +438,7 @@ INSERT INTO formlar (formadi,caption,classname,etablename,eorder,tarihalani,maxk
 INSERT INTO formlar (formadi,caption,classname,etablename,eorder,tarihalani,maxkayit,tasarimaktif) SELECT 'FUser','Kullanıcılar','TFUser',NULL,NULL,NULL,1000,1 WHERE NOT EXISTS (SELECT 1 FROM formlar WHERE formadi = 'FUser');
 INSERT INTO formlar (formadi,caption,classname,etablename,eorder,tarihalani,maxkayit,tasarimaktif) SELECT 'FSifreD','Sifre Degistirme','TFSifreD',NULL,NULL,NULL,1000,1 WHERE NOT EXISTS (SELECT 1 FROM formlar WHERE formadi = 'FSifreD');
 INSERT INTO formlar (formadi,caption,classname,etablename,eorder,tarihalani,maxkayit,tasarimaktif) SELECT 'FStdFtp','ftp bağlantısı','TFStdFtp',NULL,NULL,NULL,1000,1 WHERE NOT EXISTS (SELECT 1 FROM formlar WHERE formadi = 'FStdFtp');
+INSERT INTO formlar (formadi,caption,classname,etablename,eorder,tarihalani,maxkayit,tasarimaktif) SELECT 'FRehber','Rehber','TFRehber','REHBER','ADISOYADI',NULL,1000,1 WHERE NOT EXISTS (SELECT 1 FROM formlar WHERE formadi = 'FRehber');
 INSERT INTO formlar (formadi,caption,classname,etablename,eorder,tarihalani,maxkayit,tasarimaktif) SELECT 'FDovizKurlari','Döviz Kurları','TFDovizKurlari','DOVIZISL','TARIH DESC',NULL,1000,1 WHERE NOT EXISTS (SELECT 1 FROM formlar WHERE formadi = 'FDovizKurlari');
 INSERT INTO formlar (formadi,caption,classname,etablename,eorder,tarihalani,maxkayit,tasarimaktif) SELECT 'FManual','Manual','TFManual','MANUAL','KONUNO',NULL,1000,1 WHERE NOT EXISTS (SELECT 1 FROM formlar WHERE formadi = 'FManual');
 INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Listeler',0,'1',NULL WHERE NOT EXISTS (SELECT 1 FROM tdmenu WHERE formadi = 'FMain' AND caption = 'Listeler' AND (ustmenu = 0 OR ustmenu IS NULL));
@@ -452,6 +453,8 @@ INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','FTP Bağl
 INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Raporlar',0,'1',NULL WHERE NOT EXISTS (SELECT 1 FROM tdmenu WHERE formadi = 'FMain' AND caption = 'Raporlar' AND (ustmenu = 0 OR ustmenu IS NULL));
 INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Misafir Raporu',p.menuid,NULL,'FSDM.q.Active := False; FSDM.q.CommandText := ''SELECT ADI, SEHIR, ULKE, TEL1, GELIR FROM MISAFIR ORDER BY ADI''; FSDM.q.Active := True; FRYazdir(''Misafirler.FR3'', FSDM.q)' FROM tdmenu p WHERE p.formadi = 'FMain' AND p.caption = 'Raporlar' AND (p.ustmenu = 0 OR p.ustmenu IS NULL) AND NOT EXISTS (SELECT 1 FROM tdmenu c WHERE c.formadi = 'FMain' AND c.ustmenu = p.menuid AND c.caption = 'Misafir Raporu');
 INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Ülkelere Göre Misafirler',p.menuid,NULL,'RaporHazirla(''MisafirUlke.RPR'')' FROM tdmenu p WHERE p.formadi = 'FMain' AND p.caption = 'Raporlar' AND (p.ustmenu = 0 OR p.ustmenu IS NULL) AND NOT EXISTS (SELECT 1 FROM tdmenu c WHERE c.formadi = 'FMain' AND c.ustmenu = p.menuid AND c.caption = 'Ülkelere Göre Misafirler');
+INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Listeler',0,'1',NULL WHERE NOT EXISTS (SELECT 1 FROM tdmenu WHERE formadi = 'FMain' AND caption = 'Listeler' AND (ustmenu = 0 OR ustmenu IS NULL));
+INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Telefon Rehberi',p.menuid,NULL,'FCSR(''FRehber'',0)' FROM tdmenu p WHERE p.formadi = 'FMain' AND p.caption = 'Listeler' AND (p.ustmenu = 0 OR p.ustmenu IS NULL) AND NOT EXISTS (SELECT 1 FROM tdmenu c WHERE c.formadi = 'FMain' AND c.ustmenu = p.menuid AND c.caption = 'Telefon Rehberi');
 INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Sistem',0,'1',NULL WHERE NOT EXISTS (SELECT 1 FROM tdmenu WHERE formadi = 'FMain' AND caption = 'Sistem' AND (ustmenu = 0 OR ustmenu IS NULL));
 INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Veritabanı İşlemleri',p.menuid,NULL,'DatabaseOperations' FROM tdmenu p WHERE p.formadi = 'FMain' AND p.caption = 'Sistem' AND (p.ustmenu = 0 OR p.ustmenu IS NULL) AND NOT EXISTS (SELECT 1 FROM tdmenu c WHERE c.formadi = 'FMain' AND c.ustmenu = p.menuid AND c.caption = 'Veritabanı İşlemleri');
 INSERT INTO tdmenu (formadi,caption,ustmenu,tur,komut) SELECT 'FMain','Listeler',0,'1',NULL WHERE NOT EXISTS (SELECT 1 FROM tdmenu WHERE formadi = 'FMain' AND caption = 'Listeler' AND (ustmenu = 0 OR ustmenu IS NULL));
