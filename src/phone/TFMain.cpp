@@ -5,8 +5,8 @@
 #include "DatabaseSwitch.h"
 #include "FormHelp.h"
 #include "FormMenus.h"
+#include "LoginState.h"
 #include "FormOpeners.h"
-#include "Login.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
 #include "TDDSet.h"
@@ -187,7 +187,7 @@ void TFMain::loadMenus()
 void TFMain::AMenuTasarimExecute()
 {
     // The designer is a framework form: somebody must be logged in.
-    if (!EnsureLoggedIn(this))
+    if (!(loginPromptHook ? loginPromptHook(this) : Login().loggedIn))
         return;
     loadMenus();
     if (DesignFormMenu(this, menuBar()))
