@@ -20,7 +20,9 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QTabWidget>
+#include <QTableView>
 
 // The user, group and per-form rights editors on real databases.
 class TstRightsEditors : public QObject
@@ -398,7 +400,7 @@ void TstRightsEditors::userRecordPage()
     QVERIFY(!form.master()->fieldByName("SIFRESI")->visible());
     form.action("AYazdir")->trigger();
     QVERIFY(
-        ui.texts("info").contains(QStringLiteral("Güvenlik Açısından Bu Bilgiler Yazdırılamaz")));
+        ui.texts("form").contains(QStringLiteral("Güvenlik Açısından Bu Bilgiler Yazdırılamaz")));
 }
 
 void TstRightsEditors::editorCommands_data()

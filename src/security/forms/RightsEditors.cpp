@@ -1,5 +1,6 @@
 #include "RightsEditors.h"
 
+#include "DBControls.h"
 #include "FormOpeners.h"
 #include "KjxError.h"
 #include "LoginState.h"
@@ -21,6 +22,28 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTableView>
+
+TDBEdit* BoundEdit(QWidget* parent, TDataSource* source, const char* name, const char* field)
+{
+    auto* e = new TDBEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(source);
+    e->setDataField(QString::fromLatin1(field));
+    return e;
+}
+
+TDBCheckBox* BoundFlag(QWidget* parent, TDataSource* source, const char* field,
+                       const QString& caption)
+{
+    auto* c = new TDBCheckBox(parent);
+    c->setObjectName(QStringLiteral("CB") + QString::fromLatin1(field));
+    c->setText(caption);
+    c->setDataSource(source);
+    c->setDataField(QString::fromLatin1(field));
+    c->setValueChecked(QStringLiteral("1"));
+    c->setValueUnchecked(QStringLiteral("0"));
+    return c;
+}
 
 namespace RightsRows {
 

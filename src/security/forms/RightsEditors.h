@@ -8,6 +8,9 @@
 #include <functional>
 
 class QMenu;
+class TDBCheckBox;
+class TDBEdit;
+class TDataSource;
 class QTableView;
 class QWidget;
 class TDDSet;
@@ -15,6 +18,12 @@ class TDDSet;
 // Makes the user, group and per-form rights editors known to the form
 // openers and to the forms' rights key (Ctrl+Alt+Y, "Yetki Tanımları").
 void RegisterRightsEditors();
+
+// The record pages' editors: a line edit on `field` of `source`, and a
+// check box on a 1/0 flag (named "CB" and the field).
+TDBEdit* BoundEdit(QWidget* parent, TDataSource* source, const char* name, const char* field);
+TDBCheckBox* BoundFlag(QWidget* parent, TDataSource* source, const char* field,
+                       const QString& caption);
 
 // The rights editors' shared row work on USERD datasets.
 namespace RightsRows {

@@ -4,6 +4,7 @@
 #include "FormOpeners.h"
 #include "KjxError.h"
 #include "Messages.h"
+#include "RightsEditors.h"
 #include "RightsGrants.h"
 #include "SchemaUpkeep.h"
 #include "SqlHelpers.h"
@@ -84,11 +85,7 @@ void TFUser::buildRecordPage()
     box->setObjectName(QStringLiteral("PUser"));
     auto* fl = new QFormLayout(box);
     const auto edit = [&](const char* name, const char* field) {
-        auto* e = new TDBEdit(box);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsDBG);
-        e->setDataField(QString::fromLatin1(field));
-        return e;
+        return BoundEdit(box, dsDBG, name, field);
     };
     const auto lookup = [&](const char* name, const char* field, TDDSet* list, const char* key,
                             const char* shown) {
@@ -146,13 +143,7 @@ void TFUser::buildRecordPage()
                    lookupList(this, QStringLiteral("SELECT SUBEID,SUBEADI FROM SUBELER")), "SUBEID",
                    "SUBEADI");
     fl->addRow(QStringLiteral("Varsayılan Şube"), LSube);
-    CBGrup = new TDBCheckBox(box);
-    CBGrup->setObjectName(QStringLiteral("CBGrup"));
-    CBGrup->setText(QStringLiteral("Grup Kartı"));
-    CBGrup->setDataSource(dsDBG);
-    CBGrup->setDataField(QStringLiteral("YGRUBU"));
-    CBGrup->setValueChecked(QStringLiteral("1"));
-    CBGrup->setValueUnchecked(QStringLiteral("0"));
+    CBGrup = BoundFlag(box, dsDBG, "YGRUBU", QStringLiteral("Grup Kartı"));
     fl->addRow(QString(), CBGrup);
     static_cast<QVBoxLayout*>(Panel3->layout())->insertWidget(0, box);
 }

@@ -69,21 +69,10 @@ void TFUserGrup::buildRecordPage()
     box->setObjectName(QStringLiteral("PGrup"));
     auto* fl = new QFormLayout(box);
     const auto edit = [&](const char* name, const char* field) {
-        auto* e = new TDBEdit(box);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsDBG);
-        e->setDataField(QString::fromLatin1(field));
-        return e;
+        return BoundEdit(box, dsDBG, name, field);
     };
     const auto check = [&](QWidget* owner, const char* field, const QString& caption) {
-        auto* c = new TDBCheckBox(owner);
-        c->setObjectName(QStringLiteral("CB") + QString::fromLatin1(field));
-        c->setText(caption);
-        c->setDataSource(dsDBG);
-        c->setDataField(QString::fromLatin1(field));
-        c->setValueChecked(QStringLiteral("1"));
-        c->setValueUnchecked(QStringLiteral("0"));
-        return c;
+        return BoundFlag(owner, dsDBG, field, caption);
     };
     EKodu = edit("EKodu", "KODU");
     fl->addRow(QStringLiteral("Grup Kodu"), EKodu);
