@@ -18,9 +18,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
 
