@@ -17,6 +17,7 @@
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"
+#include "TFLCSecim.h"
 #include "TFLangSentD.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"

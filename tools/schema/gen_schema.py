@@ -543,10 +543,11 @@ DEFAULT_FORMS = [
     ("FTapiLog", "Gelen Aramalar", "TFStdDev", "TAPILOG", "ID DESC", "TARIH"),
     ("FLog", "Log Listesi", "TFLog", "LOGLISTESI", "TARIH DESC", None),
     ("FFormList", "Form Listesi", "TFFormList", "FORMLAR", "FORMADI", None),
-    ("FUser", "Kullanıcılar", "TFUser", None, None, None),
+    ("FUser", "Kullanıcı Tanımları", "TFUser", None, None, None),
     ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None, None),
     ("FStdFtp", "ftp bağlantısı", "TFStdFtp", None, None, None),
     ("FRehber", "Rehber", "TFRehber", "REHBER", "ADISOYADI", None),
+    ("FUserGrup", "Grup Tanımları", "TFUserGrup", None, None, None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
@@ -560,12 +561,13 @@ assert len(GUEST_REPORT_COMMAND) <= 200  # TDMENU.KOMUT
 DEFAULT_MENU = [
     ("Listeler", [("Misafir Listesi", "FMisafir"), ("Gelen Aramalar", "FTapiLog"),
                   ("Log Listesi", "FLog")]),
-    ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcılar", "FUser"),
+    ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcı Tanımları", "FUser"),
                 ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp")]),
     # A report item runs its script as it stands; the others open a form.
     ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND),
                   ("Ülkelere Göre Misafirler", "RaporHazirla('MisafirUlke.RPR')")]),
     ("Listeler", [("Telefon Rehberi", "FRehber")]),
+    ("Sistem", [("Grup Tanımları", "FUserGrup")]),
 ]
 
 # The company database selection: a script procedure that runs the dialog

@@ -2,15 +2,15 @@
 
 #include "FormMenus.h"
 #include "FormOpeners.h"
-#include "Login.h"
-#include "RightsEditors.h"
-#include "TFLog.h"
 #include "KjxError.h"
+#include "Login.h"
 #include "LoginState.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "RightsEditors.h"
 #include "SettingsStore.h"
 #include "TDDSet.h"
+#include "TFLog.h"
 #include "Translation.h"
 
 #include <QFormLayout>
