@@ -22,6 +22,7 @@
 #include "TFStdDev.h"
 #include "TFStdFtp.h"
 #include "TelephoneLine.h"
+#include "TFRaporSec.h"
 #include "TextOutput.h"
 #include "TextTemplate.h"
 #include "Translation.h"
@@ -492,6 +493,7 @@ void registerFrameworkForms()
     RegisterReportScriptBindings();
     RegisterSetupForms();
     RegisterListOutput();
+    RegisterReportCatalog();
 }
 
 // The phone window on the installation's line providers.

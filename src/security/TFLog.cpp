@@ -2,9 +2,11 @@
 
 #include "DBControls.h"
 #include "FormOpeners.h"
+#include "FormReports.h"
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Messages.h"
+#include "Passwords.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
@@ -181,8 +183,20 @@ TFLog::TFLog(QWidget* parent) : TFStdDev(parent)
             ShowError(e.text());
         }
     });
-    if (auto* bar = findChild<QToolBar*>(QStringLiteral("Standart")))
+    auto* toDesign = new QAction(QStringLiteral("SQL Rapor Tasarıma Gönder"), this);
+    toDesign->setObjectName(QStringLiteral("ARaporTasarim"));
+    addAction(toDesign);
+    connect(toDesign, &QAction::triggered, this, [this] {
+        try {
+            SendSqlToReportDesign();
+        } catch (const KjxError& e) {
+            ShowError(e.text());
+        }
+    });
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("Standart"))) {
         bar->addAction(restore);
+        bar->addAction(toDesign);
+    }
     for (const char* name : {"AEkle", "ASil", "ACogalt"})
         if (QAction* a = action(QString::fromLatin1(name)))
             a->setVisible(false);
@@ -194,6 +208,32 @@ void TFLog::ASecExecute()
         TFStdDev::ASecExecute();
     else
         RecordShow();
+}
+
+QString LoggedStatement(const QString& operation, const QString& area, const QString& content,
+                        const QString& change)
+{
+    if (operation.trimmed() == QLatin1String("SQL"))
+        return QString(content).replace(QLatin1Char('"'), QLatin1Char('\''));
+    if (operation.trimmed() == QLatin1String("UPDDEL") && area.trimmed() == QLatin1String("SQL"))
+        return change;
+    return {};
+}
+
+void TFLog::SendSqlToReportDesign()
+{
+    const auto text = [this](const char* name) {
+        return tDBG->fieldByName(QString::fromLatin1(name))->asString();
+    };
+    const QString sql =
+        tDBG->active() && !tDBG->isEmpty()
+            ? LoggedStatement(text("ISLEM"), text("TABLOADI"), text("ICERIK1"), text("DEGISIKLIK"))
+            : QString();
+    if (sql.trimmed().isEmpty())
+        throw KjxError(QStringLiteral("Sadece SQL LOG kayıtları için kullanılabilir."));
+    if (!AskOperationPassword(QStringLiteral("Rapor Tasarıma Giriş Şifresi")))
+        return;
+    OpenQueryReportDesigner(sql);
 }
 
 void TFLog::RestoreDeletedRecord()

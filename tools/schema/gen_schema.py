@@ -545,6 +545,7 @@ DEFAULT_FORMS = [
     ("FUser", "Kullanıcılar", "TFUser", None, None, None),
     ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None, None),
     ("FStdFtp", "ftp bağlantısı", "TFStdFtp", None, None, None),
+    ("FRaporTas", "Rapor Tasarim ", "TFRaporTas", None, None, None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
@@ -562,6 +563,7 @@ DEFAULT_MENU = [
                 ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp")]),
     # A report item runs its script as it stands; the others open a form.
     ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND)]),
+    ("Raporlar", [("Rapor Tasarımı", "FRaporTas")]),
 ]
 
 # The company database selection: a script procedure that runs the dialog
