@@ -150,7 +150,7 @@ QStringList QueryTemplateLines(const QList<QueryTemplateColumn>& columns)
         width = qMax(width, int(marked.size()) + 2);
         captions += QLatin1Char(' ') + c.caption.leftJustified(width, QLatin1Char(' '), true);
         dashes += QLatin1Char(' ') + QString(width, QLatin1Char('-'));
-        detail += QLatin1Char(' ') + QLatin1Char('[') + marked.leftJustified(width - 2) +
+        detail += QStringLiteral(" [") + marked.leftJustified(width - 2) +
                   QLatin1Char(']');
     }
     lines << captions << dashes << QLatin1Char('{') + detail + QLatin1Char('}');

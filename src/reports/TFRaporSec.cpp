@@ -256,12 +256,19 @@ void TFRaporSec::runForEachRow(bool print)
     }
     const int before = master->recNo();
     const bool detailWasOpen = detail && detail->active();
+    const QList<int> rows = chosenRows(m_source.rows, master);
     const auto restore = qScopeGuard([&] {
         master->setRecNo(before);
         if (detail && !detailWasOpen)
             detail->close();
+        // Moving through the rows moved the list's selection with them.
+        if (QTableView* view = m_source.rows; view && view->selectionModel())
+            for (int row : rows)
+                view->selectionModel()->select(view->model()->index(row, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
     });
-    for (int row : chosenRows(m_source.rows, master)) {
+    for (int row : rows) {
         // The detail is read again for each row rather than trusted to
         // have followed the master.
         if (detail)

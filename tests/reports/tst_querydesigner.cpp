@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "TestDatabases.h"
 #include "IniFile.h"
 #include "KjxError.h"
 #include "LoginState.h"
@@ -19,6 +20,7 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -214,7 +216,8 @@ void TstQueryDesigner::runStatements()
     const bool success =
         m_ui->beyondStatusBar().join(QLatin1Char('\n')).contains(QStringLiteral("İşlem Başarıyla Tamamlandı"));
     QCOMPARE(success, successShown);
-    QCOMPARE(logRows(statement.left(20)), logged);
+    // LOG keeps statements without their quotes.
+    QCOMPARE(logRows(QString(statement).remove(QLatin1Char('\'')).left(20)), logged);
     QCOMPARE(lookup(QStringLiteral("SELECT TIP FROM ODA WHERE ODANO=101")), tipOf101);
     // The text stays as it was.
     QCOMPARE(designer.MM->toPlainText(), statement + QStringLiteral("\nikinci satır"));
@@ -247,6 +250,7 @@ void TstQueryDesigner::templateFromTheGrid()
     TFRaporTas designer;
     designer.MM->setPlainText(statement);
     QVERIFY(designer.RunSql());
+    designer.DBG->horizontalHeader()->setMinimumSectionSize(1);
     for (int i = 0; i < widths.size(); ++i)
         designer.DBG->horizontalHeader()->resizeSection(i, widths[i]);
     QVERIFY(designer.BuildTemplate());

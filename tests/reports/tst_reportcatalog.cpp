@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "TestDatabases.h"
 #include "FtpTestServer.h"
 #include "KjxError.h"
 #include "LoginState.h"
@@ -23,7 +24,9 @@
 #include "TOrvanixDB.h"
 #include "TestFiles.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
 #include <QPrinter>
@@ -396,9 +399,11 @@ void TstReportCatalog::printsEachSelectedRowWithItsDetail()
     CatalogForm form;
     const QString folder = ReportCatalogFolder(QStringLiteral("FKonuk"));
     SaveDesign(guestDesign(), folder + QStringLiteral("Konuk.FR3"));
+    form.view.clearSelection();
     for (int row : {0, 2, 3})
-        form.view.selectRow(row);
-    form.master.setRecNo(2);
+        form.view.selectionModel()->select(form.model.index(row, 0), QItemSelectionModel::Select |
+                                                                          QItemSelectionModel::Rows);
+    const int focused = form.master.recNo();
 
     QTemporaryDir out;
     QStringList pdfs;
@@ -434,8 +439,10 @@ void TstReportCatalog::printsEachSelectedRowWithItsDetail()
             QCOMPARE(text.contains(QStringLiteral("Misafir: ") + guest),
                      expected[i].first() == guest);
     }
-    // The form is left on the row it was on; the detail it had closed stays closed.
-    QCOMPARE(form.master.recNo(), 2);
+    // The form is left on the row it was on with the rows the operator
+    // chose; the detail it had closed stays closed.
+    QCOMPARE(form.master.recNo(), focused);
+    QCOMPARE(form.view.selectionModel()->selectedRows().size(), 3);
     QVERIFY(!form.detail.active());
 }
 
@@ -584,7 +591,8 @@ void TstReportCatalog::refreshWithTheServerDown()
     } catch (const KjxError&) {
         // Reported as an error: also acceptable.
     }
-    QVERIFY(!m_ui->beyondStatusBar().isEmpty());
+    QVERIFY2(m_ui->beyondStatusBar().join(QLatin1Char('\n')).contains(QStringLiteral("bağlanılamadı")),
+             qPrintable(m_ui->beyondStatusBar().join(QLatin1Char('\n'))));
     QCOMPARE(ReportCatalogFiles(source.folder), QStringList{"Fatura.FR3"});
     QCOMPARE(chooser.FileList->count(), 1);
 }
