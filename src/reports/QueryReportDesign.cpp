@@ -105,8 +105,7 @@ QString ResultEditRefusal(const QString& statement, const QStringList& keyFields
                        "\\bFROM\\s+[^()]*?,|\\bFROM\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
     if (manyTables.match(statement).hasMatch())
-        return TranslateText(
-            QStringLiteral("Birden fazla tablodan gelen liste değiştirilemez !"));
+        return TranslateText(QStringLiteral("Birden fazla tablodan gelen liste değiştirilemez !"));
     if (keyFields.isEmpty())
         return TranslateText(QStringLiteral("Anahtarı olmayan liste değiştirilemez !"));
     return {};
@@ -150,8 +149,7 @@ QStringList QueryTemplateLines(const QList<QueryTemplateColumn>& columns)
         width = qMax(width, int(marked.size()) + 2);
         captions += QLatin1Char(' ') + c.caption.leftJustified(width, QLatin1Char(' '), true);
         dashes += QLatin1Char(' ') + QString(width, QLatin1Char('-'));
-        detail += QStringLiteral(" [") + marked.leftJustified(width - 2) +
-                  QLatin1Char(']');
+        detail += QStringLiteral(" [") + marked.leftJustified(width - 2) + QLatin1Char(']');
     }
     lines << captions << dashes << QLatin1Char('{') + detail + QLatin1Char('}');
     return lines;
@@ -159,7 +157,8 @@ QStringList QueryTemplateLines(const QList<QueryTemplateColumn>& columns)
 
 QStringList TableStructureLines(const QString& tableName, const QList<TField*>& fields)
 {
-    QStringList lines{tableName, QString(), QString(), QStringLiteral("Field Name          Field Type "),
+    QStringList lines{tableName, QString(), QString(),
+                      QStringLiteral("Field Name          Field Type "),
                       QStringLiteral("---------------     ------------")};
     for (const TField* f : fields)
         lines << f->name().leftJustified(15) + QStringLiteral(" :  ") + typeName(f);
@@ -178,8 +177,8 @@ void WriteQueryReportFile(const QString& path, const QString& text)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw KjxError(path + QStringLiteral(" ") +
-                       TranslateText(QStringLiteral("Dosyası Yazılamadı")) +
-                       QStringLiteral(": ") + file.errorString());
+                       TranslateText(QStringLiteral("Dosyası Yazılamadı")) + QStringLiteral(": ") +
+                       file.errorString());
 }
 
 QString ReadQueryReportFile(const QString& path)

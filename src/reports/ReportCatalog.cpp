@@ -109,8 +109,8 @@ QString ReportCatalogFolder(const QString& formName)
 {
     CheckDesignFileName(formName);
     const QString root = catalogRoot();
-    const QString folder = ProgramFolder::path() + root + QLatin1Char('/') + formName +
-                           QLatin1Char('/');
+    const QString folder =
+        ProgramFolder::path() + root + QLatin1Char('/') + formName + QLatin1Char('/');
     if (QFileInfo(folder).isDir())
         return folder;
     QDir().mkpath(folder);

@@ -180,8 +180,8 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
                                    QWidget* parent)
     : QDialog(parent), m_path(path), m_bindings(bindings)
 {
-    m_folder = path.endsWith(QLatin1Char('/')) ? path
-                                               : QFileInfo(path).absolutePath() + QLatin1Char('/');
+    m_folder =
+        path.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).absolutePath() + QLatin1Char('/');
     setObjectName(QStringLiteral("frxDesigner1"));
     setWindowTitle(QStringLiteral("Rapor Tasarımı - ") + QFileInfo(path).fileName());
     resize(1250, 840);
@@ -321,9 +321,9 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     connect(btnSaveAs, &QPushButton::clicked, this, [this] { saveAs(); });
     connect(btnNew, &QPushButton::clicked, this, &TFReportDesigner::newDesign);
     connect(btnOpen, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Tasarım Aç"), m_folder,
-            QStringLiteral("Rapor tasarımları (*.FR3 *.fr3)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Tasarım Aç"), m_folder,
+                                         QStringLiteral("Rapor tasarımları (*.FR3 *.fr3)"));
         if (!file.isEmpty() && confirmClose())
             load(file);
     });

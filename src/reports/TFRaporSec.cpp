@@ -142,8 +142,8 @@ TFRaporSec::TFRaporSec(const ReportCatalogSource& source, QWidget* parent)
 
     CBPrinter->addItem(QString());
     CBPrinter->addItems(QPrinterInfo::availablePrinterNames());
-    const QString pinned = ReadMachineSetting(QStringLiteral("StdPrinter"), PinnedPrinterKey(),
-                                              QString());
+    const QString pinned =
+        ReadMachineSetting(QStringLiteral("StdPrinter"), PinnedPrinterKey(), QString());
     if (!pinned.isEmpty()) {
         if (CBPrinter->findText(pinned) < 0)
             CBPrinter->addItem(pinned);
@@ -349,9 +349,8 @@ void TFRaporSec::UploadReport()
         throw KjxError(TranslateText(QStringLiteral("ftp upload şifresi tanımlanmamış; "
                                                     "rapor yüklenemez.")));
     QString typed;
-    if (!UiServices::instance().inputQuery(QStringLiteral("Orvanix"),
-                                           TranslateText(QStringLiteral("ftp upload şifresi")),
-                                           typed))
+    if (!UiServices::instance().inputQuery(
+            QStringLiteral("Orvanix"), TranslateText(QStringLiteral("ftp upload şifresi")), typed))
         return;
     if (!ReportUploadCodeMatches(typed))
         throw KjxError(TranslateText(QStringLiteral("Şifreyi Bilmiyorsunuz !")));

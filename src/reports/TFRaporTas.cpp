@@ -164,7 +164,8 @@ TFRaporTas::TFRaporTas(QWidget* parent) : TFormML(parent)
         auto* b = new QPushButton(caption, list);
         b->setAutoDefault(false);
         actions->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, f] { guarded([this, f] { (this->*f)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, f] { guarded([this, f] { (this->*f)(); }); });
         return b;
     };
     gridButton(QStringLiteral("Listeyi Excel e Gonder"), &TFRaporTas::ExportSpreadsheet);
@@ -219,7 +220,8 @@ TFRaporTas::TFRaporTas(QWidget* parent) : TFormML(parent)
             [this] { guarded([this] { SendWizardSql(); }); });
     connect(MM, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("SQL Olustur"), this, [this] { guarded([this] { CreateSql(); }); });
+        menu.addAction(QStringLiteral("SQL Olustur"), this,
+                       [this] { guarded([this] { CreateSql(); }); });
         menu.addAction(QStringLiteral("Rapor Sablonunu Hazirla"), this,
                        [this] { guarded([this] { BuildTemplate(); }); });
         menu.addAction(QStringLiteral("Seçili Satirlari Birlestir"), this,
@@ -241,8 +243,8 @@ void TFRaporTas::buildMenus()
     QMenu* system = MainMenu->addMenu(QStringLiteral("Sistem"));
     item(system, QStringLiteral("Yeni Rapora Basla"), [this] { NewReport(); });
     item(system, QStringLiteral("SQL Olustur"), [this] { CreateSql(); });
-    AEditable = item(system, QStringLiteral("Liste Değişiklik Yapılabilir"),
-                     [this] { ToggleEditing(); });
+    AEditable =
+        item(system, QStringLiteral("Liste Değişiklik Yapılabilir"), [this] { ToggleEditing(); });
     AEditable->setCheckable(true);
     item(system, QStringLiteral("Font Degistir"), [this] { ChangeFont(); });
     item(system, QStringLiteral("Çiktilari Ekranda Göster"), [this] { OutputsOnScreen(); });
@@ -297,10 +299,10 @@ void TFRaporTas::applyScreenFont()
     const QString family =
         ReadMachineSetting(QStringLiteral("Printer"), QStringLiteral("Ekran Çıktı Font Adı"),
                            QStringLiteral("Courier"));
-    const int size = ReadMachineSetting(QStringLiteral("Printer"),
-                                        QStringLiteral("Ekran Çıktı Font Büyüklüğü"),
-                                        QStringLiteral("9"))
-                         .toInt();
+    const int size =
+        ReadMachineSetting(QStringLiteral("Printer"), QStringLiteral("Ekran Çıktı Font Büyüklüğü"),
+                           QStringLiteral("9"))
+            .toInt();
     QFont font(family, size > 0 ? size : 9);
     font.setStyleHint(QFont::TypeWriter);
     MM->setFont(font);
@@ -322,12 +324,25 @@ void TFRaporTas::addStatement(const QString& sql)
 {
     if (sql.isEmpty())
         return;
-    MM->setPlainText(MM->toPlainText().isEmpty() ? sql : MM->toPlainText() + QLatin1Char('\n') + sql);
+    MM->setPlainText(MM->toPlainText().isEmpty() ? sql
+                                                 : MM->toPlainText() + QLatin1Char('\n') + sql);
 }
 
 QString TFRaporTas::statementLine() const
 {
     return MM->document()->firstBlock().text();
+}
+
+QList<TFRaporTas::GridColumn> TFRaporTas::gridColumns() const
+{
+    QList<GridColumn> out;
+    const QHeaderView* header = DBG->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (TField* f = m_model->fieldAt(column))
+            out.append({column, f, header->isSectionHidden(column)});
+    }
+    return out;
 }
 
 void TFRaporTas::requireResult() const
@@ -380,7 +395,8 @@ bool TFRaporTas::RunSql()
         ShowError(e.text());
         return false;
     }
-    LblStatus->setText(QStringLiteral(" Listelenen  : ") + QString::number(m_result->recordCount()));
+    LblStatus->setText(QStringLiteral(" Listelenen  : ") +
+                       QString::number(m_result->recordCount()));
     if (EBaslik->text().trimmed().isEmpty())
         EBaslik->setText(m_result->TableNameFind() + QStringLiteral(" Listesi"));
     return true;
@@ -393,16 +409,10 @@ bool TFRaporTas::BuildTemplate()
         !AskConfirm(TranslateText(QStringLiteral("Önceki Tasarım Silinmemiş ; Emin misiniz ?  "))))
         return false;
     QList<QueryTemplateColumn> columns;
-    const QHeaderView* header = DBG->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (header->isSectionHidden(column))
-            continue;
-        const TField* f = m_model->fieldAt(column);
-        if (!f)
-            continue;
-        columns.append({f->name(), f->displayLabel(), header->sectionSize(column), f->type()});
-    }
+    for (const GridColumn& c : gridColumns())
+        if (!c.hidden)
+            columns.append({c.field->name(), c.field->displayLabel(), DBG->columnWidth(c.column),
+                            c.field->type()});
     QString text = MM->toPlainText();
     for (const QString& l : QueryTemplateLines(columns))
         text += QLatin1Char('\n') + l;
@@ -474,8 +484,8 @@ void TFRaporTas::CreateSql()
             "SQL Çalıştırıldı, Rapor Şablonu Oluşturulacaktır ; Devam Edilsin mi ?"))) ||
         !BuildTemplate())
         return;
-    if (AskConfirm(TranslateText(QStringLiteral(
-            "Rapor Tasarımı Tamamlandı , Rapor Örneğini Görmek İster misiniz ?"))))
+    if (AskConfirm(TranslateText(
+            QStringLiteral("Rapor Tasarımı Tamamlandı , Rapor Örneğini Görmek İster misiniz ?"))))
         ShowReport();
     ShowInfoMessage(TranslateText(
         QStringLiteral("Gerekli Değişiklikleri Yaptıktan Sonra Tasarımı Kaydetmeyi Unutmayınız")));
@@ -614,8 +624,8 @@ void TFRaporTas::SaveListDesign()
     if (title.isEmpty())
         throw KjxError(TranslateText(QStringLiteral("Lütfen Rapor Adını/Başlığını Giriniz")));
     const QString path = listDesignPath(title);
-    if (!AskConfirm(title +
-                    TranslateText(QStringLiteral(" Adlı Rapor Tasarımı Saklanacak ; Emin misiniz ?"))))
+    if (!AskConfirm(title + TranslateText(QStringLiteral(
+                                " Adlı Rapor Tasarımı Saklanacak ; Emin misiniz ?"))))
         return;
     if (QFileInfo::exists(path) &&
         !AskConfirm(title + TranslateText(QStringLiteral(
@@ -624,21 +634,17 @@ void TFRaporTas::SaveListDesign()
     QFile::remove(path);
     IniFile ini(path);
     QString error;
-    const QHeaderView* header = DBG->horizontalHeader();
     QStringList order;
     bool ok = ini.setValue(kListSection, QStringLiteral("SQL"), statementLine(), &error);
-    for (int visual = 0; ok && visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        const TField* f = m_model->fieldAt(column);
-        if (!f)
-            continue;
-        order << f->name();
-        ok = ini.setValue(kGridSection, f->name() + QStringLiteral(".Width"),
-                          QString::number(header->sectionSize(column)), &error) &&
-             ini.setValue(kGridSection, f->name() + QStringLiteral(".Visible"),
-                          header->isSectionHidden(column) ? QStringLiteral("0")
-                                                          : QStringLiteral("1"),
-                          &error);
+    for (const GridColumn& c : gridColumns()) {
+        if (!ok)
+            break;
+        const QString name = c.field->name();
+        order << name;
+        ok = ini.setValue(kGridSection, name + QStringLiteral(".Width"),
+                          QString::number(DBG->columnWidth(c.column)), &error) &&
+             ini.setValue(kGridSection, name + QStringLiteral(".Visible"),
+                          c.hidden ? QStringLiteral("0") : QStringLiteral("1"), &error);
     }
     if (ok)
         ok = ini.setValue(kGridSection, QStringLiteral("Columns"), order.join(QLatin1Char(';')),
@@ -673,8 +679,8 @@ void TFRaporTas::OpenListDesign(const QString& title)
     if (!RunSql())
         return;
     QHeaderView* header = DBG->horizontalHeader();
-    const QStringList order =
-        ini.value(kGridSection, QStringLiteral("Columns")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList order = ini.value(kGridSection, QStringLiteral("Columns"))
+                                  .split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (int want = 0; want < order.size(); ++want) {
         const int column = m_model->columnOf(order[want]);
         if (column < 0)
@@ -693,32 +699,28 @@ void TFRaporTas::ExportSpreadsheet()
 {
     requireResult();
     QList<ExportColumn> columns;
-    const QHeaderView* header = DBG->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (header->isSectionHidden(column))
-            continue;
-        if (const TField* f = m_model->fieldAt(column))
-            columns.append({f->index(), f->displayLabel()});
-    }
-    const QString title = EBaslik->text().trimmed().isEmpty() ? windowTitle().trimmed()
-                                                              : EBaslik->text().trimmed();
+    for (const GridColumn& c : gridColumns())
+        if (!c.hidden)
+            columns.append({c.field->index(), c.field->displayLabel()});
+    const QString title =
+        EBaslik->text().trimmed().isEmpty() ? windowTitle().trimmed() : EBaslik->text().trimmed();
     ExportDataSetToExcel(m_result, title, columns);
 }
 
 void TFRaporTas::ExportHtml()
 {
     requireResult();
-    const QString title = CleanExportName(EBaslik->text().trimmed().isEmpty()
-                                              ? QStringLiteral("Rapor")
-                                              : EBaslik->text().trimmed());
-    const QString path = ProgramSubFolder(QStringLiteral("EXPORT")) + title + QStringLiteral(".html");
+    const QString title = CleanExportName(
+        EBaslik->text().trimmed().isEmpty() ? QStringLiteral("Rapor") : EBaslik->text().trimmed());
+    const QString path =
+        ProgramSubFolder(QStringLiteral("EXPORT")) + title + QStringLiteral(".html");
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>") +
                    htmlEscaped(title) + QStringLiteral("</title></head><body><table border=1><tr>");
     const QList<TField*> fields = m_result->fields();
     for (const TField* f : fields)
         if (f->visible())
-            html += QStringLiteral("<th>") + htmlEscaped(f->displayLabel()) + QStringLiteral("</th>");
+            html +=
+                QStringLiteral("<th>") + htmlEscaped(f->displayLabel()) + QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
     const int rows = m_result->recordCount();
     for (int r = 0; r < rows; ++r) {

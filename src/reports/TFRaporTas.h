@@ -16,6 +16,7 @@ class QTabWidget;
 class QTableView;
 class TDDSet;
 class TDDSetModel;
+class TField;
 
 // The file choices of the designer, replaceable (tests). Defaults: the
 // platform's open and save dialogs on the given folder; empty when
@@ -60,12 +61,12 @@ public:
     void addStatement(const QString& sql);
 
     // The menu commands.
-    void ChooseReport();      // F1
-    bool RunSql();            // F2
-    bool BuildTemplate();     // F3
-    void ShowReport();        // F4
-    bool SaveReport();        // F5
-    void CreateSql();         // "SQL Olustur"
+    void ChooseReport();  // F1
+    bool RunSql();        // F2
+    bool BuildTemplate(); // F3
+    void ShowReport();    // F4
+    bool SaveReport();    // F5
+    void CreateSql();     // "SQL Olustur"
     void ShowTableStructure();
     void ChooseFields();
     void ToggleEditing();
@@ -98,6 +99,15 @@ protected:
 
 private:
     QString statementLine() const;
+    // The result grid's columns in their shown order (hidden ones too),
+    // each with its field.
+    struct GridColumn
+    {
+        int column;
+        TField* field;
+        bool hidden;
+    };
+    QList<GridColumn> gridColumns() const;
     void requireResult() const;
     void applyScreenFont();
     void buildMenus();

@@ -173,30 +173,24 @@ TFLog::TFLog(QWidget* parent) : TFStdDev(parent)
     fl->addRow(QStringLiteral("İçerik :"), memo);
     static_cast<QVBoxLayout*>(Panel3->layout())->insertWidget(0, box);
 
-    auto* restore = new QAction(QStringLiteral("Silinen Kayıdı Geri Al"), this);
-    restore->setObjectName(QStringLiteral("AGeriAl"));
-    addAction(restore);
-    connect(restore, &QAction::triggered, this, [this] {
-        try {
-            RestoreDeletedRecord();
-        } catch (const KjxError& e) {
-            ShowError(e.text());
-        }
-    });
-    auto* toDesign = new QAction(QStringLiteral("SQL Rapor Tasarıma Gönder"), this);
-    toDesign->setObjectName(QStringLiteral("ARaporTasarim"));
-    addAction(toDesign);
-    connect(toDesign, &QAction::triggered, this, [this] {
-        try {
-            SendSqlToReportDesign();
-        } catch (const KjxError& e) {
-            ShowError(e.text());
-        }
-    });
-    if (auto* bar = findChild<QToolBar*>(QStringLiteral("Standart"))) {
-        bar->addAction(restore);
-        bar->addAction(toDesign);
-    }
+    // The viewer's own commands; a refusal is shown as an error.
+    auto command = [this](const QString& caption, const char* name, void (TFLog::*run)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, run] {
+            try {
+                (this->*run)();
+            } catch (const KjxError& e) {
+                ShowError(e.text());
+            }
+        });
+        if (auto* bar = findChild<QToolBar*>(QStringLiteral("Standart")))
+            bar->addAction(a);
+    };
+    command(QStringLiteral("Silinen Kayıdı Geri Al"), "AGeriAl", &TFLog::RestoreDeletedRecord);
+    command(QStringLiteral("SQL Rapor Tasarıma Gönder"), "ARaporTasarim",
+            &TFLog::SendSqlToReportDesign);
     for (const char* name : {"AEkle", "ASil", "ACogalt"})
         if (QAction* a = action(QString::fromLatin1(name)))
             a->setVisible(false);

@@ -1,5 +1,4 @@
 #include "DataFixture.h"
-#include "TestDatabases.h"
 #include "IniFile.h"
 #include "KjxError.h"
 #include "LoginState.h"
@@ -17,6 +16,7 @@
 #include "TFRaporTas.h"
 #include "TFSDM.h"
 #include "TOrvanixDB.h"
+#include "TestDatabases.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -71,6 +71,8 @@ private slots:
     void templateNeedsAResult();
     void reportFileFormat();
     void reportFileRefusesForeignCharacters();
+    void unreadableReportFile_data();
+    void unreadableReportFile();
     void scratchNameStaysInTheFolder_data();
     void scratchNameStaysInTheFolder();
     void editingRefused_data();
@@ -117,9 +119,9 @@ void TstQueryDesigner::init()
     Login().loggedIn = true;
     FSDM->DB->execCommand(QStringLiteral("DROP TABLE IF EXISTS ODA"));
     FSDM->DB->execCommand(QStringLiteral("DROP TABLE IF EXISTS NOKEY"));
-    QVERIFY(FSDM->DB->execCommand(QStringLiteral(
-        "CREATE TABLE ODA (ODANO INTEGER PRIMARY KEY, TIP VARCHAR(10), FIYAT FLOAT, "
-        "GIRIS DATETIME, ACIKLAMA VARCHAR(40))")));
+    QVERIFY(FSDM->DB->execCommand(
+        QStringLiteral("CREATE TABLE ODA (ODANO INTEGER PRIMARY KEY, TIP VARCHAR(10), FIYAT FLOAT, "
+                       "GIRIS DATETIME, ACIKLAMA VARCHAR(40))")));
     QVERIFY(FSDM->DB->execCommand(QStringLiteral(
         "INSERT INTO ODA VALUES (101,'Tek',1500.5,'2026-01-02 00:00:00','Deniz'),"
         "(102,'Çift',2100,'2026-01-03 00:00:00','Bahçe'),(103,'Suit',4000,NULL,'Köşe')")));
@@ -169,23 +171,21 @@ void TstQueryDesigner::runStatements_data()
     QTest::addColumn<int>("logged");
     QTest::addColumn<QString>("tipOf101");
 
-    QTest::newRow("query") << "SELECT ODANO,TIP FROM ODA" << "" << true << " Listelenen  : 3"
-                           << false << 1 << "Tek";
-    QTest::newRow("query with BUGUN")
-        << "SELECT ODANO FROM ODA WHERE GIRIS < BUGUN" << "" << true << " Listelenen  : 2" << false
-        << 1 << "Tek";
+    QTest::newRow("query") << "SELECT ODANO,TIP FROM ODA"
+                           << "" << true << " Listelenen  : 3" << false << 1 << "Tek";
+    QTest::newRow("query with BUGUN") << "SELECT ODANO FROM ODA WHERE GIRIS < BUGUN"
+                                      << "" << true << " Listelenen  : 2" << false << 1 << "Tek";
     QTest::newRow("command after the system password")
-        << "UPDATE ODA SET TIP='Kral' WHERE ODANO=101" << "ok" << true << "" << true << 1
-        << "Kral";
-    QTest::newRow("command, password cancelled")
-        << "UPDATE ODA SET TIP='Kral' WHERE ODANO=101" << "cancel" << false << "" << false << 0
-        << "Tek";
-    QTest::newRow("command the database refuses")
-        << "UPDATE YOKTABLO SET A=1" << "ok" << false << "" << false << 1 << "Tek";
-    QTest::newRow("query the database refuses")
-        << "SELECT NOPE FROM ODA" << "" << false << "" << false << 1 << "Tek";
-    QTest::newRow("refused statement") << "UPDATE FOLYOISL SET A=1" << "" << false << "" << false
-                                       << 0 << "Tek";
+        << "UPDATE ODA SET TIP='Kral' WHERE ODANO=101"
+        << "ok" << true << "" << true << 1 << "Kral";
+    QTest::newRow("command, password cancelled") << "UPDATE ODA SET TIP='Kral' WHERE ODANO=101"
+                                                 << "cancel" << false << "" << false << 0 << "Tek";
+    QTest::newRow("command the database refuses") << "UPDATE YOKTABLO SET A=1"
+                                                  << "ok" << false << "" << false << 1 << "Tek";
+    QTest::newRow("query the database refuses") << "SELECT NOPE FROM ODA"
+                                                << "" << false << "" << false << 1 << "Tek";
+    QTest::newRow("refused statement") << "UPDATE FOLYOISL SET A=1"
+                                       << "" << false << "" << false << 0 << "Tek";
 }
 
 void TstQueryDesigner::runStatements()
@@ -213,8 +213,9 @@ void TstQueryDesigner::runStatements()
     QCOMPARE(result, ran);
     if (!status.isEmpty())
         QCOMPARE(designer.LblStatus->text(), status);
-    const bool success =
-        m_ui->beyondStatusBar().join(QLatin1Char('\n')).contains(QStringLiteral("İşlem Başarıyla Tamamlandı"));
+    const bool success = m_ui->beyondStatusBar()
+                             .join(QLatin1Char('\n'))
+                             .contains(QStringLiteral("İşlem Başarıyla Tamamlandı"));
     QCOMPARE(success, successShown);
     // LOG keeps statements without their quotes.
     QCOMPARE(logRows(QString(statement).remove(QLatin1Char('\'')).left(20)), logged);
@@ -237,8 +238,8 @@ void TstQueryDesigner::templateFromTheGrid_data()
                        " ---------- -------------------- ----------",
                        "{ [>ODANO:N] [TIP               ] [$FIYAT:N]}"};
     QTest::newRow("zero rows still give the columns")
-        << "SELECT TIP FROM ODA WHERE 1=0" << QList<int>{100} << QStringList{
-               " TIP         ", " ------------", "{ [TIP       ]}"};
+        << "SELECT TIP FROM ODA WHERE 1=0" << QList<int>{100}
+        << QStringList{" TIP         ", " ------------", "{ [TIP       ]}"};
 }
 
 void TstQueryDesigner::templateFromTheGrid()
@@ -258,7 +259,8 @@ void TstQueryDesigner::templateFromTheGrid()
     QCOMPARE(lines.first(), statement);
     QCOMPARE(lines.mid(1, 2), (QStringList{QString(), QStringLiteral("Orvanix")}));
     QCOMPARE(lines[3], QString(78, QLatin1Char(' ')) + QStringLiteral("Tarih       : [BUGUN   ]"));
-    QCOMPARE(lines[7], QString(25, QLatin1Char(' ')) + QStringLiteral("............      LİSTESİ  "));
+    QCOMPARE(lines[7],
+             QString(25, QLatin1Char(' ')) + QStringLiteral("............      LİSTESİ  "));
     QCOMPARE(lines.mid(lines.size() - 3), tail);
 }
 
@@ -278,7 +280,8 @@ void TstQueryDesigner::templateNeedsAResult()
 void TstQueryDesigner::reportFileFormat()
 {
     TFRaporTas designer;
-    const QString sql = QStringLiteral("SELECT ODANO,TIP FROM ODA WHERE TIP<>'Çift' ORDER BY ODANO");
+    const QString sql =
+        QStringLiteral("SELECT ODANO,TIP FROM ODA WHERE TIP<>'Çift' ORDER BY ODANO");
     designer.MM->setPlainText(sql);
     QVERIFY(designer.RunSql());
     designer.DBG->horizontalHeader()->resizeSection(0, 64);
@@ -327,14 +330,44 @@ void TstQueryDesigner::reportFileRefusesForeignCharacters()
     QVERIFY(!QFileInfo::exists(path));
 }
 
+void TstQueryDesigner::unreadableReportFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << "YOK.RPR";
+    QTest::newRow("a folder") << "KLASOR";
+}
+
+void TstQueryDesigner::unreadableReportFile()
+{
+    QFETCH(QString, name);
+    QDir().mkpath(TFRaporTas::QueryFolder() + QStringLiteral("KLASOR"));
+    TFRaporTas designer;
+    designer.MM->setPlainText(QStringLiteral("SELECT 1"));
+    QueryDesignerFileHooks().askOpenPath = [&](QWidget*, const QString& folder) {
+        return folder + name;
+    };
+    try {
+        designer.ChooseReport();
+        QFAIL("an unreadable file was taken");
+    } catch (const KjxError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("Rapor Dosyasi Bulunamadi")),
+                 qPrintable(e.text()));
+    }
+    QueryDesignerFileHooks() = m_savedFiles;
+    QCOMPARE(designer.MM->toPlainText(), QStringLiteral("SELECT 1"));
+}
+
 void TstQueryDesigner::scratchNameStaysInTheFolder_data()
 {
     QTest::addColumn<QString>("userCode");
     QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("separator") << "a/b" << "rapor adı";
-    QTest::newRow("dots") << ".." << "rapor adı";
-    QTest::newRow("backslash") << "..\\x" << "rapor adı";
+    QTest::newRow("separator") << "a/b"
+                               << "rapor adı";
+    QTest::newRow("dots") << ".."
+                          << "rapor adı";
+    QTest::newRow("backslash") << "..\\x"
+                               << "rapor adı";
 }
 
 void TstQueryDesigner::scratchNameStaysInTheFolder()
@@ -363,8 +396,8 @@ void TstQueryDesigner::editingRefused_data()
     QTest::newRow("one table with a key") << "SELECT ODANO,TIP FROM ODA" << 7 << "";
     QTest::newRow("a join") << "SELECT O.ODANO,N.A FROM ODA O JOIN NOKEY N ON N.A=O.ODANO" << 7
                             << "Birden fazla tablodan";
-    QTest::newRow("a list of tables") << "SELECT ODA.ODANO FROM ODA, NOKEY" << 7
-                                      << "Birden fazla tablodan";
+    QTest::newRow("a list of tables")
+        << "SELECT ODA.ODANO FROM ODA, NOKEY" << 7 << "Birden fazla tablodan";
     QTest::newRow("grouped") << "SELECT TIP, COUNT(*) AS N FROM ODA GROUP BY TIP" << 7
                              << "Birden fazla tablodan";
     QTest::newRow("no key") << "SELECT A,B FROM NOKEY" << 7 << "Anahtarı olmayan";
@@ -478,12 +511,26 @@ void TstQueryDesigner::loggedStatement_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("statement");
 
-    QTest::newRow("SQL row") << "SQL" << "MISAFIR" << "SELECT * FROM X WHERE A=\"b\"" << ""
+    QTest::newRow("SQL row") << "SQL"
+                             << "MISAFIR"
+                             << "SELECT * FROM X WHERE A=\"b\""
+                             << ""
                              << "SELECT * FROM X WHERE A='b'";
-    QTest::newRow("statement the designer ran") << "UPDDEL" << "SQL" << ""
-                                                << "SELECT ODANO FROM ODA" << "SELECT ODANO FROM ODA";
-    QTest::newRow("deleted record") << "SIL" << "ODA" << "ODANO : 1" << "" << "";
-    QTest::newRow("other operation on SQL") << "SETPROGDATE" << "SQL" << "" << "x" << "";
+    QTest::newRow("statement the designer ran") << "UPDDEL"
+                                                << "SQL"
+                                                << ""
+                                                << "SELECT ODANO FROM ODA"
+                                                << "SELECT ODANO FROM ODA";
+    QTest::newRow("deleted record") << "SIL"
+                                    << "ODA"
+                                    << "ODANO : 1"
+                                    << ""
+                                    << "";
+    QTest::newRow("other operation on SQL") << "SETPROGDATE"
+                                            << "SQL"
+                                            << ""
+                                            << "x"
+                                            << "";
 }
 
 void TstQueryDesigner::loggedStatement()
@@ -509,10 +556,10 @@ void TstQueryDesigner::printForms_data()
     QTest::newRow("one entry") << "[Raporlar]\nFatura=FaturaX\n[Yazdır]\nFRF Dizaynı Kullan=0\n"
                                << -1 << "FKonukRaporu" << false << QStringList{"Fatura"};
     QTest::newRow("two entries, second chosen")
-        << "[Raporlar]\nFatura=FaturaX\nZarf=ZarfY\n" << 1 << "ZarfY" << true
-        << QStringList{"Fatura", "Zarf"};
-    QTest::newRow("two entries, cancelled") << "[Raporlar]\nFatura=FaturaX\nZarf=ZarfY\n" << -1
-                                            << "" << true << QStringList{"Fatura", "Zarf"};
+        << "[Raporlar]\nFatura=FaturaX\nZarf=ZarfY\n"
+        << 1 << "ZarfY" << true << QStringList{"Fatura", "Zarf"};
+    QTest::newRow("two entries, cancelled") << "[Raporlar]\nFatura=FaturaX\nZarf=ZarfY\n"
+                                            << -1 << "" << true << QStringList{"Fatura", "Zarf"};
 }
 
 void TstQueryDesigner::printForms()
@@ -552,7 +599,9 @@ void TstQueryDesigner::printForms()
     QCOMPARE(chosen, design);
     QCOMPARE(isBanded, banded);
     QCOMPARE(IniFile(path).keys(QStringLiteral("Raporlar")), captions);
-    QVERIFY(!IniFile(path).value(QStringLiteral("Yazdır"), QStringLiteral("FRF Dizaynı Kullan")).isEmpty());
+    QVERIFY(!IniFile(path)
+                 .value(QStringLiteral("Yazdır"), QStringLiteral("FRF Dizaynı Kullan"))
+                 .isEmpty());
 }
 
 QTEST_MAIN(TstQueryDesigner)

@@ -1,5 +1,4 @@
 #include "DataFixture.h"
-#include "TestDatabases.h"
 #include "FtpTestServer.h"
 #include "KjxError.h"
 #include "LoginState.h"
@@ -22,6 +21,7 @@
 #include "TFSDM.h"
 #include "TFStdFtp.h"
 #include "TOrvanixDB.h"
+#include "TestDatabases.h"
 #include "TestFiles.h"
 
 #include <QComboBox>
@@ -72,14 +72,16 @@ ReportDesign guestDesign()
 {
     ReportDesign design;
     ReportPage page;
-    ReportBand master = MakeReportBand(ReportBandKind::MasterData, QStringLiteral("MasterData1"), 24);
+    ReportBand master =
+        MakeReportBand(ReportBandKind::MasterData, QStringLiteral("MasterData1"), 24);
     master.dataSource = QStringLiteral("frDB");
     ReportObject name;
     name.name = QStringLiteral("Memo1");
     name.width = 400;
     name.text = QStringLiteral("Misafir: [frDB.\"AD\"]");
     master.objects << name;
-    ReportBand detail = MakeReportBand(ReportBandKind::DetailData, QStringLiteral("DetailData1"), 20);
+    ReportBand detail =
+        MakeReportBand(ReportBandKind::DetailData, QStringLiteral("DetailData1"), 20);
     detail.dataSource = QStringLiteral("frDB2");
     ReportObject line;
     line.name = QStringLiteral("Memo2");
@@ -138,8 +140,8 @@ void TstReportCatalog::initTestCase()
         QStringLiteral("CREATE TABLE KONUK (ID INTEGER PRIMARY KEY, AD VARCHAR(30))")));
     QVERIFY(FSDM->DB->execCommand(QStringLiteral(
         "CREATE TABLE KONUKKALEM (KID INTEGER PRIMARY KEY, GID INTEGER, ACIKLAMA VARCHAR(30))")));
-    QVERIFY(FSDM->DB->execCommand(QStringLiteral(
-        "INSERT INTO KONUK VALUES (1,'Ayşe'),(2,'Burak'),(3,'Canan'),(4,'Demir')")));
+    QVERIFY(FSDM->DB->execCommand(
+        QStringLiteral("INSERT INTO KONUK VALUES (1,'Ayşe'),(2,'Burak'),(3,'Canan'),(4,'Demir')")));
     QVERIFY(FSDM->DB->execCommand(QStringLiteral(
         "INSERT INTO KONUKKALEM VALUES (1,1,'Oda 101'),(2,1,'Kahvaltı'),(3,2,'Oda 102'),"
         "(4,3,'Oda 103'),(5,3,'Minibar'),(6,3,'Otopark'),(7,4,'Oda 104')")));
@@ -188,8 +190,8 @@ void TstReportCatalog::fileOperations_data()
     QTest::newRow("copy takes the smallest free number")
         << QStringList{"+A.FR3", "+A.FR3 Kopya 2", "copy:A.FR3"}
         << QStringList{"A.FR3", "A.FR3 Kopya 1", "A.FR3 Kopya 2"} << QString();
-    QTest::newRow("copy of a missing file") << QStringList{"copy:A.FR3"} << QStringList{}
-                                            << "Dosyası Bulunamadı";
+    QTest::newRow("copy of a missing file")
+        << QStringList{"copy:A.FR3"} << QStringList{} << "Dosyası Bulunamadı";
     QTest::newRow("delete") << QStringList{"+A.FR3", "+B.FR3", "delete:A.FR3"}
                             << QStringList{"B.FR3", "SIL/A.FR3 Sil-1"} << QString();
     QTest::newRow("delete twice after re-creating")
@@ -210,12 +212,12 @@ void TstReportCatalog::fileOperations_data()
         << "rapor adı rapor klasörünün içinde";
     QTest::newRow("rename to dots") << QStringList{"+A.FR3", "rename:A.FR3>.."}
                                     << QStringList{"A.FR3"} << "rapor adı rapor klasörünün içinde";
-    QTest::newRow("rename to blanks") << QStringList{"+A.FR3", "rename:A.FR3>   "}
-                                      << QStringList{"A.FR3"}
-                                      << "rapor adı rapor klasörünün içinde";
+    QTest::newRow("rename to blanks")
+        << QStringList{"+A.FR3", "rename:A.FR3>   "} << QStringList{"A.FR3"}
+        << "rapor adı rapor klasörünün içinde";
     QTest::newRow("rename to an existing name")
-        << QStringList{"+A.FR3", "+B.FR3", "rename:A.FR3>B.FR3"}
-        << QStringList{"A.FR3", "B.FR3"} << "adlı rapor zaten var";
+        << QStringList{"+A.FR3", "+B.FR3", "rename:A.FR3>B.FR3"} << QStringList{"A.FR3", "B.FR3"}
+        << "adlı rapor zaten var";
     QTest::newRow("rename of a name that leaves the folder")
         << QStringList{"rename:../A.FR3>B.FR3"} << QStringList{}
         << "rapor adı rapor klasörünün içinde";
@@ -252,13 +254,12 @@ void TstReportCatalog::fileOperations()
         QVERIFY2(failure.contains(error), qPrintable(failure));
     QCOMPARE(filesBelow(folder), files);
     // Nothing landed beside the catalog.
-    QCOMPARE(filesBelow(ProgramFolder::path() + QStringLiteral("RPRTSR")),
-             [&] {
-                 QStringList all;
-                 for (const QString& f : files)
-                     all << QStringLiteral("FKonuk/") + f;
-                 return all;
-             }());
+    QCOMPARE(filesBelow(ProgramFolder::path() + QStringLiteral("RPRTSR")), [&] {
+        QStringList all;
+        for (const QString& f : files)
+            all << QStringLiteral("FKonuk/") + f;
+        return all;
+    }());
 }
 
 void TstReportCatalog::languageFolders_data()
@@ -304,11 +305,10 @@ void TstReportCatalog::chooserLists_data()
     QTest::addColumn<bool>("manages");
 
     QTest::newRow("empty catalog") << QStringList{} << 7 << QStringList{} << true;
-    QTest::newRow("files, bin left out")
-        << QStringList{"B.FR3", "A.FR3", "SIL/C.FR3 Sil-1"} << 5 << QStringList{"A.FR3", "B.FR3"}
-        << true;
-    QTest::newRow("below level 5 only prints") << QStringList{"A.FR3"} << 4
-                                               << QStringList{"A.FR3"} << false;
+    QTest::newRow("files, bin left out") << QStringList{"B.FR3", "A.FR3", "SIL/C.FR3 Sil-1"} << 5
+                                         << QStringList{"A.FR3", "B.FR3"} << true;
+    QTest::newRow("below level 5 only prints")
+        << QStringList{"A.FR3"} << 4 << QStringList{"A.FR3"} << false;
 }
 
 void TstReportCatalog::chooserLists()
@@ -329,9 +329,9 @@ void TstReportCatalog::chooserLists()
         shown << chooser.FileList->item(i)->text();
     QCOMPARE(shown, listed);
     QCOMPARE(chooser.selectedFile(), listed.value(0));
-    for (QPushButton* b : {chooser.BtnKopyala, chooser.BtnSil, chooser.BtnAdDegistir,
-                           chooser.BtnUpload, chooser.BtnGuncelle, chooser.BtnTasarla,
-                           chooser.BtnYeni})
+    for (QPushButton* b :
+         {chooser.BtnKopyala, chooser.BtnSil, chooser.BtnAdDegistir, chooser.BtnUpload,
+          chooser.BtnGuncelle, chooser.BtnTasarla, chooser.BtnYeni})
         QCOMPARE(!b->isHidden(), manages);
     // With nothing to choose, the commands say so instead of failing.
     if (listed.isEmpty()) {
@@ -401,8 +401,8 @@ void TstReportCatalog::printsEachSelectedRowWithItsDetail()
     SaveDesign(guestDesign(), folder + QStringLiteral("Konuk.FR3"));
     form.view.clearSelection();
     for (int row : {0, 2, 3})
-        form.view.selectionModel()->select(form.model.index(row, 0), QItemSelectionModel::Select |
-                                                                          QItemSelectionModel::Rows);
+        form.view.selectionModel()->select(form.model.index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const int focused = form.master.recNo();
 
     QTemporaryDir out;
@@ -484,9 +484,9 @@ void TstReportCatalog::pinnedPrinter()
         chooser.CBPrinter->setCurrentText(QStringLiteral("Resepsiyon"));
         chooser.BtnSabitle->click();
     }
-    QCOMPARE(ReadMachineSetting(QStringLiteral("StdPrinter"), TFRaporSec::PinnedPrinterKey(),
-                                QString()),
-             QStringLiteral("Resepsiyon"));
+    QCOMPARE(
+        ReadMachineSetting(QStringLiteral("StdPrinter"), TFRaporSec::PinnedPrinterKey(), QString()),
+        QStringLiteral("Resepsiyon"));
     TFRaporSec again(source);
     QCOMPARE(again.CBPrinter->currentText(), QStringLiteral("Resepsiyon"));
 }
@@ -497,13 +497,18 @@ void TstReportCatalog::uploadCode_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("matches");
 
-    QTest::newRow("no code: nothing matches") << "" << "" << false;
-    QTest::newRow("right code") << "Gizli-Kod 1" << "Gizli-Kod 1" << true;
-    QTest::newRow("wrong code") << "Gizli-Kod 1" << "Gizli-Kod 2" << false;
-    QTest::newRow("prefix of the code") << "Gizli-Kod 1" << "Gizli" << false;
-    QTest::newRow("letter case counts") << "Gizli-Kod 1" << "gizli-kod 1" << false;
-    QTest::newRow("a clear code is protected on first use")
-        << "clear:şifre" << "şifre" << true;
+    QTest::newRow("no code: nothing matches") << ""
+                                              << "" << false;
+    QTest::newRow("right code") << "Gizli-Kod 1"
+                                << "Gizli-Kod 1" << true;
+    QTest::newRow("wrong code") << "Gizli-Kod 1"
+                                << "Gizli-Kod 2" << false;
+    QTest::newRow("prefix of the code") << "Gizli-Kod 1"
+                                        << "Gizli" << false;
+    QTest::newRow("letter case counts") << "Gizli-Kod 1"
+                                        << "gizli-kod 1" << false;
+    QTest::newRow("a clear code is protected on first use") << "clear:şifre"
+                                                            << "şifre" << true;
 }
 
 void TstReportCatalog::uploadCode()
@@ -591,8 +596,9 @@ void TstReportCatalog::refreshWithTheServerDown()
     } catch (const KjxError&) {
         // Reported as an error: also acceptable.
     }
-    QVERIFY2(m_ui->beyondStatusBar().join(QLatin1Char('\n')).contains(QStringLiteral("bağlanılamadı")),
-             qPrintable(m_ui->beyondStatusBar().join(QLatin1Char('\n'))));
+    QVERIFY2(
+        m_ui->beyondStatusBar().join(QLatin1Char('\n')).contains(QStringLiteral("bağlanılamadı")),
+        qPrintable(m_ui->beyondStatusBar().join(QLatin1Char('\n'))));
     QCOMPARE(ReportCatalogFiles(source.folder), QStringList{"Fatura.FR3"});
     QCOMPARE(chooser.FileList->count(), 1);
 }
@@ -638,7 +644,9 @@ void TstReportCatalog::designerNewAndSaveAs()
         QVERIFY(!designer.saveAs(QStringLiteral("../Konuk3.FR3")));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("../Konuk3.FR3")));
     }
-    QCOMPARE(filesBelow(ProgramFolder::path() + QStringLiteral("RPRTSR")).filter(QStringLiteral("/")).size(),
+    QCOMPARE(filesBelow(ProgramFolder::path() + QStringLiteral("RPRTSR"))
+                 .filter(QStringLiteral("/"))
+                 .size(),
              filesBelow(ProgramFolder::path() + QStringLiteral("RPRTSR")).size());
 }
 
