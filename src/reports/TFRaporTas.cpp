@@ -311,8 +311,7 @@ void TFRaporTas::applyScreenFont()
 
 void TFRaporTas::closeEvent(QCloseEvent* event)
 {
-    if (!m_closing &&
-        !AskConfirm(TranslateText(QStringLiteral(
+    if (!AskConfirm(TranslateText(QStringLiteral(
             "Kapatılınca Kaydetmediğiniz Değişiklikler Kaybolacaktır  ; Emin misiniz ?")))) {
         event->ignore();
         return;

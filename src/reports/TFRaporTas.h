@@ -116,7 +116,6 @@ private:
     TDDSet* m_result;
     TDDSetModel* m_model;
     bool m_editing = false;
-    bool m_closing = false;
 };
 
 // Opens the designer modally with `sql` added to its text.
