@@ -166,9 +166,26 @@ void RunFormReport(TFStdDev* form, FormReportKind kind)
         printGridAsText(form);
         return;
     case FormReportKind::Print:
+        if (ReportToolHooks().chooseReport) {
+            ReportToolHooks().chooseReport(form);
+            return;
+        }
         break;
     }
     throw KjxError(QStringLiteral("Yazdırma: rapor seçimi bu sürümde kullanılamıyor"));
+}
+
+ReportTools& ReportToolHooks()
+{
+    static ReportTools hooks;
+    return hooks;
+}
+
+void OpenQueryReportDesigner(const QString& sql)
+{
+    if (!ReportToolHooks().designQuery)
+        throw KjxError(QStringLiteral("Rapor tasarımı bu sürümde kullanılamıyor"));
+    ReportToolHooks().designQuery(sql);
 }
 
 ListOutput& ListOutputHooks()

@@ -29,9 +29,22 @@ enum class FormReportKind
 };
 
 // The one place the standard forms hand their printing to the report
-// engine. "Yazdır" throws KjxError with the operator's text until the
-// report chooser is part of the program.
+// engine. "Yazdır" opens the form's report catalog (a "not available"
+// KjxError when none is registered).
 void RunFormReport(TFStdDev* form, FormReportKind kind);
+
+// The report tools the forms open (the report layer registers them at
+// start-up; the forms sit below it).
+struct ReportTools
+{
+    // The catalog of the form's banded designs, run modally.
+    std::function<void(TFStdDev* form)> chooseReport;
+    // The query report designer, modally, with `sql` added to its text.
+    std::function<void(const QString& sql)> designQuery;
+};
+ReportTools& ReportToolHooks();
+// ReportToolHooks().designQuery, or a "not available" KjxError.
+void OpenQueryReportDesigner(const QString& sql);
 
 // The list output of the forms (the output layer registers it at start-up;
 // the forms sit below it): the output-kind dialog, and a text template's

@@ -659,7 +659,7 @@ void TFStdAdo::ReportDesign()
 {
     if (!AskOperationPassword(QStringLiteral("Rapor Tasarıma Giriş Şifresi")))
         return;
-    throw KjxError(notAvailable(QStringLiteral("Rapor tasarımı")));
+    OpenQueryReportDesigner(tDBG->commandText().isEmpty() ? m_statement : tDBG->commandText());
 }
 
 void TFStdAdo::ActiveParameters()

@@ -22,6 +22,7 @@
 #include "TFGrafik.h"
 #include "TFMain.h"
 #include "TFRehber.h"
+#include "TFRaporSec.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TFStdFtp.h"
@@ -542,6 +543,7 @@ void registerFrameworkForms()
     RegisterSetupForms();
     RegisterListOutput();
     RegisterChartForms();
+    RegisterReportCatalog();
 }
 
 // The phone window on the installation's line providers.

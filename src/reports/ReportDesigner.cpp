@@ -2,8 +2,11 @@
 
 #include "KjxError.h"
 #include "Messages.h"
+#include "ProgramFolder.h"
+#include "ReportCatalog.h"
 #include "TDDSet.h"
 #include "TField.h"
+#include "Translation.h"
 #include "UiServices.h"
 
 #include <QCheckBox>
@@ -177,6 +180,8 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
                                    QWidget* parent)
     : QDialog(parent), m_path(path), m_bindings(bindings)
 {
+    m_folder =
+        path.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).absolutePath() + QLatin1Char('/');
     setObjectName(QStringLiteral("frxDesigner1"));
     setWindowTitle(QStringLiteral("Rapor Tasarımı - ") + QFileInfo(path).fileName());
     resize(1250, 840);
@@ -205,8 +210,10 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     btnPageSetup = button("btnPageSetup", QStringLiteral("Sayfa Ayarları"));
     bar->addStretch();
     btnPreview = button("btnPreview", QStringLiteral("Önizleme"));
+    btnNew = button("btnNew", QStringLiteral("Yeni Tasarım"));
     btnOpen = button("btnOpen", QStringLiteral("Aç"));
     btnSave = button("btnSave", QStringLiteral("Kaydet"));
+    btnSaveAs = button("btnSaveAs", QStringLiteral("Farklı Kaydet"));
     btnClose = button("btnClose", QStringLiteral("Kapat"));
 
     auto* split = new QSplitter(this);
@@ -311,10 +318,12 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     connect(btnPageSetup, &QPushButton::clicked, this, &TFReportDesigner::pageSetup);
     connect(btnPreview, &QPushButton::clicked, this, &TFReportDesigner::preview);
     connect(btnSave, &QPushButton::clicked, this, &TFReportDesigner::save);
+    connect(btnSaveAs, &QPushButton::clicked, this, [this] { saveAs(); });
+    connect(btnNew, &QPushButton::clicked, this, &TFReportDesigner::newDesign);
     connect(btnOpen, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Tasarım Aç"), QFileInfo(m_path).absolutePath(),
-            QStringLiteral("Rapor tasarımları (*.FR3 *.fr3)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Tasarım Aç"), m_folder,
+                                         QStringLiteral("Rapor tasarımları (*.FR3 *.fr3)"));
         if (!file.isEmpty() && confirmClose())
             load(file);
     });
@@ -339,7 +348,12 @@ TFReportDesigner::TFReportDesigner(const QString& path, const ReportBindings& bi
     connect(edCondition, &QLineEdit::textEdited, this, &TFReportDesigner::bandEdited);
 
     fillFieldTree();
-    if (!load(path)) {
+    if (path.endsWith(QLatin1Char('/'))) {
+        m_design = BuiltInListLayout();
+        m_design.name.clear();
+        setWindowTitle(QStringLiteral("Rapor Tasarımı - ") + TranslateText(QStringLiteral("Yeni")));
+        rebuild();
+    } else if (!load(path)) {
         m_design = ReportDesign();
         m_design.pages << ReportPage();
         rebuild();
@@ -409,6 +423,8 @@ bool TFReportDesigner::load(const QString& path)
 
 bool TFReportDesigner::save()
 {
+    if (QFileInfo(m_path).fileName().isEmpty())
+        return saveAs();
     try {
         SaveDesign(m_design, m_path);
     } catch (const KjxError& e) {
@@ -416,6 +432,54 @@ bool TFReportDesigner::save()
         return false;
     }
     m_modified = false;
+    return true;
+}
+
+void TFReportDesigner::newDesign()
+{
+    if (!confirmClose())
+        return;
+    m_design = BuiltInListLayout();
+    m_design.name.clear();
+    m_path = m_folder;
+    setWindowTitle(QStringLiteral("Rapor Tasarımı - ") + TranslateText(QStringLiteral("Yeni")));
+    m_band.clear();
+    m_object.clear();
+    m_modified = true;
+    rebuild();
+}
+
+bool TFReportDesigner::saveAs(QString name)
+{
+    if (name.isEmpty()) {
+        name = QFileInfo(m_path).fileName();
+        if (!UiServices::instance().inputQuery(QStringLiteral("Orvanix"),
+                                               TranslateText(QStringLiteral("Rapor adı")), name) ||
+            name.trimmed().isEmpty())
+            return false;
+    }
+    QString path;
+    try {
+        CheckDesignFileName(name);
+        path = ProgramFolder::containedPath(m_folder, m_folder + name);
+        if (path.isEmpty())
+            RefuseDesignFileName(name);
+    } catch (const KjxError& e) {
+        ShowError(e.text());
+        return false;
+    }
+    if (QFileInfo::exists(path) && path != m_path &&
+        !AskConfirm(name + TranslateText(QStringLiteral(" Eski Tasarımın Üzerine Kopyalanacak ; "
+                                                        "Emin misiniz ?"))))
+        return false;
+    const QString previous = m_path;
+    m_path = path;
+    m_design.name = name;
+    if (!save()) {
+        m_path = previous;
+        return false;
+    }
+    setWindowTitle(QStringLiteral("Rapor Tasarımı - ") + name);
     return true;
 }
 

@@ -43,8 +43,18 @@ public:
     // A double click on a field of the tree adds a memo showing it.
     void addObject(ReportObjectKind kind, const QString& text = QString());
     void removeSelectedObject();
+    // Saves to the design's file; a new design asks its name first.
     bool save();
     bool load(const QString& path);
+    // A fresh design from the built-in layout, not yet saved anywhere (after
+    // the question about unsaved changes).
+    void newDesign();
+    // Saves under `name` in the design's folder (a plain file name; an
+    // existing file only after the operator agrees) and goes on with that
+    // file. An empty name is asked for.
+    bool saveAs(QString name = QString());
+    // The folder designs are opened from and saved into.
+    QString folder() const { return m_folder; }
     void pageSetup();
     void preview();
 
@@ -64,6 +74,8 @@ public:
     QPushButton* btnRemoveObject;
     QPushButton* btnPageSetup;
     QPushButton* btnSave;
+    QPushButton* btnSaveAs;
+    QPushButton* btnNew;
     QPushButton* btnOpen;
     QPushButton* btnPreview;
     QPushButton* btnClose;
@@ -116,6 +128,7 @@ private:
     bool confirmClose();
 
     QString m_path;
+    QString m_folder;
     ReportBindings m_bindings;
     ReportDesign m_design;
     QString m_band;
@@ -128,5 +141,6 @@ private:
     QMap<QString, double> m_bandTops;
 };
 
-// Opens the designer modally on a design file.
+// Opens the designer modally on a design file (a path ending with "/": a
+// new design to be saved in that folder).
 void OpenReportDesigner(const QString& path, const ReportBindings& bindings);

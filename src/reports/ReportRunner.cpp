@@ -2,6 +2,8 @@
 
 #include "ReportDesigner.h"
 
+#include "ReportCatalog.h"
+
 #include "KjxError.h"
 #include "ListDesignPlan.h"
 #include "LoginState.h"
@@ -177,17 +179,11 @@ QString ReportFolder()
 
 QString ReportDesignPath(const QString& name)
 {
-    bool bad =
-        name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
-    for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(';') ||
-            c == QLatin1Char(':') || c.category() == QChar::Other_Control)
-            bad = true;
+    CheckDesignFileName(name);
     const QString folder = ReportFolder();
     // A link placed in the folder must not carry a save or a read elsewhere.
-    if (bad || ProgramFolder::containedPath(folder, folder + name).isEmpty())
-        throw KjxError(QStringLiteral("\"") + name +
-                       QStringLiteral("\": rapor adı rapor klasörünün içinde bir dosya olmalı"));
+    if (ProgramFolder::containedPath(folder, folder + name).isEmpty())
+        RefuseDesignFileName(name);
     return folder + name;
 }
 

@@ -548,6 +548,7 @@ DEFAULT_FORMS = [
     ("FStdFtp", "ftp bağlantısı", "TFStdFtp", None, None, None),
     ("FRehber", "Rehber", "TFRehber", "REHBER", "ADISOYADI", None),
     ("FUserGrup", "Grup Tanımları", "TFUserGrup", None, None, None),
+    ("FRaporTas", "Rapor Tasarim ", "TFRaporTas", None, None, None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
@@ -568,6 +569,7 @@ DEFAULT_MENU = [
                   ("Ülkelere Göre Misafirler", "RaporHazirla('MisafirUlke.RPR')")]),
     ("Listeler", [("Telefon Rehberi", "FRehber")]),
     ("Sistem", [("Grup Tanımları", "FUserGrup")]),
+    ("Raporlar", [("Rapor Tasarımı", "FRaporTas")]),
 ]
 
 # The company database selection: a script procedure that runs the dialog

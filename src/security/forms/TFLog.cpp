@@ -2,9 +2,11 @@
 
 #include "DBControls.h"
 #include "FormOpeners.h"
+#include "FormReports.h"
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Messages.h"
+#include "Passwords.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
@@ -159,18 +161,24 @@ TFLog::TFLog(QWidget* parent) : TFStdDev(parent)
     fl->addRow(QStringLiteral("İçerik :"), memo);
     static_cast<QVBoxLayout*>(Panel3->layout())->insertWidget(0, box);
 
-    auto* restore = new QAction(QStringLiteral("Silinen Kayıdı Geri Al"), this);
-    restore->setObjectName(QStringLiteral("AGeriAl"));
-    addAction(restore);
-    connect(restore, &QAction::triggered, this, [this] {
-        try {
-            RestoreDeletedRecord();
-        } catch (const KjxError& e) {
-            ShowError(e.text());
-        }
-    });
-    if (auto* bar = findChild<QToolBar*>(QStringLiteral("Standart")))
-        bar->addAction(restore);
+    // The viewer's own commands; a refusal is shown as an error.
+    auto command = [this](const QString& caption, const char* name, void (TFLog::*run)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, run] {
+            try {
+                (this->*run)();
+            } catch (const KjxError& e) {
+                ShowError(e.text());
+            }
+        });
+        if (auto* bar = findChild<QToolBar*>(QStringLiteral("Standart")))
+            bar->addAction(a);
+    };
+    command(QStringLiteral("Silinen Kayıdı Geri Al"), "AGeriAl", &TFLog::RestoreDeletedRecord);
+    command(QStringLiteral("SQL Rapor Tasarıma Gönder"), "ARaporTasarim",
+            &TFLog::SendSqlToReportDesign);
     for (const char* name : {"AEkle", "ASil", "ACogalt"})
         if (QAction* a = action(QString::fromLatin1(name)))
             a->setVisible(false);
@@ -182,6 +190,32 @@ void TFLog::ASecExecute()
         TFStdDev::ASecExecute();
     else
         RecordShow();
+}
+
+QString LoggedStatement(const QString& operation, const QString& area, const QString& content,
+                        const QString& change)
+{
+    if (operation.trimmed() == QLatin1String("SQL"))
+        return QString(content).replace(QLatin1Char('"'), QLatin1Char('\''));
+    if (operation.trimmed() == QLatin1String("UPDDEL") && area.trimmed() == QLatin1String("SQL"))
+        return change;
+    return {};
+}
+
+void TFLog::SendSqlToReportDesign()
+{
+    const auto text = [this](const char* name) {
+        return tDBG->fieldByName(QString::fromLatin1(name))->asString();
+    };
+    const QString sql =
+        tDBG->active() && !tDBG->isEmpty()
+            ? LoggedStatement(text("ISLEM"), text("TABLOADI"), text("ICERIK1"), text("DEGISIKLIK"))
+            : QString();
+    if (sql.trimmed().isEmpty())
+        throw KjxError(QStringLiteral("Sadece SQL LOG kayıtları için kullanılabilir."));
+    if (!AskOperationPassword(QStringLiteral("Rapor Tasarıma Giriş Şifresi")))
+        return;
+    OpenQueryReportDesigner(sql);
 }
 
 void TFLog::RestoreDeletedRecord()
