@@ -10,6 +10,7 @@
 #include "Logs.h"
 #include "ProcessState.h"
 #include "ProgramFolder.h"
+#include "MessageSet.h"
 #include "SecretBox.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"
@@ -95,6 +96,8 @@ TFSDM::TFSDM(QObject* parent)
     qRaporTarih = shared("qRaporTarih", false);
     qConfig = shared("qConfig", true);
     qCount = shared("qCount", true);
+    tMesaj = shared("tMesaj", false);
+    SetUpMessageSet(tMesaj);
     InstallStatementHooks(DB, true);
     InstallStatementHooks(DBSetup, true);
     InstallStatementHooks(DBEnt, false);

@@ -40,6 +40,8 @@ public:
     TDDSet* qRaporTarih;
     TDDSet* qConfig;
     TDDSet* qCount;
+    // The users' messages (MESAJ), with the receiver's name.
+    TDDSet* tMesaj;
 
     SettingsStore& settings() { return m_settings; }
     const DatabaseSettings& databaseSettings() const { return m_dbSettings; }

@@ -6,6 +6,7 @@
 #include "FormHelp.h"
 #include "FormMenus.h"
 #include "FormOpeners.h"
+#include "HttpFetch.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
 #include "TDDSet.h"
@@ -94,6 +95,9 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     TAPI->setMediaMode(LINEMEDIAMODE_INTERACTIVEVOICE);
     TAPI->setAutoFreeIdleCalls(false);
     TAPI->setAutoDropDisconnectedCalls(false);
+    // Every outside request (agent login, translation, SMS) waits with the
+    // window's calls held, so that a call handler never runs in its middle.
+    SetHttpWaitHold([] { return std::make_shared<TelephoneLine::EventHold>(); });
     TAPI->setRequestReplyTimeout(10000);
     connect(TAPI, &TelephoneLine::callState, this,
             [this](TelephoneCall* c, int s) { lineEvent([&] { TAPICallState(c, s); }); });

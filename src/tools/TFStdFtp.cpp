@@ -9,6 +9,7 @@
 #include "SecretBox.h"
 #include "SettingsStore.h"
 #include "TFHelp.h"
+#include "TFSendSMS.h"
 #include "Translation.h"
 #include "UpdatePackage.h"
 
@@ -613,5 +614,6 @@ bool DownloadFolder(const QString& remoteFolder, const QString& localFolder)
 void RegisterToolsForms()
 {
     RegisterFormClass(QStringLiteral("TFStdFtp"), [] { return new TFStdFtp; });
+    RegisterMessageAndSmsForms();
     FormHelp::install([](const QString& formName) { TFHelp::showFor(formName); });
 }

@@ -545,6 +545,8 @@ DEFAULT_FORMS = [
     ("FUser", "Kullanıcılar", "TFUser", None, None, None),
     ("FSifreD", "Sifre Degistirme", "TFSifreD", None, None, None),
     ("FStdFtp", "ftp bağlantısı", "TFStdFtp", None, None, None),
+    ("FSendSMS", "Mobilus SMS", "TFSendSMS", None, None, None),
+    ("FMesaj", "Mesajlar", "TFMesaj", None, None, None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
@@ -562,6 +564,7 @@ DEFAULT_MENU = [
                 ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp")]),
     # A report item runs its script as it stands; the others open a form.
     ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND)]),
+    ("Araçlar", [("Mesajlar", "FMesaj"), ("SMS Gönder", "FSendSMS")]),
 ]
 
 # The company database selection: a script procedure that runs the dialog
