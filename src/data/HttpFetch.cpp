@@ -75,6 +75,12 @@ HttpAnswer HttpFetch(const HttpRequest& request)
         answer.failure = HttpAnswer::TimedOut;
     else if (answer.status != 0 && (answer.status < 200 || answer.status > 299))
         answer.failure = HttpAnswer::Status;
+    else if (error == QNetworkReply::ConnectionRefusedError ||
+             error == QNetworkReply::HostNotFoundError ||
+             error == QNetworkReply::ProxyConnectionRefusedError ||
+             error == QNetworkReply::ProxyNotFoundError ||
+             error == QNetworkReply::UnknownNetworkError)
+        answer.failure = HttpAnswer::Unreachable;
     else if (error != QNetworkReply::NoError)
         answer.failure = HttpAnswer::Transport;
     if (answer.ok())

@@ -32,8 +32,9 @@ struct HttpAnswer
     enum Failure
     {
         None,
-        BadAddress, // not an http/https address
-        Transport,  // refused, dropped, unreadable
+        BadAddress,  // not an http/https address
+        Unreachable, // no connection: the request never left
+        Transport,   // dropped or unreadable after it was sent
         TimedOut,
         Cancelled,
         Status // the server answered, but not with a 2xx status

@@ -120,11 +120,9 @@ SmsGatewayReply SendGatewayRequest(const QString& xml, const SmsWait& wait)
     case HttpAnswer::BadAddress:
         throw KjxError(QStringLiteral("HTTP isteği yapılamadı. (283)\n") + answer.errorText);
     case HttpAnswer::Cancelled: throw KjxError(SmsCancelledText());
+    case HttpAnswer::Unreachable:
+        throw KjxError(QStringLiteral("Sorgu bilgisi gönderilemedi. (285)\n") + answer.errorText);
     case HttpAnswer::Transport:
-        if (answer.status == 0 && answer.body.isEmpty())
-            throw KjxError(QStringLiteral("Sorgu bilgisi gönderilemedi. (285)\n") +
-                           answer.errorText);
-        [[fallthrough]];
     case HttpAnswer::TimedOut:
     case HttpAnswer::Status:
         throw KjxError(QStringLiteral("Dönüş bilgisi alınamadı. (287)\n") + answer.errorText);

@@ -25,6 +25,8 @@
 namespace {
 
 const QString kNoMessage = QStringLiteral("Lütfen mesajınızı giriniz");
+// The summary box names this many refused numbers; the action file has them all.
+constexpr int kListedRefusals = 10;
 
 QString firstLine(const QString& text)
 {
@@ -240,6 +242,7 @@ void TFSendSMS::sendBulk()
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
+    progress.show();
     SmsWait wait;
     wait.acceptUserInput = true;
     wait.cancelled = [&progress] { return progress.wasCanceled(); };
@@ -280,7 +283,9 @@ void TFSendSMS::sendBulk()
         ShowInfoMessage(QStringLiteral("%1 numaraya gönderildi, %2 numara reddedildi:\n")
                             .arg(sent)
                             .arg(refusals.size()) +
-                        refusals.join(QLatin1Char('\n')));
+                        refusals.mid(0, kListedRefusals).join(QLatin1Char('\n')) +
+                        (refusals.size() > kListedRefusals ? QStringLiteral("\n...")
+                                                           : QString()));
     OpenInEditor(ProgramFolder::folder(QStringLiteral("Actions")) + m_actionFile);
     accept();
 }
