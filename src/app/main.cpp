@@ -80,8 +80,8 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call",        "caller-id",      "hangup",
-                                          "show",        "report",         "store-password",
+constexpr const char* kClientOptions[] = {"call",        "caller-id",       "hangup",
+                                          "show",        "report",          "store-password",
                                           "text-report", "create-database", "send-sms"};
 
 // The options of the command line; the same for the window and for the

@@ -70,8 +70,7 @@ HttpAnswer HttpFetch(const HttpRequest& request)
     delete reply;
     if (cancelled)
         answer.failure = HttpAnswer::Cancelled;
-    else if (error == QNetworkReply::OperationCanceledError ||
-             error == QNetworkReply::TimeoutError)
+    else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         answer.failure = HttpAnswer::TimedOut;
     else if (answer.status != 0 && (answer.status < 200 || answer.status > 299))
         answer.failure = HttpAnswer::Status;

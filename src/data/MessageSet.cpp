@@ -36,8 +36,9 @@ void SetUpMessageSet(TDDSet* set)
 {
     set->setETableName(QStringLiteral("MESAJ"));
     set->setEOrder(QStringLiteral("TARIH DESC"));
-    set->addLookupField(QStringLiteral("ALICIADI"), QStringLiteral("ALAN"), QStringLiteral("[USER]"),
-                        QStringLiteral("KODU"), QStringLiteral("ADI"), QStringLiteral("Alıcı"));
+    set->addLookupField(QStringLiteral("ALICIADI"), QStringLiteral("ALAN"),
+                        QStringLiteral("[USER]"), QStringLiteral("KODU"), QStringLiteral("ADI"),
+                        QStringLiteral("Alıcı"));
     set->onNewRecord = [](TDDSet& ds) {
         ds.fieldByName(QStringLiteral("GONDEREN"))->setValue(Login().userCode);
         ds.fieldByName(QStringLiteral("TARIH"))->setValue(QDateTime::currentDateTime());

@@ -8,9 +8,9 @@
 #include "DatabaseName.h"
 
 #include "Logs.h"
+#include "MessageSet.h"
 #include "ProcessState.h"
 #include "ProgramFolder.h"
-#include "MessageSet.h"
 #include "SecretBox.h"
 #include "SqlHelpers.h"
 #include "TDDSet.h"

@@ -35,12 +35,23 @@ QString SmsXmlEscaped(const QString& value)
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&apos;"); break;
-        default: out += c;
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '"':
+            out += QStringLiteral("&quot;");
+            break;
+        case '\'':
+            out += QStringLiteral("&apos;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -116,10 +127,12 @@ SmsGatewayReply SendGatewayRequest(const QString& xml, const SmsWait& wait)
     request.cancelled = wait.cancelled;
     const HttpAnswer answer = HttpFetch(request);
     switch (answer.failure) {
-    case HttpAnswer::None: break;
+    case HttpAnswer::None:
+        break;
     case HttpAnswer::BadAddress:
         throw KjxError(QStringLiteral("HTTP isteği yapılamadı. (283)\n") + answer.errorText);
-    case HttpAnswer::Cancelled: throw KjxError(SmsCancelledText());
+    case HttpAnswer::Cancelled:
+        throw KjxError(SmsCancelledText());
     case HttpAnswer::Unreachable:
         throw KjxError(QStringLiteral("Sorgu bilgisi gönderilemedi. (285)\n") + answer.errorText);
     case HttpAnswer::Transport:
@@ -141,7 +154,8 @@ SmsGatewayReply SendGatewayRequest(const QString& xml, const SmsWait& wait)
 
 QUrl SmsGatewayAddress()
 {
-    QString base = ReadSetting(kSection, QStringLiteral("SMS Sunucu Adresi"), kDefaultHost).trimmed();
+    QString base =
+        ReadSetting(kSection, QStringLiteral("SMS Sunucu Adresi"), kDefaultHost).trimmed();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     QUrl url(base + QStringLiteral("/com.mobilus"), QUrl::StrictMode);

@@ -284,8 +284,7 @@ void TFSendSMS::sendBulk()
                             .arg(sent)
                             .arg(refusals.size()) +
                         refusals.mid(0, kListedRefusals).join(QLatin1Char('\n')) +
-                        (refusals.size() > kListedRefusals ? QStringLiteral("\n...")
-                                                           : QString()));
+                        (refusals.size() > kListedRefusals ? QStringLiteral("\n...") : QString()));
     OpenInEditor(ProgramFolder::folder(QStringLiteral("Actions")) + m_actionFile);
     accept();
 }

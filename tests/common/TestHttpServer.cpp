@@ -81,13 +81,14 @@ void TestHttpServer::respond(QTcpSocket* socket, const QByteArray& head, const Q
         QTimer::singleShot(delay, socket, [socket] { socket->abort(); });
         return;
     }
-    const QByteArray status = QByteArray::number(reply.status) +
-                              (reply.status == 200   ? " OK"
-                               : reply.status == 404 ? " Not Found"
-                                                     : " Error");
+    const QByteArray status =
+        QByteArray::number(reply.status) + (reply.status == 200   ? " OK"
+                                            : reply.status == 404 ? " Not Found"
+                                                                  : " Error");
     const QByteArray response =
-        "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-        QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+        "HTTP/1.0 " + status +
+        "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+        "\r\nConnection: close\r\n\r\n" + reply.body;
     // A client that gave up meanwhile takes the socket, and the answer, with it.
     QTimer::singleShot(delay, socket, [socket, response] {
         socket->write(response);

@@ -49,9 +49,8 @@ QVariant scalar(const QString& sql)
 void addEngineRows(const char* name, const std::function<void(QTestData&)>& rest)
 {
     for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
-        QTestData& row = QTest::newRow(
-            qPrintable(QStringLiteral("%1 %2").arg(e == SqlEngine::SQLite ? "sqlite" : "postgresql",
-                                                   QString::fromLatin1(name))));
+        QTestData& row = QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(
+            e == SqlEngine::SQLite ? "sqlite" : "postgresql", QString::fromLatin1(name))));
         row << int(e);
         rest(row);
     }
@@ -99,18 +98,25 @@ void TstMessages::newMessageIsStamped_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("receiver");
     QTest::addColumn<QString>("refusal");
-    addEngineRows("stamped", [](QTestData& r) { r << "ALI" << "AYLA" << QString(); });
+    addEngineRows("stamped", [](QTestData& r) {
+        r << "ALI"
+          << "AYLA" << QString();
+    });
     addEngineRows("no login", [](QTestData& r) {
-        r << "" << "AYLA" << "Mesaj göndermek için kullanıcı girişi yapılmalıdır.";
+        r << ""
+          << "AYLA"
+          << "Mesaj göndermek için kullanıcı girişi yapılmalıdır.";
     });
     // A cut code would name another user (MEHMET as MEHME).
     addEngineRows("sender code wider than the column", [](QTestData& r) {
-        r << "MEHMET" << "AYLA"
+        r << "MEHMET"
+          << "AYLA"
           << "\"MEHMET\" kullanıcı kodu mesaj sistemi için çok uzun (en çok 5 karakter); "
              "mesaj kaydedilmedi.";
     });
     addEngineRows("receiver code wider than the column", [](QTestData& r) {
-        r << "ALI" << "MEHMET"
+        r << "ALI"
+          << "MEHMET"
           << "\"MEHMET\" kullanıcı kodu mesaj sistemi için çok uzun (en çok 5 karakter); "
              "mesaj kaydedilmedi.";
     });
@@ -260,7 +266,8 @@ void TstMessages::loginCountsUnreadMessages()
     bool seen = false;
     for (const auto& s : ui.shown)
         if (s.what == QLatin1String("hint") && s.title == QLatin1String("Mesaj Sistemi")) {
-            QCOMPARE(s.text, QString::number(unread) + QStringLiteral(" Adet Okunmamış Mesajınız Var"));
+            QCOMPARE(s.text,
+                     QString::number(unread) + QStringLiteral(" Adet Okunmamış Mesajınız Var"));
             seen = true;
         }
     QVERIFY(seen);

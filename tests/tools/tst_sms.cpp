@@ -40,9 +40,9 @@ QString sendBody(const QString& message, const QString& number)
            QStringLiteral("</Numbers><Originator></Originator><SDate></SDate></MainmsgBody>");
 }
 
-const QString kAccountBody = QStringLiteral(
-    "<MainReportRoot><UserName>ORVANIX-RY8149</UserName><PassWord>gizli</PassWord>"
-    "<Action>4</Action></MainReportRoot>");
+const QString kAccountBody =
+    QStringLiteral("<MainReportRoot><UserName>ORVANIX-RY8149</UserName><PassWord>gizli</PassWord>"
+                   "<Action>4</Action></MainReportRoot>");
 
 bool isAccountQuery(const TestHttpServer::Request& r)
 {
@@ -176,18 +176,20 @@ void TstSms::documentsEscapeEveryValue_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Merhaba" << "05321234567" << sendBody("Merhaba", "05321234567");
-    QTest::newRow("less-than and ampersand")
-        << "A < B & C" << "0532" << sendBody("A &lt; B &amp; C", "0532");
+    QTest::newRow("plain") << "Merhaba"
+                           << "05321234567" << sendBody("Merhaba", "05321234567");
+    QTest::newRow("less-than and ampersand") << "A < B & C"
+                                             << "0532" << sendBody("A &lt; B &amp; C", "0532");
     QTest::newRow("added recipients")
-        << "x</Mesgbody><Numbers>05551112233</Numbers><Mesgbody>y" << "0532"
+        << "x</Mesgbody><Numbers>05551112233</Numbers><Mesgbody>y"
+        << "0532"
         << sendBody("x&lt;/Mesgbody&gt;&lt;Numbers&gt;05551112233&lt;/Numbers&gt;&lt;"
                     "Mesgbody&gt;y",
                     "0532");
-    QTest::newRow("quotes in the number")
-        << "m" << "0532\"'" << sendBody("m", "0532&quot;&apos;");
-    QTest::newRow("turkish letters") << "Günaydın, şoför Çağrı" << "0532"
-                                     << sendBody("Günaydın, şoför Çağrı", "0532");
+    QTest::newRow("quotes in the number") << "m"
+                                          << "0532\"'" << sendBody("m", "0532&quot;&apos;");
+    QTest::newRow("turkish letters") << "Günaydın, şoför Çağrı"
+                                     << "0532" << sendBody("Günaydın, şoför Çağrı", "0532");
 }
 
 void TstSms::documentsEscapeEveryValue()
@@ -196,7 +198,8 @@ void TstSms::documentsEscapeEveryValue()
     QFETCH(QString, number);
     QFETCH(QString, expected);
     QCOMPARE(SmsSendXml(kAccount, message, number), expected);
-    const SmsAccount odd{QStringLiteral("a<b"), QStringLiteral("c&d"), QStringLiteral("</PassWord>")};
+    const SmsAccount odd{QStringLiteral("a<b"), QStringLiteral("c&d"),
+                         QStringLiteral("</PassWord>")};
     QCOMPARE(SmsAccountQueryXml(odd),
              QStringLiteral("<MainReportRoot><UserName>a&lt;b-c&amp;d</UserName><PassWord>&lt;/"
                             "PassWord&gt;</PassWord><Action>4</Action></MainReportRoot>"));
@@ -207,12 +210,14 @@ void TstSms::accountAnswerIsParsed_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("credit");
     QTest::addColumn<QStringList>("originators");
-    QTest::newRow("credit and two senders")
-        << "1500\nOTEL\nRESEPSIYON\n" << "1500" << QStringList{"OTEL", "RESEPSIYON"};
-    QTest::newRow("credit alone") << "1500" << "1500" << QStringList{};
-    QTest::newRow("last sender without line feed")
-        << "20\nOTEL\nYARIM" << "20" << QStringList{"OTEL"};
-    QTest::newRow("empty") << "" << "" << QStringList{};
+    QTest::newRow("credit and two senders") << "1500\nOTEL\nRESEPSIYON\n"
+                                            << "1500" << QStringList{"OTEL", "RESEPSIYON"};
+    QTest::newRow("credit alone") << "1500"
+                                  << "1500" << QStringList{};
+    QTest::newRow("last sender without line feed") << "20\nOTEL\nYARIM"
+                                                   << "20" << QStringList{"OTEL"};
+    QTest::newRow("empty") << ""
+                           << "" << QStringList{};
 }
 
 void TstSms::accountAnswerIsParsed()
@@ -239,13 +244,12 @@ void TstSms::accountQueryFromTheForm_data()
     QTest::addColumn<QString>("credit");
     QTest::addColumn<QStringList>("originators");
     QTest::addColumn<QString>("box");
-    QTest::newRow("credit and senders")
-        << QByteArray("1500\nOTEL\nRESEPSIYON\n") << "1500" << QStringList{"OTEL", "RESEPSIYON"}
-        << QString();
-    QTest::newRow("wrong password") << QByteArray("01") << "" << QStringList{}
-                                    << "Hatalı Kullanıcı Adı/Parola";
-    QTest::newRow("code with a line end") << QByteArray("13\r\n") << "" << QStringList{}
-                                          << "Rapor istenen User yok";
+    QTest::newRow("credit and senders") << QByteArray("1500\nOTEL\nRESEPSIYON\n") << "1500"
+                                        << QStringList{"OTEL", "RESEPSIYON"} << QString();
+    QTest::newRow("wrong password")
+        << QByteArray("01") << "" << QStringList{} << "Hatalı Kullanıcı Adı/Parola";
+    QTest::newRow("code with a line end")
+        << QByteArray("13\r\n") << "" << QStringList{} << "Rapor istenen User yok";
 }
 
 void TstSms::accountQueryFromTheForm()
@@ -284,19 +288,23 @@ void TstSms::singleSendChecks_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("sent");
-    QTest::newRow("no user") << "" << QByteArray("10\nOTEL\n") << "m" << "0532"
+    QTest::newRow("no user") << "" << QByteArray("10\nOTEL\n") << "m"
+                             << "0532"
                              << "Lütfen kullanıcı bilgilerinizi tam olarak giriniz" << 0;
     QTest::newRow("credit line alone")
-        << "ORVANIX" << QByteArray("10") << "m" << "0532"
+        << "ORVANIX" << QByteArray("10") << "m"
+        << "0532"
         << "Lütfen \"Bilgileri İste\" butonuna basarak\nKredi ve Originator bilgilerinizi "
            "ayarlayınız"
         << 0;
-    QTest::newRow("empty message") << "ORVANIX" << QByteArray("10\nOTEL\n") << "" << "0532"
+    QTest::newRow("empty message") << "ORVANIX" << QByteArray("10\nOTEL\n") << ""
+                                   << "0532"
                                    << "Lütfen mesajınızı giriniz" << 0;
-    QTest::newRow("empty number") << "ORVANIX" << QByteArray("10\nOTEL\n") << "m" << " "
+    QTest::newRow("empty number") << "ORVANIX" << QByteArray("10\nOTEL\n") << "m"
+                                  << " "
                                   << "Lütfen telefon numarasını giriniz" << 0;
-    QTest::newRow("sent") << "ORVANIX" << QByteArray("10\nOTEL\n") << "m" << "0532" << QString()
-                          << 1;
+    QTest::newRow("sent") << "ORVANIX" << QByteArray("10\nOTEL\n") << "m"
+                          << "0532" << QString() << 1;
 }
 
 void TstSms::singleSendChecks()
@@ -338,8 +346,7 @@ void TstSms::bulkSendReachesEveryNumber_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("summary");
     QTest::newRow("one accepted") << 1 << QByteArray("ID1") << "Gönderildi (ID1)" << QString();
-    QTest::newRow("twelve accepted")
-        << 12 << QByteArray("ID1") << "Gönderildi (ID1)" << QString();
+    QTest::newRow("twelve accepted") << 12 << QByteArray("ID1") << "Gönderildi (ID1)" << QString();
     QTest::newRow("no credit on every number")
         << 5 << QByteArray("02") << "Gönderilmedi: 02 Yetersiz kredi"
         << "0 numaraya gönderildi, 5 numara reddedildi:";
@@ -404,10 +411,9 @@ void TstSms::refusedAccountStopsTheBulkOnce_data()
     QTest::addColumn<QByteArray>("account");
     QTest::addColumn<bool>("dropped");
     QTest::addColumn<QString>("box");
-    QTest::newRow("wrong password") << QByteArray("01") << false
-                                    << "Hatalı Kullanıcı Adı/Parola\nMesaj gönderilmedi.";
-    QTest::newRow("gateway gone") << QByteArray() << true
-                                  << "Sunucudan bilgi alınamıyor. (393)";
+    QTest::newRow("wrong password")
+        << QByteArray("01") << false << "Hatalı Kullanıcı Adı/Parola\nMesaj gönderilmedi.";
+    QTest::newRow("gateway gone") << QByteArray() << true << "Sunucudan bilgi alınamıyor. (393)";
     QTest::newRow("no sender names")
         << QByteArray("100") << false << "Lütfen \"Bilgileri İste\" butonuna basarak";
 }
@@ -444,8 +450,8 @@ void TstSms::failingGateway_data()
     QTest::newRow("dropped") << 200 << true << 0 << true << "Dönüş bilgisi alınamadı. (287)";
     QTest::newRow("slower than the time-out")
         << 200 << false << 4000 << true << "Dönüş bilgisi alınamadı. (287)";
-    QTest::newRow("stopped server") << 200 << false << 0 << false
-                                    << "Sorgu bilgisi gönderilemedi. (285)";
+    QTest::newRow("stopped server")
+        << 200 << false << 0 << false << "Sorgu bilgisi gönderilemedi. (285)";
 }
 
 void TstSms::failingGateway()
@@ -565,7 +571,8 @@ void TstSms::passwordIsAskedMaskedAndStoredProtected()
     // protected on its first use.
     WriteSetting(QStringLiteral("SMS"), QStringLiteral("SMS Şifre"), QStringLiteral("acik"));
     QCOMPARE(SmsAccountFromSettings().password, QStringLiteral("acik"));
-    const QString stored = ReadSetting(QStringLiteral("SMS"), QStringLiteral("SMS Şifre"), QString());
+    const QString stored =
+        ReadSetting(QStringLiteral("SMS"), QStringLiteral("SMS Şifre"), QString());
     QVERIFY2(stored.startsWith(QStringLiteral("ENC")), qPrintable(stored));
     QVERIFY(!stored.contains(QStringLiteral("acik")));
 }
@@ -574,9 +581,12 @@ void TstSms::gatewayAddressSetting_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("address");
-    QTest::newRow("host and port") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/com.mobilus";
-    QTest::newRow("trailing slash") << "https://sms.example/" << "https://sms.example/com.mobilus";
-    QTest::newRow("a path is no host") << "http://h/x?y=1" << "";
+    QTest::newRow("host and port") << "http://127.0.0.1:8080"
+                                   << "http://127.0.0.1:8080/com.mobilus";
+    QTest::newRow("trailing slash") << "https://sms.example/"
+                                    << "https://sms.example/com.mobilus";
+    QTest::newRow("a path is no host") << "http://h/x?y=1"
+                                       << "";
 }
 
 void TstSms::gatewayAddressSetting()
@@ -615,16 +625,16 @@ void TstSms::sendSmsCommand_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
-    QTest::newRow("accepted") << QStringList{"--send-sms", "05321234567", "Uyandırma 07:00"}
-                              << 200 << QByteArray("MSG-77\n") << 0 << "MSG-77";
+    QTest::newRow("accepted") << QStringList{"--send-sms", "05321234567", "Uyandırma 07:00"} << 200
+                              << QByteArray("MSG-77\n") << 0 << "MSG-77";
     QTest::newRow("no credit") << QStringList{"--send-sms", "05321234567", "m"} << 200
                                << QByteArray("02") << 1 << "02 Yetersiz kredi";
     QTest::newRow("server error") << QStringList{"--send-sms", "05321234567", "m"} << 500
                                   << QByteArray("x") << 1 << "Dönüş bilgisi alınamadı. (287)";
     QTest::newRow("empty answer") << QStringList{"--send-sms", "05321234567", "m"} << 200
                                   << QByteArray() << 1 << "empty answer";
-    QTest::newRow("no text") << QStringList{"--send-sms", "05321234567"} << 200
-                             << QByteArray("ID") << 2 << "--send-sms needs";
+    QTest::newRow("no text") << QStringList{"--send-sms", "05321234567"} << 200 << QByteArray("ID")
+                             << 2 << "--send-sms needs";
 }
 
 void TstSms::sendSmsCommand()
@@ -646,8 +656,7 @@ void TstSms::sendSmsCommand()
     p.start(qEnvironmentVariable("KJX_BINARY_DIR") + QStringLiteral("/kjxphone"), arguments);
     // The stand-in answers from this event loop while the program runs.
     QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 60000);
-    const QString printed =
-        QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    const QString printed = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(printed.contains(output), qPrintable(printed));
     QCOMPARE(p.exitCode(), exitCode);
