@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "SettingsStore.h"
 #include "SimCallCentre.h"
+#include "TelephoneLine.h"
 
 #include <QLabel>
 #include <QLineEdit>
