@@ -2,8 +2,7 @@
 
 #include "HttpFetch.h"
 #include "KjxError.h"
-#include "ProgramFolder.h"
-#include "SecretBox.h"
+#include "ProtectedSetting.h"
 #include "SettingsStore.h"
 
 #include <QHash>
@@ -14,11 +13,6 @@ namespace {
 const QString kSection = QStringLiteral("SMS");
 const QString kPasswordKey = QStringLiteral("SMS Şifre");
 const QString kDefaultHost = QStringLiteral("http://gateway.mobilus.net");
-
-SecretBox keyBox()
-{
-    return SecretBox(ProgramFolder::path() + QStringLiteral("Database.Key"));
-}
 
 QString accountElements(const SmsAccount& account)
 {
@@ -180,21 +174,13 @@ SmsAccount SmsAccountFromSettings()
     SmsAccount a;
     a.user = ReadSetting(kSection, QStringLiteral("SMS Kullanıcı Kodu"), QStringLiteral("ORVANIX"));
     a.company = ReadSetting(kSection, QStringLiteral("SMS Şirket"), QStringLiteral("RY8149"));
-    const QString stored = ReadSetting(kSection, kPasswordKey, QString());
-    if (!keyBox().unprotect(stored, &a.password))
-        a.password.clear();
-    else if (!stored.isEmpty() && !SecretBox::isProtected(stored))
-        StoreSmsPassword(a.password);
+    a.password = ReadProtectedSetting(kSection, kPasswordKey);
     return a;
 }
 
 bool StoreSmsPassword(const QString& plain, QString* error)
 {
-    const QString stored = plain.isEmpty() ? QString() : keyBox().protect(plain, error);
-    if (!plain.isEmpty() && stored.isEmpty())
-        return false;
-    WriteSetting(kSection, kPasswordKey, stored);
-    return true;
+    return WriteProtectedSetting(kSection, kPasswordKey, plain, error);
 }
 
 QString SmsActionFileName(const QDateTime& when)
