@@ -5,6 +5,7 @@
 #include "MessageSet.h"
 #include "Messages.h"
 #include "SqlHelpers.h"
+#include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TFSDM.h"

@@ -273,9 +273,11 @@ void TFSendSMS::sendBulk()
             break;
         }
     }
+    // Closing the progress box counts as cancelling it: asked first.
+    const bool cancelled = progress.wasCanceled();
     progress.setValue(int(m_numbers.size()));
     progress.close();
-    if (progress.wasCanceled())
+    if (cancelled)
         WriteActionLog(m_actionFile, SmsCancelledText());
     if (!failure.isEmpty())
         ShowError(failure);

@@ -110,6 +110,7 @@ private:
     void serve(const QByteArray& account,
                std::function<TestHttpServer::Reply(int, const TestHttpServer::Request&)> send);
     QList<TestHttpServer::Request> sends() const;
+    QStringList sentNumbers() const;
 
     std::unique_ptr<ScriptedUi> m_ui;
     std::unique_ptr<DataFixture> m_fixture;
@@ -160,6 +161,21 @@ void TstSms::serve(const QByteArray& account,
             return TestHttpServer::Reply{200, account};
         return send(++*count, r);
     });
+}
+
+// The numbers the gateway was asked to send to, each once: a connection
+// dropped before any answer may be tried again by the HTTP client.
+QStringList TstSms::sentNumbers() const
+{
+    QStringList out;
+    for (const auto& r : sends()) {
+        const QByteArray body = r.body;
+        const qsizetype from = body.indexOf("<Numbers>") + 9;
+        const QString n = QString::fromUtf8(body.mid(from, body.indexOf("</Numbers>") - from));
+        if (!out.contains(n))
+            out << n;
+    }
+    return out;
 }
 
 QList<TestHttpServer::Request> TstSms::sends() const
@@ -432,7 +448,9 @@ void TstSms::refusedAccountStopsTheBulkOnce()
     form.memMsg->setPlainText(QStringLiteral("m"));
     m_ui->formAnswers.enqueue(true);
     form.BitBtn1->click();
-    QCOMPARE(m_gateway->received().size(), 1);
+    // The account query alone (a dropped one may be tried again).
+    QVERIFY(sends().isEmpty());
+    QVERIFY(!m_gateway->received().isEmpty());
     QCOMPARE(m_ui->shown.size(), 2); // the confirmation, then one box
     QVERIFY2(m_ui->shown.last().text.startsWith(box), qPrintable(m_ui->shown.last().text));
     QVERIFY(actionFiles().isEmpty());
@@ -482,7 +500,8 @@ void TstSms::bulkKeepsWhatWasSentWhenTheGatewayDies()
 {
     serve("900\nOTEL\n", [](int n, const TestHttpServer::Request&) {
         TestHttpServer::Reply r{200, "ID" + QByteArray::number(n)};
-        r.drop = n == 3;
+        // The gateway dies at the third number.
+        r.drop = n >= 3;
         return r;
     });
     const QStringList numbers{"05321", "05322", "05323", "05324", "05325"};
@@ -490,7 +509,7 @@ void TstSms::bulkKeepsWhatWasSentWhenTheGatewayDies()
     form.memMsg->setPlainText(QStringLiteral("m"));
     m_ui->formAnswers.enqueue(true);
     form.BitBtn1->click();
-    QCOMPARE(sends().size(), 3);
+    QCOMPARE(sentNumbers(), numbers.mid(0, 3));
     const QStringList entries = actionEntries(form.actionFileName());
     QCOMPARE(entries.size(), 4);
     QCOMPARE(entries.value(1), QStringLiteral("05321 Gönderildi (ID1)"));
@@ -527,7 +546,7 @@ void TstSms::bulkCanBeCancelledWhileWaiting()
     m_ui->formAnswers.enqueue(true);
     form.BitBtn1->click();
     canceller.stop();
-    QCOMPARE(sends().size(), 2);
+    QCOMPARE(sentNumbers(), (QStringList{"05321", "05322"}));
     const QStringList entries = actionEntries(form.actionFileName());
     QCOMPARE(entries.value(1), QStringLiteral("05321 Gönderildi (ID1)"));
     QVERIFY2(entries.value(2).startsWith(QStringLiteral("05322 Gönderilmedi: ")),
@@ -557,10 +576,12 @@ void TstSms::passwordIsAskedMaskedAndStoredProtected()
     ModalAnswer<QInputDialog> answer([typed](QInputDialog* box, QStringList& failures) {
         ModalAnswer<QInputDialog>::expect(failures, box->textEchoMode() == QLineEdit::Password,
                                           QStringLiteral("the password box is not masked"));
-        if (!typed.isEmpty()) {
-            box->setTextValue(typed);
-            box->accept();
+        if (typed.isEmpty()) {
+            box->reject();
+            return;
         }
+        box->setTextValue(typed);
+        box->accept();
     });
     form.BitBtn1->click();
     QVERIFY2(answer.ok(), qPrintable(answer.failures()));

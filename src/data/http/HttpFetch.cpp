@@ -64,7 +64,8 @@ HttpAnswer HttpFetch(const HttpRequest& request)
                                           : QEventLoop::ExcludeUserInputEvents);
     poll.stop();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
     const auto error = reply->error();
     answer.errorText = reply->errorString();
     delete reply;
