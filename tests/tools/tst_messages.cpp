@@ -7,6 +7,7 @@
 #include "LoginState.h"
 #include "MessageSet.h"
 #include "ScriptedUi.h"
+#include "SecurityFixture.h"
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
 #include "TDDSet.h"
@@ -26,31 +27,11 @@
 
 namespace {
 
-bool execAll(const QStringList& statements)
-{
-    for (const QString& sql : statements) {
-        QString error;
-        if (!FSDM->DB->execCommand(sql, &error)) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(error));
-            return false;
-        }
-    }
-    return true;
-}
-
-QVariant scalar(const QString& sql)
-{
-    QSqlQuery q = FSDM->DB->newQuery();
-    if (!FSDM->DB->exec(q, sql) || !q.next())
-        return {};
-    return q.value(0);
-}
-
 void addEngineRows(const char* name, const std::function<void(QTestData&)>& rest)
 {
-    for (SqlEngine e : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
-        QTestData& row = QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(
-            e == SqlEngine::SQLite ? "sqlite" : "postgresql", QString::fromLatin1(name))));
+    for (SqlEngine e : testEngines()) {
+        QTestData& row = QTest::newRow(
+            qPrintable(QStringLiteral("%1 %2").arg(engineName(e), QString::fromLatin1(name))));
         row << int(e);
         rest(row);
     }
