@@ -14,6 +14,7 @@
 #include "SettingsStore.h"
 #include "SetupDatabase.h"
 #include "SimCallChannel.h"
+#include "SmsGateway.h"
 #include "Snapshot.h"
 #include "StartupSequence.h"
 #include "TFDM.h"
@@ -86,7 +87,8 @@ LineConfig lineConfigFromSettings()
 // something and end: they never show a window.
 constexpr const char* kClientOptions[] = {"call",        "caller-id",       "hangup",
                                           "show",        "report",          "store-password",
-                                          "text-report", "create-database", "query-report"};
+                                          "text-report", "create-database", "query-report",
+                                          "send-sms"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.
@@ -185,6 +187,11 @@ void describeCommandLine(QCommandLineParser& cli)
                    QStringLiteral("Login name of --create-database on the server (default: "
                                   "the login of Database.Ini)."),
                    QStringLiteral("USER")});
+    cli.addOption({QStringLiteral("send-sms"),
+                   QStringLiteral("Send the first argument as an SMS to NUMBER through the "
+                                  "gateway of the SMS settings; the gateway's answer is "
+                                  "printed, and the status is 0 only when it accepted it."),
+                   QStringLiteral("NUMBER")});
     cli.addOption({QStringLiteral("script"),
                    QStringLiteral("Script file that the first script IDE (\"Orvanix Designer "
                                   "IDE\") opened from a form's designer loads in place of the "
@@ -413,6 +420,45 @@ int runCreateDatabase(const QCommandLineParser& cli)
     return 0;
 }
 
+// One SMS from a shell (a wake-up call, a night-audit notice): the text is
+// the first argument after the options, the database arguments follow it.
+int runSendSms(const QCommandLineParser& cli)
+{
+    const QString number = cli.value(QStringLiteral("send-sms")).trimmed();
+    QStringList arguments = cli.positionalArguments();
+    const QString text = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    if (number.isEmpty() || text.trimmed().isEmpty()) {
+        fprintf(stderr, "--send-sms needs a NUMBER and the message TEXT.\n");
+        return 2;
+    }
+    if (!prepareShellClient(cli))
+        return 1;
+    TFSDM::setCommandLine(arguments);
+    try {
+        TFSDM fsdm;
+        const SmsAccount account = SmsAccountFromSettings();
+        if (!account.complete()) {
+            fprintf(stderr, "The SMS settings lack the user, company or password "
+                            "(section \"SMS\").\n");
+            return 1;
+        }
+        const SmsGatewayReply reply = SendGatewayRequest(SmsSendXml(account, text, number));
+        if (reply.refused()) {
+            fprintf(stderr, "%s %s\n", qPrintable(reply.code), qPrintable(reply.message));
+            return 1;
+        }
+        if (reply.result.trimmed().isEmpty()) {
+            fprintf(stderr, "The gateway gave an empty answer.\n");
+            return 1;
+        }
+        fprintf(stdout, "%s\n", qPrintable(reply.result.trimmed()));
+    } catch (const KjxError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
 // The client options above: no window, no display needed.
 int runClient(const QCommandLineParser& cli)
 {
@@ -432,6 +478,8 @@ int runClient(const QCommandLineParser& cli)
         return runQueryReport(cli);
     if (cli.isSet(QStringLiteral("create-database")))
         return runCreateDatabase(cli);
+    if (cli.isSet(QStringLiteral("send-sms")))
+        return runSendSms(cli);
     QString error;
     if (!SetUpProgramFolder(&error)) {
         fprintf(stderr, "%s\n", qPrintable(error));

@@ -8,6 +8,7 @@
 #include "DatabaseName.h"
 
 #include "Logs.h"
+#include "MessageSet.h"
 #include "ProcessState.h"
 #include "ProgramFolder.h"
 #include "SecretBox.h"
@@ -97,6 +98,8 @@ TFSDM::TFSDM(QObject* parent)
     qCount = shared("qCount", true);
     dsGrafik = new TDataSource(this);
     dsGrafik->setObjectName(QStringLiteral("dsGrafik"));
+    tMesaj = shared("tMesaj", false);
+    SetUpMessageSet(tMesaj);
     InstallStatementHooks(DB, true);
     InstallStatementHooks(DBSetup, true);
     InstallStatementHooks(DBEnt, false);

@@ -44,6 +44,8 @@ public:
     // What the chart window draws: the query dialog points it at the
     // result it shows as a chart.
     TDataSource* dsGrafik;
+    // The users' messages (MESAJ), with the receiver's name.
+    TDDSet* tMesaj;
 
     SettingsStore& settings() { return m_settings; }
     const DatabaseSettings& databaseSettings() const { return m_dbSettings; }

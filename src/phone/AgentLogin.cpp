@@ -2,18 +2,14 @@
 
 #include "TFMain.h"
 
+#include "HttpFetch.h"
 #include "Messages.h"
 #include "SettingsStore.h"
 #include "SimCallCentre.h"
 #include "TelephoneLine.h"
 
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 int TFMain::agentRequestTimeoutMs()
 {
@@ -28,28 +24,16 @@ QString TFMain::FetchUrlText(const QString& url)
 {
     if (SimCallCentre::handles(url))
         return SimCallCentre::instance().answer(url);
-    const QUrl u(url);
-    if (!u.isValid() ||
-        (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
-        throw KjxError(QStringLiteral("Geçersiz adres: ") + url);
-    QNetworkAccessManager manager;
-    QNetworkRequest request(u);
-    request.setTransferTimeout(agentRequestTimeoutMs());
-    QNetworkReply* reply = manager.get(request);
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.timeoutMs = agentRequestTimeoutMs();
     // The window waits for the answer, as the exchange's service expects one
     // request at a time; the time-out keeps a dead server from freezing it.
     // Calls that arrive meanwhile are handled after the answer, in order.
-    const TelephoneLine::EventHold holdLineEvents;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray body = reply->readAll();
-    const auto error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
-    if (error != QNetworkReply::NoError)
-        throw KjxError(errorText);
-    return QString::fromUtf8(body);
+    const HttpAnswer answer = HttpFetch(request);
+    if (!answer.ok())
+        throw KjxError(answer.errorText);
+    return QString::fromUtf8(answer.body);
 }
 
 QString TFMain::agentUrl(const QLineEdit* urlEdit) const

@@ -7,6 +7,7 @@
 #include "FormMenus.h"
 #include "LoginState.h"
 #include "FormOpeners.h"
+#include "HttpFetch.h"
 #include "SettingsStore.h"
 #include "SimLineProvider.h"
 #include "TDDSet.h"
@@ -96,6 +97,9 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     TAPI->setMediaMode(LINEMEDIAMODE_INTERACTIVEVOICE);
     TAPI->setAutoFreeIdleCalls(false);
     TAPI->setAutoDropDisconnectedCalls(false);
+    // Every outside request (agent login, translation, SMS) waits with the
+    // window's calls held, so that a call handler never runs in its middle.
+    SetHttpWaitHold([] { return std::make_shared<TelephoneLine::EventHold>(); });
     TAPI->setRequestReplyTimeout(10000);
     connect(TAPI, &TelephoneLine::callState, this,
             [this](TelephoneCall* c, int s) { lineEvent([&] { TAPICallState(c, s); }); });

@@ -4,5 +4,7 @@
 
 class QWidget;
 
-// The SMS window for a bulk send to `numbers`, shown modally over `parent`.
+// The SMS form "Mobilus SMS", modal over `parent`, sending one message to
+// each of `numbers` (mobile numbers in the order to send; empty ones are
+// skipped). Without numbers only the single send is offered.
 void ShowSmsDialog(QWidget* parent, const QStringList& numbers);

@@ -6,9 +6,10 @@
 #include "Messages.h"
 #include "Passwords.h"
 #include "ProgramFolder.h"
-#include "SecretBox.h"
+#include "ProtectedSetting.h"
 #include "SettingsStore.h"
 #include "TFHelp.h"
+#include "TFSendSMS.h"
 #include "Translation.h"
 #include "UpdatePackage.h"
 
@@ -33,11 +34,6 @@ const QString kUpdateName = QStringLiteral("VersiyonUpgrade");
 const QString kTestFolder = QStringLiteral("Test/");
 const QString kTestFile = QStringLiteral("ftptest.txt");
 
-SecretBox keyBox()
-{
-    return SecretBox(ProgramFolder::path() + QStringLiteral("Database.Key"));
-}
-
 QString localPath(const QString& relative)
 {
     return ProgramFolder::path() + relative;
@@ -50,13 +46,7 @@ FtpEndpoint FtpSettings(const QString& keyPrefix)
     FtpEndpoint e;
     e.host = ReadSetting(kSection, keyPrefix + QStringLiteral("host"), QString());
     e.user = ReadSetting(kSection, keyPrefix + QStringLiteral("username"), QString());
-    const QString stored = ReadSetting(kSection, keyPrefix + QStringLiteral("password"), QString());
-    if (!keyBox().unprotect(stored, &e.password))
-        e.password.clear();
-    else if (!stored.isEmpty() && !SecretBox::isProtected(stored))
-        // A password an administrator typed into CONFIG in the clear is
-        // protected as soon as it is first used.
-        StoreFtpPassword(e.password, keyPrefix);
+    e.password = ReadProtectedSetting(kSection, keyPrefix + QStringLiteral("password"));
     e.explicitTls = ReadSetting(kSection, keyPrefix + QStringLiteral("explicit tls"),
                                 QStringLiteral("0")) == QLatin1String("1");
     e.caFile = ReadSetting(kSection, keyPrefix + QStringLiteral("tls ca file"), QString());
@@ -65,11 +55,7 @@ FtpEndpoint FtpSettings(const QString& keyPrefix)
 
 bool StoreFtpPassword(const QString& plain, const QString& keyPrefix, QString* error)
 {
-    const QString stored = plain.isEmpty() ? QString() : keyBox().protect(plain, error);
-    if (!plain.isEmpty() && stored.isEmpty())
-        return false;
-    WriteSetting(kSection, keyPrefix + QStringLiteral("password"), stored);
-    return true;
+    return WriteProtectedSetting(kSection, keyPrefix + QStringLiteral("password"), plain, error);
 }
 
 QString UpdateFolderSetting()
@@ -613,5 +599,6 @@ bool DownloadFolder(const QString& remoteFolder, const QString& localFolder)
 void RegisterToolsForms()
 {
     RegisterFormClass(QStringLiteral("TFStdFtp"), [] { return new TFStdFtp; });
+    RegisterMessageAndSmsForms();
     FormHelp::install([](const QString& formName) { TFHelp::showFor(formName); });
 }

@@ -4,12 +4,9 @@
 #include "Translation.h"
 #include "TranslationStore.h"
 
+#include "HttpFetch.h"
 #include "SettingsStore.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace {
@@ -49,18 +46,12 @@ int timeoutMs()
 // the time-out.
 QByteArray fetch(const QUrl& url)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setTransferTimeout(timeoutMs());
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray body =
-        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    delete reply;
-    return body;
+    HttpRequest request;
+    request.url = url;
+    request.accept = "text/html, */*";
+    request.timeoutMs = timeoutMs();
+    const HttpAnswer answer = HttpFetch(request);
+    return answer.ok() ? answer.body : QByteArray();
 }
 
 // The translation in a service answer: what follows "translatedText":" up

@@ -36,31 +36,62 @@ void TestHttpServer::serve()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            const QByteArray data = socket->peek(8192);
-            if (!data.contains("\r\n\r\n"))
+            if (socket->property("answered").toBool())
+                return;
+            const QByteArray data = socket->peek(socket->bytesAvailable());
+            const qsizetype headEnd = data.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            const QByteArray head = data.left(headEnd);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.trimmed().toLower().startsWith("content-length:"))
+                    length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            if (data.size() < headEnd + 4 + length)
                 return;
             socket->readAll();
-            const QList<QByteArray> parts = data.left(data.indexOf("\r\n")).split(' ');
-            const QString target = QUrl::fromPercentEncoding(parts.value(1));
-            m_requests << target;
-            QByteArray body;
-            QByteArray status = "404 Not Found";
-            for (const auto& a : m_answers) {
-                if (target.contains(a.first)) {
-                    body = a.second;
-                    status = "200 OK";
-                    break;
-                }
-            }
-            const QByteArray response =
-                "HTTP/1.0 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-            // A client that gave up meanwhile takes the socket, and the answer, with it.
-            QTimer::singleShot(m_delayMs, socket, [socket, response] {
-                socket->write(response);
-                socket->disconnectFromHost();
-            });
+            socket->setProperty("answered", true);
+            respond(socket, head, data.mid(headEnd + 4, length));
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
+}
+
+void TestHttpServer::respond(QTcpSocket* socket, const QByteArray& head, const QByteArray& body)
+{
+    const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
+    const Request request{parts.value(0), QUrl::fromPercentEncoding(parts.value(1)), body};
+    m_requests << request.target;
+    m_received << request;
+    Reply reply;
+    if (m_responder) {
+        reply = m_responder(request);
+    } else {
+        reply.status = 404;
+        for (const auto& a : m_answers) {
+            if (request.target.contains(a.first)) {
+                reply.body = a.second;
+                reply.status = 200;
+                break;
+            }
+        }
+    }
+    const int delay = reply.delayMs >= 0 ? reply.delayMs : m_delayMs;
+    if (reply.drop) {
+        QTimer::singleShot(delay, socket, [socket] { socket->abort(); });
+        return;
+    }
+    const QByteArray status =
+        QByteArray::number(reply.status) + (reply.status == 200   ? " OK"
+                                            : reply.status == 404 ? " Not Found"
+                                                                  : " Error");
+    const QByteArray response =
+        "HTTP/1.0 " + status +
+        "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+        "\r\nConnection: close\r\n\r\n" + reply.body;
+    // A client that gave up meanwhile takes the socket, and the answer, with it.
+    QTimer::singleShot(delay, socket, [socket, response] {
+        socket->write(response);
+        socket->disconnectFromHost();
+    });
 }

@@ -549,6 +549,8 @@ DEFAULT_FORMS = [
     ("FRehber", "Rehber", "TFRehber", "REHBER", "ADISOYADI", None),
     ("FUserGrup", "Grup Tanımları", "TFUserGrup", None, None, None),
     ("FRaporTas", "Rapor Tasarim ", "TFRaporTas", None, None, None),
+    ("FSendSMS", "Mobilus SMS", "TFSendSMS", None, None, None),
+    ("FMesaj", "Mesajlar", "TFMesaj", None, None, None),
 ]
 
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
@@ -570,6 +572,8 @@ DEFAULT_MENU = [
     ("Listeler", [("Telefon Rehberi", "FRehber")]),
     ("Sistem", [("Grup Tanımları", "FUserGrup")]),
     ("Raporlar", [("Rapor Tasarımı", "FRaporTas")]),
+    ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND)]),
+    ("Araçlar", [("Mesajlar", "FMesaj"), ("SMS Gönder", "FSendSMS")]),
 ]
 
 # The company database selection: a script procedure that runs the dialog

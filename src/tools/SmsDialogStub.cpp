@@ -1,8 +1,0 @@
-#include "SmsDialog.h"
-
-#include "Messages.h"
-
-void ShowSmsDialog(QWidget*, const QStringList&)
-{
-    ShowInfoMessage(QStringLiteral("SMS gönderimi yakında"));
-}
