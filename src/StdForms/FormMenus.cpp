@@ -295,3 +295,16 @@ void FCSR(const QString& formName, int mode)
     }
     OpenFormByName(formName, mode, true);
 }
+
+FormMenuDesigner& FormMenuDesignerHook()
+{
+    static FormMenuDesigner designer;
+    return designer;
+}
+
+bool RunFormMenuDesigner(QWidget* form)
+{
+    if (!FormMenuDesignerHook())
+        throw KjxError(QStringLiteral("Menü tasarımı bu sürümde kullanılamıyor"));
+    return FormMenuDesignerHook()(form);
+}

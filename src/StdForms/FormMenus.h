@@ -26,6 +26,13 @@ void LoadFormMenus(QWidget* form, QToolBar* toolBar = nullptr);
 // raises is shown; nothing else happens.
 void RunMenuCommand(QAction* item);
 
+// The menu designer of a form's main menu, registered by the designer's
+// part of the program: true when it changed the menus.
+using FormMenuDesigner = std::function<bool(QWidget* form)>;
+FormMenuDesigner& FormMenuDesignerHook();
+// Runs the registered designer; raises KjxError while there is none.
+bool RunFormMenuDesigner(QWidget* form);
+
 // Makes the framework's objects and functions known to `engine`.
 void RegisterScriptBindings(kjx::script::ScriptEngine* engine);
 // Bindings that higher parts of the program (reports, ...) add to every

@@ -669,22 +669,12 @@ void TFStdAdo::ActiveParameters()
 
 void TFStdAdo::PhoneBook()
 {
-    for (const char* name : {"TFRehber", "TFTelRehber"})
-        if (IsFormClassRegistered(QString::fromLatin1(name))) {
-            OpenDialogForm(QString::fromLatin1(name), nullptr, 0);
-            return;
-        }
-    throw KjxError(notAvailable(QStringLiteral("Telefon rehberi")));
+    OpenPhoneBook();
 }
 
 void TFStdAdo::Calculator()
 {
-    QString program = qEnvironmentVariable("KJX_CALCULATOR");
-    for (const char* candidate : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
-        if (program.isEmpty())
-            program = QStandardPaths::findExecutable(QString::fromLatin1(candidate));
-    if (program.isEmpty() || !QProcess::startDetached(program, {}))
-        throw KjxError(QStringLiteral("Hesap makinesi bulunamadı"));
+    StartCalculator();
 }
 
 void TFStdAdo::CurrencyCalculator()

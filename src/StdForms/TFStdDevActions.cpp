@@ -3,6 +3,7 @@
 // statements of the form, and the branch edit.
 
 #include "FormHelp.h"
+#include "FormMenus.h"
 #include "FormOpeners.h"
 #include "FormReports.h"
 #include "KjxError.h"
@@ -10,6 +11,7 @@
 #include "Messages.h"
 #include "Passwords.h"
 #include "Rights.h"
+#include "RowActions.h"
 #include "SqlLiterals.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
@@ -25,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -468,6 +471,10 @@ void TFStdDev::ANavigate(int how)
         tDBG->last();
         break;
     }
+    // The row moved to is the one chosen, not those chosen before.
+    DBG->clearSelection();
+    if (tDBG->recNo() > 0)
+        DBG->selectRow(tDBG->recNo() - 1);
     refreshCaption();
 }
 
@@ -477,4 +484,49 @@ void TFStdDev::AKayitGecmisiExecute()
     if (!ds->active() || ds->isEmpty() || ds->fieldCount() == 0)
         throw KjxError(QStringLiteral("Kayıt Yok!"));
     ShowRecordHistory(ds->TableNameFind(), ds->field(0)->asString());
+}
+
+// --- keys and the remaining actions ------------------------------------------------
+
+void TFStdDev::buildKeyActions()
+{
+    auto key = [this](const char* name, const QString& caption, const QKeySequence& sequence,
+                      std::function<void()> handler) {
+        QAction* a = makeAction(name, caption, std::move(handler));
+        a->setShortcut(sequence);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    };
+    key("AHesapMakinesi", QStringLiteral("Hesap Makinesi"),
+        QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F12), [] { StartCalculator(); });
+    key("ATelRehberi", QStringLiteral("Telefon Rehberi"),
+        QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F11), [] { OpenPhoneBook(); });
+    // Home and End move through the list's rows; an editor that takes
+    // them (a filter, a record page field) keeps them.
+    key("AListeBasi", QStringLiteral("Ilk Kayit"), QKeySequence(Qt::Key_Home), [this] {
+        if (PC->currentWidget() == TSG && tDBG->active())
+            ANavigate(0);
+    });
+    key("AListeSonu", QStringLiteral("Son Kayit"), QKeySequence(Qt::Key_End), [this] {
+        if (PC->currentWidget() == TSG && tDBG->active())
+            ANavigate(3);
+    });
+    makeAction("AOtoEdit", QStringLiteral("Listeden Oto Edit"), [this] {
+        if (readOnlyMaster())
+            throw KjxError(QStringLiteral("Sadece Okuma Modu Aktif"));
+        if (!currentRights().edit)
+            throw KjxError(refusalText(windowTitle(), TDDSet::ukModify));
+        dsDBG->setAutoEdit(true);
+        DBG->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                             QAbstractItemView::SelectedClicked);
+    });
+    makeAction("ARaporlama", QStringLiteral("Rapor Tasarım"), [this] {
+        if (!AskOperationPassword(QStringLiteral("Rapor Tasarıma Giriş Şifresi")))
+            return;
+        RunFormReport(this, FormReportKind::Print);
+    });
+    makeAction("AMenuTasarim", QStringLiteral("Menu Olustur"), [this] {
+        LoadFormMenus(this);
+        if (RunFormMenuDesigner(this))
+            LoadFormMenus(this);
+    });
 }
