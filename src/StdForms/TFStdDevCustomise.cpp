@@ -466,7 +466,7 @@ void TFStdDev::buildCustomiseActions()
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
                 [this] { noteLayoutChange(); });
     }
-    connect(m_grouping->groupFieldBox(), &QComboBox::currentIndexChanged, this,
+    connect(m_grouping->groupFieldBox(), &QComboBox::activated, this,
             [this] { noteLayoutChange(); });
 
     auto* design = new QMenu(QStringLiteral("Form Tasarımı"), this);
