@@ -344,3 +344,4 @@ void FCSR(const QString& formName, int mode)
     }
     OpenFormByName(formName, mode, true);
 }
+

@@ -47,9 +47,9 @@ QList<ShownColumn> shownColumns(const QTableView* view)
     return out;
 }
 
-// The shown columns as the spreadsheet export takes them (columns without a
-// field of the dataset are left out).
-QList<ExportColumn> exportColumns(const QTableView* view, const TDDSet* data)
+} // namespace
+
+QList<ExportColumn> ShownExportColumns(const QTableView* view, const TDDSet* data)
 {
     QList<ExportColumn> out;
     for (const ShownColumn& c : shownColumns(view))
@@ -58,11 +58,18 @@ QList<ExportColumn> exportColumns(const QTableView* view, const TDDSet* data)
     return out;
 }
 
+namespace {
+
 void exportGrid(const QTableView* view, TDDSet* data, const QString& title)
 {
     if (!data->active() || data->isEmpty())
         throw KjxError(TranslateText(QStringLiteral("Gönderilecek Kayıt Yok ! ")));
-    ExportDataSetToExcel(data, title, exportColumns(view, data));
+    // No shown column must not mean every field: a field the grid never
+    // shows (a password) stays out of the file.
+    const QList<ExportColumn> columns = ShownExportColumns(view, data);
+    if (columns.isEmpty())
+        throw KjxError(QStringLiteral("Gönderilecek kolon yok"));
+    ExportDataSetToExcel(data, title, columns);
 }
 
 // The shown grid through its text template to the list output kind's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridExport.h"
 #include "TextTemplate.h"
 
 #include <QList>
@@ -45,6 +46,11 @@ struct ReportTools
 ReportTools& ReportToolHooks();
 // ReportToolHooks().designQuery, or a "not available" KjxError.
 void OpenQueryReportDesigner(const QString& sql);
+
+// The grid's shown columns in their shown order, each under its header
+// caption, as list files take them: a field without a shown column (a
+// password kept in the row) is never written.
+QList<ExportColumn> ShownExportColumns(const QTableView* view, const TDDSet* data);
 
 // The list output of the forms (the output layer registers it at start-up;
 // the forms sit below it): the output-kind dialog, and a text template's

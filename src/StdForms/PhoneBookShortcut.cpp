@@ -1,21 +1,11 @@
 #include "PhoneBookShortcut.h"
 
-#include "FormOpeners.h"
 #include "KjxError.h"
 #include "Messages.h"
+#include "RowActions.h"
 
 #include <QAction>
 #include <QWidget>
-
-void OpenPhoneBook()
-{
-    for (const char* name : {"TFRehber", "TFTelRehber"})
-        if (IsFormClassRegistered(QString::fromLatin1(name))) {
-            OpenDialogForm(QString::fromLatin1(name), nullptr, 0);
-            return;
-        }
-    throw KjxError(QStringLiteral("Telefon rehberi bu sürümde kullanılamıyor"));
-}
 
 void InstallPhoneBookShortcut(QWidget* form)
 {

@@ -5,8 +5,5 @@ class QWidget;
 // The phone book is a tool above the form engine: the standard and the
 // classic form reach it through the class registry, by its class name.
 
-// Opens the phone book modally; raises a clear error when this build has
-// none.
-void OpenPhoneBook();
 // Ctrl+Shift+F11 anywhere in `form` opens the phone book.
 void InstallPhoneBookShortcut(QWidget* form);

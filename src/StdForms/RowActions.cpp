@@ -1,5 +1,6 @@
 #include "RowActions.h"
 
+#include "FormOpeners.h"
 #include "KjxError.h"
 #include "LoginState.h"
 #include "Logs.h"
@@ -7,6 +8,9 @@
 #include "TDDSet.h"
 #include "TFStdDev.h"
 #include "TField.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -78,4 +82,24 @@ QString PickedValue(const TDDSet* ds)
 {
     return ds->active() && !ds->isEmpty() && ds->fieldCount() > 0 ? ds->field(0)->asString()
                                                                   : QString();
+}
+
+void StartCalculator()
+{
+    QString program = qEnvironmentVariable("KJX_CALCULATOR");
+    for (const char* candidate : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
+        if (program.isEmpty())
+            program = QStandardPaths::findExecutable(QString::fromLatin1(candidate));
+    if (program.isEmpty() || !QProcess::startDetached(program, {}))
+        throw KjxError(QStringLiteral("Hesap makinesi bulunamadı"));
+}
+
+void OpenPhoneBook()
+{
+    for (const char* name : {"TFRehber", "TFTelRehber"})
+        if (IsFormClassRegistered(QString::fromLatin1(name))) {
+            OpenDialogForm(QString::fromLatin1(name), nullptr, 0);
+            return;
+        }
+    throw KjxError(QStringLiteral("Telefon rehberi bu sürümde kullanılamıyor"));
 }

@@ -33,3 +33,10 @@ void CloseFormDataSets(TDDSet* master, TDDSet* detail, bool postPending);
 // What a list form opened to pick a row hands back: the current row's first
 // field, empty when there is none.
 QString PickedValue(const TDDSet* dataSet);
+
+// Shift+Ctrl+F12 of the list forms: the desktop's calculator ($KJX_CALCULATOR,
+// else the first of the usual ones found). Raises KjxError when none starts.
+void StartCalculator();
+// Shift+Ctrl+F11 of the list forms: the phone book as a dialog, once a
+// phone book form is part of the program.
+void OpenPhoneBook();

@@ -383,17 +383,3 @@ void RunMenuDesign(QWidget* form, QWidget* menu)
         ReloadFormMenus(form);
 }
 
-void AddMenuDesignAction(TFStdDev* form)
-{
-    auto* a = new QAction(QStringLiteral("Menu Olustur"), form);
-    a->setObjectName(QStringLiteral("AMenuTasarim"));
-    form->addAction(a);
-    QObject::connect(a, &QAction::triggered, form, [form] {
-        try {
-            RunMenuDesign(form);
-        } catch (const KjxError& e) {
-            ShowError(e.text());
-        }
-    });
-    form->listView()->addAction(a);
-}

@@ -85,7 +85,3 @@ bool DesignFormMenu(QWidget* form, QWidget* menu = nullptr);
 // it stored changes: what "Menu Olustur" does on any form.
 void RunMenuDesign(QWidget* form, QWidget* menu = nullptr);
 
-class TFStdDev;
-// Gives a standard form its "Menu Olustur" action (AMenuTasarim), on the
-// list's right-click menu.
-void AddMenuDesignAction(TFStdDev* form);

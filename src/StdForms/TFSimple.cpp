@@ -1,7 +1,9 @@
 #include "TFSimple.h"
 
 #include "FormHelp.h"
+#include "FormMenus.h"
 #include "FormOpeners.h"
+#include "KjxError.h"
 #include "LoginState.h"
 #include "Messages.h"
 #include "Rights.h"
@@ -10,8 +12,10 @@
 #include "SettingsStore.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
+#include "TDDSetModel.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
+#include "TOrvanixDesigner.h"
 #include "UiServices.h"
 
 #include <QAbstractButton>
@@ -41,9 +45,18 @@ bool isClassicGrid(const QWidget* w)
     return qobject_cast<const QAbstractItemView*>(w) != nullptr;
 }
 
+// Our data-aware editors, and grids showing a dataset.
 bool isDataAware(const QWidget* w)
 {
+    if (auto* view = qobject_cast<const QAbstractItemView*>(w))
+        return qobject_cast<const TDDSetModel*>(view->model()) != nullptr;
     return QString::fromLatin1(w->metaObject()->className()).startsWith(QLatin1String("TDB"));
+}
+
+bool designSwitchedOn()
+{
+    return ReadSetting(QStringLiteral("Tasarim"), QStringLiteral("Form Tasarimi Aktif"),
+                       QStringLiteral("1")) != QLatin1String("0");
 }
 
 } // namespace
@@ -112,11 +125,17 @@ TFSimple::TFSimple(QWidget* parent) : TFormML(parent), m_script(new ScriptEngine
         });
     });
     connect(btnStartDesign, &QPushButton::clicked, this, [this] {
-        if (designerHook)
-            guarded([this] {
-                if (MayDesignForms())
-                    designerHook(*this);
-            });
+        guarded([this] {
+            if (!designSwitchedOn())
+                throw KjxError(
+                    QStringLiteral("Konfigürasyon Tablosunda Form Tasarimi Aktif Değil"));
+            if (!MayDesignForms())
+                return;
+            if (designerHook)
+                designerHook(*this);
+            else
+                designer()->StartDesign(true);
+        });
     });
     connect(m_script, &ScriptEngine::eventFailed, this,
             [](const QString&, const QString& message, int) {
@@ -155,10 +174,26 @@ bool TFSimple::runScriptEvent(const QString& routine, QString* errorText)
     return ok;
 }
 
+TOrvanixDesigner* TFSimple::designer()
+{
+    if (!m_designer) {
+        m_designer = new TOrvanixDesigner(this);
+        if (FSDM)
+            m_designer->setConnection(FSDM->DB);
+        m_designer->setRoot(Panel3);
+        m_designer->setBindingsRegistrar(RegisterScriptBindings);
+    }
+    return m_designer;
+}
+
 void TFSimple::prepareDesigner()
 {
     if (!FSDM || objectName().isEmpty())
         return;
+    // Controls a user added to the dialog come back as stored.
+    if (SqlHasRows(QStringLiteral("SELECT FORMDETAYID FROM FORMDETAY WHERE FORMADI=") +
+                   QuoteSql(objectName())))
+        designer()->LoadDesign();
     const QString source = SqlLookup(QStringLiteral("SELECT FSCRIPT FROM FORMLAR WHERE FORMADI=") +
                                      QuoteSql(objectName()));
     if (!source.trimmed().isEmpty())
@@ -195,9 +230,12 @@ void TFSimple::showEvent(QShowEvent* event)
     // A window restored by the window system is not shown anew.
     if (event->spontaneous())
         return;
-    if (ReadSetting(QStringLiteral("Tasarim"), QStringLiteral("Form Tasarimi Aktif"),
-                    QStringLiteral("1")) != QLatin1String("0"))
+    if (designSwitchedOn())
         prepareDesigner();
+    // The design button as the standard form's design action: for a user
+    // who may design, while design is switched on.
+    btnStartDesign->setEnabled(designSwitchedOn() &&
+                               (!Login().rightsEnforced || Login().level >= kDesignLevel));
     QString error;
     if (!runScriptEvent(QStringLiteral("onFormBeforeShow"), &error))
         ShowError(error);

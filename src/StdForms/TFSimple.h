@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class TOrvanixDesigner;
 
 namespace kjx::script {
 class ScriptEngine;
@@ -54,6 +55,8 @@ public:
     // designer, installed by their owners.
     static std::function<void(TFSimple& form)> helpHook;
     static std::function<void(TFSimple& form)> designerHook;
+    // The runtime designer on Panel3 (made on first use).
+    TOrvanixDesigner* designer();
 
 protected:
     // Loads the stored design of the form (its script from FORMLAR).
@@ -69,4 +72,5 @@ protected:
 
 private:
     kjx::script::ScriptEngine* m_script;
+    TOrvanixDesigner* m_designer = nullptr;
 };

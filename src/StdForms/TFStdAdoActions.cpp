@@ -676,12 +676,7 @@ void TFStdAdo::PhoneBook()
 
 void TFStdAdo::Calculator()
 {
-    QString program = qEnvironmentVariable("KJX_CALCULATOR");
-    for (const char* candidate : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
-        if (program.isEmpty())
-            program = QStandardPaths::findExecutable(QString::fromLatin1(candidate));
-    if (program.isEmpty() || !QProcess::startDetached(program, {}))
-        throw KjxError(QStringLiteral("Hesap makinesi bulunamadı"));
+    StartCalculator();
 }
 
 void TFStdAdo::CurrencyCalculator()

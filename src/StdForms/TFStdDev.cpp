@@ -12,7 +12,6 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
-#include "PhoneBookShortcut.h"
 #include "RowActions.h"
 #include "SchemaUpkeep.h"
 #include "SettingsStore.h"
@@ -23,7 +22,6 @@
 #include "TDataSource.h"
 #include "TFFormList.h"
 #include "TFLangSentD.h"
-#include "TFMenuDesigner.h"
 #include "TFSDM.h"
 #include "TFStdAdo.h"
 #include "TFilterRow.h"
@@ -68,7 +66,6 @@ TFStdDev::TFStdDev(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("Standart Form"));
     resize(900, 600);
     build();
-    InstallPhoneBookShortcut(this);
 }
 
 TFStdDev::~TFStdDev()
@@ -275,7 +272,8 @@ void TFStdDev::build()
                               [this] { AFormDizaynExecute(); }));
     hookRecordScriptEvents();
     buildContextMenu();
-    AddMenuDesignAction(this);
+    buildKeyActions();
+    buildCustomiseActions();
     updateActions();
 }
 
@@ -345,6 +343,7 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
         const int w = text("WIDTH").toInt();
         const int h = text("HEIGHT").toInt();
         resize(w > 100 ? w : width(), h > 100 ? h : height());
+        fitToMainPicture();
         // A size stored on a larger screen still fits this one.
         KeepInView(this, FormsMainWindow());
     }
@@ -379,6 +378,43 @@ void TFStdDev::applyRegistryRow(TDDSet& row)
     m_tabList = text("TABS");
     m_mandatory = text("ZORUNLUALAN");
     applyLabels(text("ETIKETLER"));
+}
+
+void TFStdDev::fitToMainPicture()
+{
+    if (ReadSetting(QStringLiteral("Sistem"),
+                    QStringLiteral("Ana Ekranda Formlar Resim Buyuklugunde"),
+                    QStringLiteral("0")) != QLatin1String("1"))
+        return;
+    QWidget* main = FormsMainWindow();
+    QWidget* picture = main ? main->findChild<QWidget*>(QStringLiteral("MainImage")) : nullptr;
+    if (!picture)
+        return;
+    const QPoint at = picture->mapTo(main, QPoint(0, 0));
+    int top = at.y() + 45;
+    int height = picture->height();
+    if (QWidget* st = main->findChild<QWidget*>(QStringLiteral("ST"))) {
+        top = st->mapTo(main, QPoint(0, 0)).y() + 25;
+        height += 90;
+    }
+    move(main->mapToGlobal(QPoint(at.x(), top)));
+    resize(picture->width(), height);
+}
+
+void TFStdDev::storeDateField()
+{
+    // A descendant names its date field in the date bar's caption; the
+    // registry learns it once, when its own entry is empty.
+    const QString named = PStdT->windowTitle().trimmed();
+    if (m_hasDateField || named.isEmpty() || named == QLatin1String("PStdT") ||
+        !tDBG->findField(named))
+        return;
+    if (!RunSqlQ(QStringLiteral("UPDATE FORMLAR SET TARIHALANI=") + QuoteSql(named) +
+                 QStringLiteral(" WHERE FORMADI=") + QuoteSql(objectName())))
+        return;
+    m_dateField = named;
+    m_hasDateField = true;
+    PStdT->setVisible(PC->currentWidget() != TSR);
 }
 
 void TFStdDev::updateActions()
@@ -444,31 +480,34 @@ void TFStdDev::firstShow()
         setupGroupTabs();
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The stored design comes first, and its "onFormBeforeShow" runs before
+    // the master opens, so a filter the script sets applies to the first
+    // list read.
+    prepareDesigner();
     openMaster();
+    storeDateField();
     setupBranchEdit();
     // Mandatory fields are required exactly when listed by their whole
     // name: "SOYAD," makes neither AD nor YAD required.
     if (tDBG->active())
         for (TField* f : tDBG->fields())
             f->setRequired(mandatoryNames().contains(f->name().toUpper()));
-    buildRecordEditors();
-    prepareDesigner();
     // Page pruning.
     if (m_detailTable.isEmpty() && !m_detailModel && PC->indexOf(TSD) >= 0)
         PC->removeTab(PC->indexOf(TSD));
     action(QStringLiteral("ADetay"))->setVisible(PC->indexOf(TSD) >= 0);
+    // A record page holding nothing of its own goes, and the list grid is
+    // where rows change; one the registry keeps gets editors generated for
+    // the master's fields.
     const bool keep = m_recordPageKept || property("KeepRecordPage").toBool();
-    const bool panelHasOwn = [&] {
-        for (QObject* c : Panel3->children())
-            if (auto* w = qobject_cast<QWidget*>(c))
-                if (w != RDBD && w->objectName() != QLatin1String("PAltToplam") &&
-                    w->objectName() != QLatin1String("Panel5"))
-                    return true;
-        return false;
-    }();
-    if (!keep && !panelHasOwn && PC->indexOf(TSR) >= 0)
-        PC->removeTab(PC->indexOf(TSR));
+    if (!recordPanelHasOwn()) {
+        if (keep)
+            buildRecordEditors();
+        else if (PC->indexOf(TSR) >= 0)
+            PC->removeTab(PC->indexOf(TSR));
+    }
     RDBD->setVisible(RDBD->model() != nullptr);
+    AlanlariOku();
 
     int page = m_openMode;
     if (page == 1 && PC->indexOf(TSR) < 0)
@@ -617,12 +656,21 @@ void TFStdDev::closeEvent(QCloseEvent* event)
     RunScriptEvent(QStringLiteral("onFormBeforeClose"), false);
     const bool changing =
         tDBG->state() == TDDSet::State::Edit || tDBG->state() == TDDSet::State::Insert;
-    if (onRecordPage() && changing && tDBG->modified() && !m_navigating && m_modalResult == 0 &&
-        !AskConfirm(QStringLiteral("Kaydetmeden kapatıyorsunuz. Emin misiniz?"))) {
-        event->ignore();
-        return;
+    // The question says the record is not saved: yes closes without it.
+    bool discard = false;
+    if (onRecordPage() && changing && tDBG->modified() && !m_navigating && m_modalResult == 0) {
+        if (!AskConfirm(QStringLiteral("Kaydetmeden kapatıyorsunuz. Emin misiniz?"))) {
+            event->ignore();
+            return;
+        }
+        discard = true;
     }
-    CloseFormDataSets(tDBG, TDBD, tDBG->active() && changing);
+    if (discard) {
+        tDBG->cancel();
+        IptalSonrasi();
+    }
+    guardedRun([this] { saveChangedLayout(); });
+    CloseFormDataSets(tDBG, TDBD, tDBG->active() && changing && !discard);
     m_picker = false;
     CloseFormTab(objectName());
     QWidget::closeEvent(event);

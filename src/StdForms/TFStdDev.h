@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColumnLayout.h"
 #include "GridFilter.h"
 #include "Rights.h"
 #include "TDDSet.h"
@@ -106,6 +107,8 @@ public:
     void selectGroupTab(const QString& caption);
     // A header click: the order becomes that field, descending when asked.
     void sortByColumn(const QString& fieldName, bool descending);
+    // A Shift+click: the field joins the order (or turns round in it).
+    void addSortColumn(const QString& fieldName);
 
     // The branch edit "Sube :" (shown when the master has a branch column)
     // and the codes chosen in it (",A,B,").
@@ -115,6 +118,18 @@ public:
     // The master's branch condition for the chosen codes (and the user's
     // own branches): what ListeyiYenile stores in eFilterSube.
     QString branchCondition() const;
+    // Column layouts of the grids (TFStdDevCustomise.cpp): restored from
+    // the layout file, stored into it, the file's path.
+    void AlanlariOku();
+    void ListeAlanlariniKaydet();
+    QString layoutFilePath() const;
+    // Rows copied from a spreadsheet (tab-separated lines) appended to the
+    // master in one transaction: with headings the first line names the
+    // fields, else the shown list columns take the cells in turn. Refused
+    // as a whole, before anything is stored, without the add right, on an
+    // unknown heading or a value its field cannot take. The count stored.
+    int PasteRows(const QString& clipboardText, bool headings);
+
     // What "AShowSQL" shows: the master's, the detail's and the record
     // lines' statements and the connection's database.
     QString ShowSQLText() const;
@@ -162,6 +177,8 @@ protected:
     // Builds the editors of the record page for every field of the master
     // when the form designs none of its own.
     virtual void buildRecordEditors();
+    // Panel3 holds controls beyond its three standard children.
+    bool recordPanelHasOwn() const;
     void showEvent(QShowEvent* event) override;
     // A double click on a label relabels it (LabelRelabel.h).
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -200,6 +217,30 @@ protected:
     // Runs a handler as the application runs one: an error it raises is
     // shown.
     static void guardedRun(const std::function<void()>& handler);
+    // The form's customisation actions: layouts, window size, registry,
+    // mandatory fields, list files, pasting (TFStdDevCustomise.cpp).
+    void buildCustomiseActions();
+    // The form's keys (Home/End, Shift+Ctrl+F12/F11) and the report
+    // design, menu design and list auto-edit actions (TFStdDevActions.cpp).
+    void buildKeyActions();
+    void AKolonTasSifirlaExecute();
+    void AOtoKolonGenisExecute();
+    void btnFormBoyutlariniKaydetExecute();
+    void AFormTasAcExecute();
+    void AFormSilExecute();
+    void AZorunluExecute();
+    void AListeGonder(const QString& extension);
+    void ARecSatirSilExecute();
+    void APasteExecute();
+    void ACopyClipExecute();
+    // The grid of the shown page: the detail grid on the detail page, the
+    // record-lines grid on the record page when it shows, else the list.
+    QTableView* currentView() const;
+    // The list header's menu: each column shown or hidden, and its caption.
+    void showHeaderMenu(const QPoint& at);
+    void noteLayoutChange();
+    // Stores the layouts at closing when the user changed them.
+    void saveChangedLayout();
     // The record page's lines grid's dataset, when the form has one.
     TDDSet* recordLines() const;
 
@@ -249,6 +290,11 @@ private:
     void registerForm();
     void applyRegistryRow(TDDSet& row);
     void applyRights();
+    // "Ana Ekranda Formlar Resim Buyuklugunde": the form takes the main
+    // window's picture's place.
+    void fitToMainPicture();
+    // Writes the date bar's named field into an empty TARIHALANI.
+    void storeDateField();
     // The rights of the logged-in user on this form (all when rights are
     // not enforced); read once, before the first change if the opener
     // starts one, and again when the form is shown.
@@ -294,6 +340,11 @@ private:
     bool m_autoEditBeforeView = true;
     bool m_viewing = false;
     bool m_askingDetail = false;
+    // The grids' columns as designed, before a layout file changed them;
+    // a user's change since the last store, and a layout being applied.
+    QHash<QString, ViewLayout> m_designedLayouts;
+    bool m_layoutChanged = false;
+    bool m_applyingLayout = false;
 };
 
 // The rights level from which a user may start the runtime designer.

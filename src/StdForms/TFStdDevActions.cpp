@@ -19,6 +19,7 @@
 #include "TDataSource.h"
 #include "TFLCSecim.h"
 #include "TFLangSentD.h"
+#include "TFMenuDesigner.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TFilterRow.h"
@@ -473,6 +474,10 @@ void TFStdDev::ANavigate(int how)
         tDBG->last();
         break;
     }
+    // The row moved to is the one chosen, not those chosen before.
+    DBG->clearSelection();
+    if (tDBG->recNo() > 0)
+        DBG->selectRow(tDBG->recNo() - 1);
     refreshCaption();
 }
 
@@ -482,4 +487,45 @@ void TFStdDev::AKayitGecmisiExecute()
     if (!ds->active() || ds->isEmpty() || ds->fieldCount() == 0)
         throw KjxError(QStringLiteral("Kayıt Yok!"));
     ShowRecordHistory(ds->TableNameFind(), ds->field(0)->asString());
+}
+
+// --- keys and the remaining actions ------------------------------------------------
+
+void TFStdDev::buildKeyActions()
+{
+    auto key = [this](const char* name, const QString& caption, const QKeySequence& sequence,
+                      std::function<void()> handler) {
+        QAction* a = makeAction(name, caption, std::move(handler));
+        a->setShortcut(sequence);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    };
+    key("AHesapMakinesi", QStringLiteral("Hesap Makinesi"),
+        QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F12), [] { StartCalculator(); });
+    key("ATelRehberi", QStringLiteral("Telefon Rehberi"),
+        QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F11), [] { OpenPhoneBook(); });
+    // Home and End move through the list's rows; an editor that takes
+    // them (a filter, a record page field) keeps them.
+    key("AListeBasi", QStringLiteral("Ilk Kayit"), QKeySequence(Qt::Key_Home), [this] {
+        if (PC->currentWidget() == TSG && tDBG->active())
+            ANavigate(0);
+    });
+    key("AListeSonu", QStringLiteral("Son Kayit"), QKeySequence(Qt::Key_End), [this] {
+        if (PC->currentWidget() == TSG && tDBG->active())
+            ANavigate(3);
+    });
+    makeAction("AOtoEdit", QStringLiteral("Listeden Oto Edit"), [this] {
+        if (readOnlyMaster())
+            throw KjxError(QStringLiteral("Sadece Okuma Modu Aktif"));
+        if (!currentRights().edit)
+            throw KjxError(refusalText(windowTitle(), TDDSet::ukModify));
+        dsDBG->setAutoEdit(true);
+        DBG->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                             QAbstractItemView::SelectedClicked);
+    });
+    makeAction("ARaporlama", QStringLiteral("Rapor Tasarım"), [this] {
+        if (!AskOperationPassword(QStringLiteral("Rapor Tasarıma Giriş Şifresi")))
+            return;
+        RunFormReport(this, FormReportKind::Print);
+    });
+    makeAction("AMenuTasarim", QStringLiteral("Menu Olustur"), [this] { RunMenuDesign(this); });
 }

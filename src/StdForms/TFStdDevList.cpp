@@ -16,9 +16,11 @@
 #include "TFilterRow.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
@@ -85,7 +87,21 @@ void TFStdDev::buildListPage(QToolBar* bar)
     LCount->setToolTip(QStringLiteral("Tüm Kayitlar Için % Yazip Filitreleyiniz..."));
     al->addWidget(LCount);
     al->addStretch();
+    auto* filterState = new QLabel(QStringLiteral("Filter Boş"), GBAlt);
+    filterState->setObjectName(QStringLiteral("LFiltre"));
+    al->addWidget(filterState);
+    auto* applyFilter = new QPushButton(QStringLiteral("Filtreyi Uygula"), GBAlt);
+    applyFilter->setObjectName(QStringLiteral("BtnFiltreUygula"));
+    connect(applyFilter, &QPushButton::clicked, this,
+            [this] { trigger(QStringLiteral("AFilitre")); });
+    al->addWidget(applyFilter);
     gl->addWidget(GBAlt);
+    // What an empty list says in its place.
+    auto* none = new QLabel(QStringLiteral("<Listelenecek Kayit Yok>"), DBG->viewport());
+    none->setObjectName(QStringLiteral("LKayitYok"));
+    none->setTextFormat(Qt::PlainText);
+    none->move(8, 8);
+    none->hide();
     m_listModel = new TDDSetModel(tDBG, this);
     DBG->setModel(m_listModel);
     DBG->setSelectionModel(m_listModel->selectionModel());
@@ -104,7 +120,12 @@ void TFStdDev::buildListPage(QToolBar* bar)
         TField* f = m_listModel->fieldAt(section);
         if (!f)
             return;
-        // A second click on the same column turns the order round.
+        // A second click on the same column turns the order round; with
+        // Shift the column joins the order instead of replacing it.
+        if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
+            guardedRun([&] { addSortColumn(f->name()); });
+            return;
+        }
         const bool desc = tDBG->eOrder() == f->name();
         guardedRun([&] { sortByColumn(f->name(), desc); });
     });
@@ -252,6 +273,14 @@ void TFStdDev::refreshCaption()
 
 void TFStdDev::RecordNoShow()
 {
+    if (auto* none = DBG->viewport()->findChild<QLabel*>(QStringLiteral("LKayitYok"))) {
+        none->setVisible(tDBG->active() && tDBG->isEmpty() &&
+                         tDBG->state() != TDDSet::State::Insert);
+        none->adjustSize();
+    }
+    if (auto* state = findChild<QLabel*>(QStringLiteral("LFiltre")))
+        state->setText(m_gridFilterSql.trimmed().isEmpty() ? QStringLiteral("Filter Boş")
+                                                           : m_gridFilterSql.trimmed());
     if (!tDBG->active()) {
         mnuRecInfo->setText(QStringLiteral("0 / 0"));
         LCount->clear();
@@ -363,6 +392,33 @@ void TFStdDev::sortByColumn(const QString& fieldName, bool descending)
     const int col = m_listModel->columnOf(fieldName);
     DBG->horizontalHeader()->setSortIndicator(col, descending ? Qt::DescendingOrder
                                                               : Qt::AscendingOrder);
+}
+
+void TFStdDev::addSortColumn(const QString& fieldName)
+{
+    TField* f = tDBG->findField(fieldName);
+    if (!f || f->isCalculated() || f->isLookup())
+        return;
+    QStringList order;
+    bool found = false;
+    for (const QString& part : tDBG->eOrder().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        const QString name = item.section(QLatin1Char(' '), 0, 0);
+        if (name.compare(fieldName, Qt::CaseInsensitive) != 0) {
+            order << item;
+            continue;
+        }
+        found = true;
+        // Clicked again: the column's direction turns round.
+        order << (item.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)
+                      ? fieldName
+                      : fieldName + QStringLiteral(" DESC"));
+    }
+    if (!found)
+        order << fieldName;
+    tDBG->close();
+    tDBG->setEOrder(order.join(QStringLiteral(", ")));
+    ListeyiYenile();
 }
 
 QList<int> TFStdDev::selectedRows() const

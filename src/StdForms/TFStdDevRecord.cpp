@@ -49,15 +49,20 @@ void TFStdDev::buildRecordPage()
     rl->addWidget(scroll);
 }
 
-void TFStdDev::buildRecordEditors()
+bool TFStdDev::recordPanelHasOwn() const
 {
-    if (m_generatedEditors || !tDBG->active())
-        return;
     for (QObject* c : Panel3->children())
         if (auto* w = qobject_cast<QWidget*>(c))
             if (w != RDBD && w->objectName() != QLatin1String("PAltToplam") &&
                 w->objectName() != QLatin1String("Panel5"))
-                return;
+                return true;
+    return false;
+}
+
+void TFStdDev::buildRecordEditors()
+{
+    if (m_generatedEditors || !tDBG->active() || recordPanelHasOwn())
+        return;
     m_generatedEditors = true;
     auto* form = new QWidget(Panel3);
     form->setObjectName(QStringLiteral("PEditors"));

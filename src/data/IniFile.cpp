@@ -645,6 +645,20 @@ bool IniFile::removeKey(const QString& section, const QString& key, QString* err
         error);
 }
 
+bool IniFile::replaceSection(const QString& section, const QList<std::pair<QString, QString>>& keys,
+                             QString* error)
+{
+    return change(
+        m_path, nullptr,
+        [&](QList<Line>& lines) {
+            lines.removeIf(
+                [&](const Line& l) { return l.kind == Line::Key && same(l.section, section); });
+            for (const auto& [key, value] : keys)
+                setInLines(lines, section, key, value);
+        },
+        error);
+}
+
 void IniFile::setAppending(bool allowed)
 {
     appendingAllowed() = allowed;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 // INI files as the program family writes them: keys and values kept exactly
 // as written (blanks, non-ASCII letters, backslashes), UTF-8 on write, files
@@ -35,6 +37,10 @@ public:
     QString addValue(const QString& section, const KeyChooser& chooseKey, const QString& value,
                      QString* error = nullptr);
     bool removeKey(const QString& section, const QString& key, QString* error = nullptr);
+    // Rewrites a section to hold exactly `keys`, in their order, in one
+    // write (the section is made when missing).
+    bool replaceSection(const QString& section, const QList<std::pair<QString, QString>>& keys,
+                        QString* error = nullptr);
 
     QStringList sections() const;
     QStringList keys(const QString& section) const;

@@ -247,8 +247,10 @@ void TstDesigner::saveAndRebuild()
     QWidget* label = d->insertControl(QStringLiteral("TcxLabel"), root, QPoint(200, 440));
     QVERIFY(label);
     static_cast<QLabel*>(label)->setText(QStringLiteral("Not : ğüşiöç"));
-    QWidget* moved = form->findChild<QWidget*>(QStringLiteral("ESOYAD"));
-    QVERIFY(moved);
+    // A form with a stored design shows that design alone (no generated
+    // editors under it): the control moved is one the design holds.
+    QVERIFY(!form->findChild<QWidget*>(QStringLiteral("ESOYAD")));
+    QWidget* moved = label;
     engineUi->select(moved);
     engineUi->moveSelection(QPoint(300, 24) - moved->pos());
     const QRect movedGeometry = moved->geometry();
@@ -280,7 +282,7 @@ void TstDesigner::saveAndRebuild()
     auto* note = form->findChild<QLabel*>(QStringLiteral("cxLabel1"));
     QVERIFY(note);
     QCOMPARE(note->text(), QStringLiteral("Not : ğüşiöç"));
-    QWidget* movedAgain = form->findChild<QWidget*>(QStringLiteral("ESOYAD"));
+    QWidget* movedAgain = note;
     QVERIFY(movedAgain);
     QCOMPARE(movedAgain->geometry(), movedGeometry);
     QCOMPARE(scalar(FSDM->DB, QStringLiteral("SELECT WSTATE FROM FORMLAR WHERE FORMADI='FMisafir'"))

@@ -553,6 +553,9 @@ DEFAULT_FORMS = [
     ("FMesaj", "Mesajlar", "TFMesaj", None, None, None),
 ]
 
+# Default forms whose record page (generated editors) is kept.
+RECORD_PAGE_FORMS = ("FMisafir", "FTapiLog")
+
 # The phone window's menu (TDMENU rows of FORMADI 'FMain'): top-level
 # captions and their items (caption, form name).
 # The banded list of the guests: the design is made on first use.
@@ -613,13 +616,16 @@ def default_menu_statements(engine):
 
     out = []
     cols = ["FORMADI", "CAPTION", "CLASSNAME", "ETABLENAME", "EORDER", "TARIHALANI", "MAXKAYIT",
-            "TASARIMAKTIF"]
+            "TASARIMAKTIF", "KAYITSAYFASIAKTIF"]
     for name, caption, cls, table, order, date_field in DEFAULT_FORMS + CLASSIC_FORMS:
-        out.append("INSERT INTO %s (%s) SELECT %s,%s,%s,%s,%s,%s,1000,1 WHERE NOT EXISTS "
+        # A list built from its row alone keeps a record page of generated
+        # editors only when its row asks for one.
+        record_page = "1" if name in RECORD_PAGE_FORMS else "NULL"
+        out.append("INSERT INTO %s (%s) SELECT %s,%s,%s,%s,%s,%s,1000,1,%s WHERE NOT EXISTS "
                    "(SELECT 1 FROM %s WHERE %s = %s)"
                    % (q("FORMLAR"), ",".join(q(c) for c in cols), text(name), text(caption),
-                      text(cls), text(table), text(order), text(date_field), q("FORMLAR"),
-                      q("FORMADI"), text(name)))
+                      text(cls), text(table), text(order), text(date_field), record_page,
+                      q("FORMLAR"), q("FORMADI"), text(name)))
     menu = q("TDMENU")
     mcols = ",".join(q(c) for c in ("FORMADI", "CAPTION", "USTMENU", "TUR", "KOMUT"))
     form, cap, ust, mid = q("FORMADI"), q("CAPTION"), q("USTMENU"), q("MENUID")
