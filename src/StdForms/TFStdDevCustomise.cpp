@@ -15,7 +15,7 @@
 #include "LoginState.h"
 #include "Logs.h"
 #include "Messages.h"
-#include "Passwords.h"
+#include "PasswordChecks.h"
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
 #include "SmallRoutines.h"

@@ -11,6 +11,7 @@
 #include "Passwords.h"
 #include "ProgramFolder.h"
 #include "QueryReportDesign.h"
+#include "QueryReportOutput.h"
 #include "ReportCatalog.h"
 #include "ReportData.h"
 #include "ReportListLayout.h"
