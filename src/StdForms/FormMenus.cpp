@@ -344,4 +344,3 @@ void FCSR(const QString& formName, int mode)
     }
     OpenFormByName(formName, mode, true);
 }
-

@@ -31,7 +31,6 @@ void ReloadFormMenus(QWidget* form, QToolBar* toolBar = nullptr);
 // raises is shown; nothing else happens.
 void RunMenuCommand(QAction* item);
 
-
 // Makes the framework's objects and functions known to `engine`.
 void RegisterScriptBindings(kjx::script::ScriptEngine* engine);
 // Bindings that higher parts of the program (reports, ...) add to every

@@ -382,4 +382,3 @@ void RunMenuDesign(QWidget* form, QWidget* menu)
     if (DesignFormMenu(form, menu))
         ReloadFormMenus(form);
 }
-

@@ -84,4 +84,3 @@ bool DesignFormMenu(QWidget* form, QWidget* menu = nullptr);
 // Loads the form's menus, runs the designer on them and reloads them when
 // it stored changes: what "Menu Olustur" does on any form.
 void RunMenuDesign(QWidget* form, QWidget* menu = nullptr);
-

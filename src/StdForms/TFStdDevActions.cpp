@@ -13,7 +13,6 @@
 #include "Rights.h"
 #include "RowActions.h"
 #include "SqlLiterals.h"
-#include "TFLCSecim.h"
 #include "TDDSet.h"
 #include "TDDSetModel.h"
 #include "TDataSource.h"

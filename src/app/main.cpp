@@ -22,8 +22,8 @@
 #include "TFDebugForm.h"
 #include "TFGrafik.h"
 #include "TFMain.h"
-#include "TFRehber.h"
 #include "TFRaporSec.h"
+#include "TFRehber.h"
 #include "TFSDM.h"
 #include "TFStdDev.h"
 #include "TFStdFtp.h"
@@ -85,10 +85,9 @@ LineConfig lineConfigFromSettings()
 
 // The options that ask a running program (or the password store) for
 // something and end: they never show a window.
-constexpr const char* kClientOptions[] = {"call",        "caller-id",       "hangup",
-                                          "show",        "report",          "store-password",
-                                          "text-report", "create-database", "query-report",
-                                          "send-sms"};
+constexpr const char* kClientOptions[] = {
+    "call",           "caller-id",   "hangup",          "show",         "report",
+    "store-password", "text-report", "create-database", "query-report", "send-sms"};
 
 // The options of the command line; the same for the window and for the
 // shell clients.

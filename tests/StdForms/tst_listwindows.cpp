@@ -6,6 +6,7 @@
 #include "FormOpeners.h"
 #include "FormsOnDatabase.h"
 #include "ModalAnswer.h"
+#include "Passwords.h"
 #include "ScriptedUi.h"
 #include "SqlHelpers.h"
 #include "SqlLiterals.h"
@@ -55,6 +56,7 @@ private:
 void TstListWindows::initTestCase()
 {
     RegisterStandardForms();
+    RegisterSecurityDialogs();
 }
 
 void TstListWindows::init()

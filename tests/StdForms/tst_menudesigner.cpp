@@ -210,7 +210,11 @@ class TstMenuDesigner : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { RegisterStandardForms(); }
+    void initTestCase()
+    {
+        RegisterStandardForms();
+        RegisterSecurityDialogs();
+    }
     void init();
     void cleanup();
 
@@ -597,7 +601,12 @@ void TstMenuDesigner::scriptedEntryRunsFromGuestList()
     QAction* design = guests->action(QStringLiteral("AMenuTasarim"));
     QVERIFY(design);
     QCOMPARE(design->text(), QStringLiteral("Menu Olustur"));
-    QVERIFY(guests->listView()->actions().contains(design));
+    // Reached from the list's right-click menu.
+    bool onListMenu = false;
+    for (QAction* a : guests->listView()->actions())
+        onListMenu =
+            onListMenu || a == design || (a->menu() && a->menu()->actions().contains(design));
+    QVERIFY(onListMenu);
 
     const QString script = QStringLiteral("Confirm('Merhaba misafir');");
     m_ui->formAnswers << true;

@@ -57,7 +57,8 @@ QStringList topCaptions(QMenuBar* bar)
 QStringList defaultTops()
 {
     return {QStringLiteral("Listeler"), QStringLiteral("Sistem"), QStringLiteral("Raporlar"),
-            QStringLiteral("Menü Tasarım"), QStringLiteral("Help")};
+            QStringLiteral("Araçlar"),  QStringLiteral("Yardım"), QStringLiteral("Menü Tasarım"),
+            QStringLiteral("Help")};
 }
 
 } // namespace
@@ -229,7 +230,8 @@ void TstPhoneMenu::windowMenuDesigned()
             tops << tree->topLevelItem(i)->text(TFMenuDesigner::ColCaption);
         // The window's own commands are not entries to design.
         ModalAnswer<TFMenuDesigner>::expect(
-            failures, tops == QStringList({"Listeler", "Sistem", "Raporlar"}), tops.join(','));
+            failures, tops == QStringList({"Listeler", "Sistem", "Raporlar", "Araçlar", "Yardım"}),
+            tops.join(','));
         QTreeWidgetItem* lists = tree->topLevelItem(0);
         ModalAnswer<TFMenuDesigner>::expect(failures, lists && lists->childCount() > 0,
                                             QStringLiteral("no stored children"));

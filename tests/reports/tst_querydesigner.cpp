@@ -94,6 +94,7 @@ private:
 
 void TstQueryDesigner::initTestCase()
 {
+    RegisterSecurityDialogs();
     m_ui = std::make_unique<ScriptedUi>();
     m_fx = std::make_unique<DataFixture>(SqlEngine::SQLite);
     KJX_FIXTURE_OR_SKIP(*m_fx);
