@@ -524,7 +524,8 @@ void TFStdDev::buildKeyActions()
     makeAction("ARaporlama", QStringLiteral("Rapor Tasarım"), [this] {
         if (!AskOperationPassword(QStringLiteral("Rapor Tasarıma Giriş Şifresi")))
             return;
-        RunFormReport(this, FormReportKind::Print);
+        OpenQueryReportDesigner(tDBG->commandText().isEmpty() ? tDBG->composeSql()
+                                                              : tDBG->commandText());
     });
     makeAction("AMenuTasarim", QStringLiteral("Menu Olustur"), [this] { RunMenuDesign(this); });
 }

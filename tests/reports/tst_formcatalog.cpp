@@ -1,5 +1,6 @@
 #include "DataFixture.h"
 #include "FormOpeners.h"
+#include "FormReports.h"
 #include "FormsOnDatabase.h"
 #include "LoginState.h"
 #include "ModalAnswer.h"
@@ -33,6 +34,7 @@ private slots:
     void cleanup();
     void guestListPrintsThroughTheCatalog_data();
     void guestListPrintsThroughTheCatalog();
+    void reportDesignStartsFromTheListStatement();
 
 private:
     std::unique_ptr<DataFixture> m_fx;
@@ -122,6 +124,36 @@ void TstFormCatalog::guestListPrintsThroughTheCatalog()
     QCOMPARE(shown, expected);
     QVERIFY(QFileInfo::exists(ProgramFolder::path() +
                               QStringLiteral("RPRTSR/FMisafir/Misafir Kartı.FR3 Kopya 1")));
+}
+
+// "Rapor Tasarım" of a list hands the query report designer the statement
+// the list reads, not the form's print catalog.
+void TstFormCatalog::reportDesignStartsFromTheListStatement()
+{
+    m_ui = std::make_unique<ScriptedUi>();
+    Login() = LoginState();
+    Login().loggedIn = true;
+    Login().level = 7;
+    QVERIFY(StartFormsOnDatabase(SqlEngine::SQLite, m_fx, m_main));
+    OpenFormByName(QStringLiteral("FMisafir"), OpenList, false);
+    auto* form = qobject_cast<TFStdDev*>(FindOpenForm(QStringLiteral("FMisafir")));
+    QVERIFY(form);
+    QStringList designed;
+    const auto kept = ReportToolHooks().designQuery;
+    ReportToolHooks().designQuery = [&](const QString& sql) { designed << sql; };
+    bool catalogShown = false;
+    ModalAnswer<TFRaporSec> catalog(
+        [&](TFRaporSec* d, QStringList&) {
+            catalogShown = true;
+            d->reject();
+        },
+        50);
+    form->trigger(QStringLiteral("ARaporlama"));
+    ReportToolHooks().designQuery = kept;
+    QVERIFY(!catalogShown);
+    QCOMPARE(designed.size(), 1);
+    QVERIFY2(designed.first().contains(QStringLiteral("MISAFIR"), Qt::CaseInsensitive),
+             qPrintable(designed.first()));
 }
 
 QTEST_MAIN(TstFormCatalog)
