@@ -114,16 +114,25 @@ QStringList ContactPhoneColumns()
             QStringLiteral("ISTEL3"), QStringLiteral("EVTEL"), QStringLiteral("ARACTEL")};
 }
 
-QString ContactSearchSql(const QString& digits)
+namespace {
+
+// The search with `value` (a literal or a placeholder) against each number.
+QString contactSearchOver(const QString& value)
 {
-    const QString n = QuoteSql(digits);
     QStringList terms;
     for (const QString& column : ContactPhoneColumns())
-        terms << PhoneDigitsExpression(column) + QLatin1Char('=') + n;
+        terms << PhoneDigitsExpression(column) + QLatin1Char('=') + value;
     // No ORDER BY: it could turn the engine from the column indexes to a
     // walk of the whole book; the few matches are sorted here.
     return QStringLiteral("SELECT COUNTER,ADISOYADI,FIRMA FROM REHBER WHERE ") +
            terms.join(QStringLiteral(" OR "));
+}
+
+} // namespace
+
+QString ContactSearchSql(const QString& digits)
+{
+    return contactSearchOver(QuoteSql(digits));
 }
 
 QString FindContact(const QString& fullNumber)
@@ -136,7 +145,11 @@ QString FindContact(const QString& fullNumber)
     TOrvanixDB& db = *FSDM->DB;
     QSqlQuery q = db.newQuery();
     q.setForwardOnly(true);
-    if (!db.exec(q, ContactSearchSql(digits))) {
+    // One statement text for every caller: the server plans the six-way
+    // search once and keeps it, instead of planning it again per call.
+    static const QString search = contactSearchOver(QStringLiteral("?"));
+    const QVariantList values(ContactPhoneColumns().size(), digits);
+    if (!db.exec(q, search, values)) {
         WriteErrorLog(QStringLiteral("Rehberde arayan aranamadı: ") + db.errorText(q.lastError()));
         return {};
     }
