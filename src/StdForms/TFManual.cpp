@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -86,7 +87,10 @@ void TFManual::buildTopicPage()
 
 void TFManual::pastePicture()
 {
-    if (QGuiApplication::clipboard()->image().isNull()) {
+    // Only asks whether there is a picture: decoding it is the paste's own
+    // work, done once.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage()) {
         ShowInfoMessage(QStringLiteral("Hafızada resim yok"));
         return;
     }

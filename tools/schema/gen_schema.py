@@ -566,16 +566,14 @@ assert len(GUEST_REPORT_COMMAND) <= 200  # TDMENU.KOMUT
 
 DEFAULT_MENU = [
     ("Listeler", [("Misafir Listesi", "FMisafir"), ("Gelen Aramalar", "FTapiLog"),
-                  ("Log Listesi", "FLog")]),
+                  ("Log Listesi", "FLog"), ("Telefon Rehberi", "FRehber")]),
     ("Sistem", [("Form Listesi", "FFormList"), ("Kullanıcı Tanımları", "FUser"),
-                ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp")]),
+                ("Şifre Değiştir", "FSifreD"), ("FTP Bağlantısı", "FStdFtp"),
+                ("Grup Tanımları", "FUserGrup")]),
     # A report item runs its script as it stands; the others open a form.
     ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND),
-                  ("Ülkelere Göre Misafirler", "RaporHazirla('MisafirUlke.RPR')")]),
-    ("Listeler", [("Telefon Rehberi", "FRehber")]),
-    ("Sistem", [("Grup Tanımları", "FUserGrup")]),
-    ("Raporlar", [("Rapor Tasarımı", "FRaporTas")]),
-    ("Raporlar", [("Misafir Raporu", GUEST_REPORT_COMMAND)]),
+                  ("Ülkelere Göre Misafirler", "RaporHazirla('MisafirUlke.RPR')"),
+                  ("Rapor Tasarımı", "FRaporTas")]),
     ("Araçlar", [("Mesajlar", "FMesaj"), ("SMS Gönder", "FSendSMS")]),
 ]
 
